@@ -1,0 +1,115 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tilebeat {
+
+namespace {
+
+template<typename Number>
+std::optional<Number> parseNumber(const std::string& text)
+{
+    Number number {};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(number))
+            return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
+{
+    if (text == "auto")
+        return AudioOutputChoice::Automatic;
+    if (text == "jack")
+        return AudioOutputChoice::Jack;
+    if (text == "device")
+        return AudioOutputChoice::Device;
+    if (text == "null")
+        return AudioOutputChoice::Null;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine result;
+    std::size_t next = 0;
+    if (next < arguments.size() && arguments[next] == "list") {
+        result.command = Command::List;
+        ++next;
+    } else if (next < arguments.size() && arguments[next] == "render") {
+        result.command = Command::Render;
+        ++next;
+    }
+
+    bool rendering = result.command == Command::Render;
+    for (; next < arguments.size(); ++next) {
+        const auto& option = arguments[next];
+        if (option == "--help" || option == "-h") {
+            result.helpRequested = true;
+            continue;
+        }
+        bool takesValue = option == "--resources" || option == "--audio"
+            || (rendering && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+        if (!takesValue)
+            return CommandLineError { "unknown argument '" + option + "'" };
+        if (next + 1 == arguments.size())
+            return CommandLineError { option + " needs a value" };
+        const auto& value = arguments[++next];
+
+        if (option == "--resources") {
+            result.resourcesDirectory = value;
+        } else if (option == "--audio") {
+            auto choice = parseAudioOutput(value);
+            if (!choice)
+                return CommandLineError { "--audio must be auto, jack, device or null, not '" + value + "'" };
+            result.audioOutput = *choice;
+        } else if (option == "--loop") {
+            auto loop = parseNumber<long long>(value);
+            if (!loop || *loop < 0)
+                return CommandLineError { "--loop must be a loop number from 0, not '" + value + "'" };
+            result.loop = loop;
+        } else if (option == "--tempo" || option == "--volume") {
+            auto number = parseNumber<double>(value);
+            bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
+            if (!valid)
+                return CommandLineError { option + " must be a " + (option == "--tempo" ? "positive" : "non-negative")
+                    + " number, not '" + value + "'" };
+            (option == "--tempo" ? result.tempo : result.volume) = *number;
+        } else {
+            result.outputFile = value;
+        }
+    }
+
+    if (rendering && !result.helpRequested) {
+        if (!result.loop)
+            return CommandLineError { "render needs --loop N" };
+        if (!result.outputFile)
+            return CommandLineError { "render needs -o FILE.wav" };
+    }
+    return result;
+}
+
+std::string usageText()
+{
+    return "Usage:\n"
+           "  tilebeat [--resources DIR] [--audio auto|jack|device|null]\n"
+           "      Opens the loop player.\n"
+           "  tilebeat list [--resources DIR]\n"
+           "      Prints the loops in loop order, one file name a line.\n"
+           "  tilebeat render --loop N [--tempo R] [--volume V] [--resources DIR] -o FILE.wav\n"
+           "      Plays loop N through the audio graph into a 32-bit float stereo WAV file.\n"
+           "\n"
+           "Options:\n"
+           "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
+           "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
+           "  --help            prints this text\n";
+}
+
+} // namespace tilebeat

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tilebeat {
+
+enum class Command {
+    Open,   // the application window
+    List,   // print the loops in loop order
+    Render, // play one loop through the graph into a WAV file
+};
+
+enum class AudioOutputChoice {
+    Automatic, // JACK, else the default device, else a silent clock-paced output
+    Jack,
+    Device,
+    Null,
+};
+
+struct CommandLine {
+    Command command = Command::Open;
+    std::optional<std::string> resourcesDirectory;
+    AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
+    bool helpRequested = false;
+    // Render only.
+    std::optional<long long> loop;
+    double tempo = 1.0;
+    double volume = 1.0;
+    std::optional<std::string> outputFile;
+};
+
+struct CommandLineError {
+    std::string message;
+};
+
+// Reads the arguments after the program name. Arguments that Qt understands are not accepted here:
+// the application takes only its own.
+std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments);
+
+// The text that --help prints.
+std::string usageText();
+
+} // namespace tilebeat

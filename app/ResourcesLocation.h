@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/ErrorOr.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tilebeat {
+
+// The resources directory: the one given on the command line, else the installed data directory,
+// else the source tree's resources/ (for a binary run from its build directory).
+ErrorOr<std::filesystem::path> locateResources(const std::optional<std::string>& given);
+
+} // namespace tilebeat

@@ -1,0 +1,61 @@
+// The process entry: reads the command line and runs the command it names.
+
+#include "app/CommandLine.h"
+#include "app/ResourcesLocation.h"
+#include "engine/LoopOrder.h"
+#include "platform/linux/ResourceDirectory.h"
+
+#include <iostream>
+
+using namespace tilebeat;
+
+namespace {
+
+constexpr int usageErrorStatus = 2;
+
+int failWithUsageError(const std::string& message)
+{
+    std::cerr << "tilebeat: " << message << " (see tilebeat --help)\n";
+    return usageErrorStatus;
+}
+
+int listLoops(const ResourceDirectory& resources)
+{
+    auto urls = resources.urlsForResourcesWithExtension("mp3");
+    if (!urls) {
+        std::cerr << "tilebeat: cannot read " << resources.directory() << "\n";
+        return usageErrorStatus;
+    }
+    sortInLoopOrder(*urls);
+    for (const auto& url : *urls)
+        std::cout << url.lastPathComponent() << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* error = std::get_if<CommandLineError>(&parsed))
+        return failWithUsageError(error->message);
+    const auto& commandLine = std::get<CommandLine>(parsed);
+    if (commandLine.helpRequested) {
+        std::cout << usageText();
+        return 0;
+    }
+
+    auto resourcesPath = locateResources(commandLine.resourcesDirectory);
+    if (resourcesPath.isError())
+        return failWithUsageError(resourcesPath.error().message);
+    ResourceDirectory resources(resourcesPath.value());
+
+    switch (commandLine.command) {
+    case Command::List:
+        return listLoops(resources);
+    case Command::Open:
+    case Command::Render:
+        break;
+    }
+    return failWithUsageError("this command is not available yet");
+}

@@ -1,0 +1,12 @@
+#include "platform/Log.h"
+
+#include <iostream>
+
+namespace tilebeat {
+
+void logLine(std::string_view line)
+{
+    std::cout << line << std::endl;
+}
+
+} // namespace tilebeat

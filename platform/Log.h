@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace tilebeat {
+
+// Writes one line to standard output and flushes it, so that the line is seen at once even when the
+// output is a pipe. Main thread only.
+void logLine(std::string_view line);
+
+} // namespace tilebeat

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/AudioGraph.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tilebeat {
+
+// An audio graph that plays nothing: it records what was asked of it in `calls`, one line a call,
+// and lets a test make a file fail to open, the engine fail to start, or a loop reach its end.
+struct FakeAudioEngine final : AudioEngine {
+    struct File final : AudioFile {
+        explicit File(Url fileUrl)
+            : url(std::move(fileUrl))
+        {
+        }
+        Url url;
+    };
+
+    struct Player final : PlayerNode {
+        Player(FakeAudioEngine& owner, std::string fileName)
+            : engine(owner)
+            , name(std::move(fileName))
+        {
+        }
+
+        void setRepetition(Repetition value) override { repetition = value; }
+        void setBuffering(Buffering value) override { buffering = value; }
+        void prepare() override { prepared = true; }
+        void setVolume(double gain) override { volume = gain; }
+        void play(double startSeconds, double endSeconds) override
+        {
+            engine.calls.push_back("play " + name + " " + std::to_string(startSeconds) + " " + std::to_string(endSeconds));
+            playing = true;
+            ++plays;
+        }
+        void stop() override
+        {
+            if (playing)
+                engine.calls.push_back("stop " + name);
+            playing = false;
+        }
+        bool isPlaying() const override { return playing; }
+
+        // The loop has rendered its last frame.
+        void reachEnd() { playing = false; }
+
+        FakeAudioEngine& engine;
+        std::string name;
+        Repetition repetition = Repetition::On;
+        Buffering buffering = Buffering::Streaming;
+        bool prepared = false;
+        double volume = 1.0;
+        bool playing = false;
+        int plays = 0;
+    };
+
+    struct TimePitch final : TimePitchNode {
+        void setRate(double value) override { current = std::clamp(value, minimumRate, maximumRate); }
+        double rate() const override { return current; }
+
+        std::shared_ptr<PlayerNode> input;
+        double current = 1.0;
+        double pitchCents = 0;
+        double overlap = 0;
+    };
+
+    struct Mixer final : MixerNode {
+        std::vector<std::shared_ptr<TimePitchNode>> inputs;
+    };
+
+    ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url& url) override
+    {
+        calls.push_back("open " + url.lastPathComponent());
+        if (unreadableFiles.contains(url.lastPathComponent()))
+            return Error { "cannot read " + url.path() };
+        return std::shared_ptr<AudioFile>(std::make_shared<File>(url));
+    }
+    std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile> file, FileReopening reopening) override
+    {
+        auto name = static_cast<File&>(*file).url.lastPathComponent();
+        calls.push_back(std::string("player ") + name + (reopening == FileReopening::FromUrl ? " reopening" : ""));
+        auto player = std::make_shared<Player>(*this, name);
+        players.push_back(player);
+        return player;
+    }
+    std::shared_ptr<TimePitchNode> makeTimePitch(
+        std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap) override
+    {
+        auto node = std::make_shared<TimePitch>();
+        node->input = std::move(input);
+        node->setRate(rate);
+        node->pitchCents = pitchCents;
+        node->overlap = overlap;
+        calls.push_back("time-pitch " + static_cast<Player&>(*node->input).name);
+        return node;
+    }
+    std::shared_ptr<MixerNode> makeMixer() override
+    {
+        calls.push_back("mixer");
+        mixers.push_back(std::make_shared<Mixer>());
+        return mixers.back();
+    }
+    void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) override
+    {
+        auto& timePitch = static_cast<TimePitch&>(*node);
+        calls.push_back("connect " + static_cast<Player&>(*timePitch.input).name);
+        static_cast<Mixer&>(*mixer).inputs.push_back(std::move(node));
+    }
+    void setOutput(std::shared_ptr<MixerNode> mixer) override
+    {
+        calls.push_back("output");
+        output = std::move(mixer);
+    }
+    std::optional<Error> start() override
+    {
+        calls.push_back("start");
+        if (startError)
+            return startError;
+        running = true;
+        return std::nullopt;
+    }
+    std::optional<Error> stop() override
+    {
+        calls.push_back("stop engine");
+        running = false;
+        return std::nullopt;
+    }
+    bool isRunning() const override { return running; }
+    AudioOutputUnit* outputAudioUnit() override { return &outputUnit; }
+    std::optional<Error> setSession(AudioSessionCategory, unsigned) override { return std::nullopt; }
+    void setPlaybackWhileMuted(bool on) override { playbackWhileMuted = on; }
+
+    Player& player(std::size_t index) { return static_cast<Player&>(*players.at(index)); }
+    bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+    std::vector<std::string> calls;
+    std::set<std::string> unreadableFiles;
+    std::optional<Error> startError;
+    bool running = false;
+    bool playbackWhileMuted = false;
+    std::vector<std::shared_ptr<PlayerNode>> players;
+    std::vector<std::shared_ptr<Mixer>> mixers;
+    std::shared_ptr<MixerNode> output;
+    AudioOutputUnit outputUnit;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Slider.h"
+
+namespace tilebeat {
+
+struct FakeSlider final : Slider {
+    FakeSlider(float initial, float lowest, float highest)
+        : current(initial)
+        , minimum(lowest)
+        , maximum(highest)
+    {
+    }
+
+    float value() const override { return current; }
+    float minimumValue() const override { return minimum; }
+    float maximumValue() const override { return maximum; }
+
+    float current;
+    float minimum;
+    float maximum;
+};
+
+} // namespace tilebeat
