@@ -52,8 +52,9 @@ int main(int argc, char** argv)
 
     switch (commandLine.command) {
     case Command::List:
-        return listLoops(resources);
+    // FIXME: Open the main window here once the main screen exists; until then list what it would play.
     case Command::Open:
+        return listLoops(resources);
     case Command::Render:
         break;
     }
