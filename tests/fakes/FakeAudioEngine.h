@@ -130,8 +130,13 @@ struct FakeAudioEngine final : AudioEngine {
         return std::nullopt;
     }
     bool isRunning() const override { return running; }
-    AudioOutputUnit* outputAudioUnit() override { return &outputUnit; }
-    std::optional<Error> setSession(AudioSessionCategory, unsigned) override { return std::nullopt; }
+    AudioOutputUnit* outputAudioUnit() override { return outputUnitMissing ? nullptr : &outputUnit; }
+    std::optional<Error> setSession(AudioSessionCategory category, unsigned options) override
+    {
+        calls.push_back("session");
+        sessions.emplace_back(category, options);
+        return sessionError;
+    }
     void setPlaybackWhileMuted(bool on) override { playbackWhileMuted = on; }
 
     Player& player(std::size_t index) { return static_cast<Player&>(*players.at(index)); }
@@ -140,12 +145,15 @@ struct FakeAudioEngine final : AudioEngine {
     std::vector<std::string> calls;
     std::set<std::string> unreadableFiles;
     std::optional<Error> startError;
+    std::vector<std::pair<AudioSessionCategory, unsigned>> sessions;
+    std::optional<Error> sessionError;
     bool running = false;
     bool playbackWhileMuted = false;
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<Mixer>> mixers;
     std::shared_ptr<MixerNode> output;
     AudioOutputUnit outputUnit;
+    bool outputUnitMissing = false;
 };
 
 } // namespace tilebeat

@@ -1,0 +1,35 @@
+#include "app/AppDelegate.h"
+
+#include "audiobus/AudioBusManager.h"
+#include "platform/AudioGraph.h"
+#include "platform/UserDefaults.h"
+
+namespace tilebeat {
+
+bool AppDelegate::didFinishLaunchingWithOptions()
+{
+    // Every failure of the set-up stops the program, so launch never reports failure.
+    AudioBusManager::shared().configure();
+    return true;
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    auto& engine = AudioEngine::shared();
+    // A start that fails is dropped: the next return to the foreground tries again.
+    if (!engine.isRunning())
+        engine.start();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, "fileNameActive");
+    defaults.synchronize();
+}
+
+} // namespace tilebeat

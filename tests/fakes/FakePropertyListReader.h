@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/PropertyList.h"
+
+namespace tilebeat {
+
+// Property-list files by path, set by a test; any other path cannot be read.
+struct FakePropertyListReader final : PropertyListReader {
+    std::optional<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override
+    {
+        auto found = files.find(path);
+        if (found == files.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    std::map<std::string, PropertyListDictionary, std::less<>> files;
+};
+
+} // namespace tilebeat
