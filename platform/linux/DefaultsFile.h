@@ -1,0 +1,44 @@
+#pragma once
+
+// The user's defaults on Linux: an XML property list, by default
+// $XDG_CONFIG_HOME/tilebeat/defaults.plist (~/.config when the variable is unset or not absolute).
+// The file is read once, when the object is made. Every `synchronize` writes a temporary file next to
+// it and renames it over the old one, so that a crash never leaves a half-written file. A file that
+// cannot be parsed is moved aside as defaults.plist.corrupt, with a warning on standard error, and the
+// defaults start empty; it is never silently overwritten. Values of kinds this interface does not
+// offer (lists, dictionaries) are kept and written back unchanged.
+
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <filesystem>
+
+namespace tilebeat {
+
+class DefaultsFile final : public UserDefaults {
+public:
+    static std::filesystem::path standardLocation();
+
+    explicit DefaultsFile(std::filesystem::path);
+
+    std::optional<DefaultsValue> valueForKey(std::string_view key) const override;
+    void setObject(const DefaultsValue& value, std::string_view key) override;
+    void setURL(const std::optional<Url>& url, std::string_view key) override;
+    bool synchronize() override;
+
+private:
+    enum class Saving {
+        Allowed,
+        // The file could not be parsed nor set aside: writing would destroy it.
+        Refused,
+    };
+
+    void load();
+    bool write(const std::string& content) const;
+
+    std::filesystem::path m_path;
+    PropertyListDictionary m_values;
+    Saving m_saving = Saving::Allowed;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,14 @@
+#pragma once
+
+// Reads property-list files, XML or binary, with libplist.
+
+#include "platform/PropertyList.h"
+
+namespace tilebeat {
+
+class PropertyListFileReader final : public PropertyListReader {
+public:
+    std::optional<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,149 @@
+#include "platform/linux/DefaultsFile.h"
+
+#include "tests/support/TemporaryDirectory.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace tilebeat;
+
+namespace {
+
+std::string contentOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+class DefaultsFileTest : public testing::Test {
+protected:
+    // Inside a directory that does not exist yet, as on a first run.
+    std::filesystem::path path() const { return directory.path() / "tilebeat" / "defaults.plist"; }
+
+    TemporaryDirectory directory;
+};
+
+TEST_F(DefaultsFileTest, ValuesKeepTheirTypesAcrossARestart)
+{
+    {
+        DefaultsFile defaults(path());
+        EXPECT_FALSE(defaults.valueForKey("fileNameActive"));
+        defaults.setObject(std::string("s3"), "fileNameActive");
+        defaults.setObject(std::string("12"), "digits");
+        defaults.setObject(std::int64_t { -4 }, "number");
+        defaults.setObject(0.25, "fraction");
+        defaults.setObject(true, "flag");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    DefaultsFile restarted(path());
+    EXPECT_EQ(restarted.valueForKey("fileNameActive"), DefaultsValue(std::string("s3")));
+    // A text of digits stays a text.
+    EXPECT_EQ(restarted.valueForKey("digits"), DefaultsValue(std::string("12")));
+    EXPECT_EQ(restarted.valueForKey("number"), DefaultsValue(std::int64_t { -4 }));
+    EXPECT_EQ(restarted.valueForKey("fraction"), DefaultsValue(0.25));
+    EXPECT_EQ(restarted.valueForKey("flag"), DefaultsValue(true));
+}
+
+TEST_F(DefaultsFileTest, NoUrlRemovesTheKeyForGood)
+{
+    {
+        DefaultsFile defaults(path());
+        defaults.setObject(std::string("s3"), "fileNameActive");
+        defaults.setObject(std::string("kept"), "other");
+        defaults.synchronize();
+    }
+    {
+        DefaultsFile defaults(path());
+        defaults.setURL(std::nullopt, "fileNameActive");
+        defaults.setURL(std::nullopt, "never there");
+        EXPECT_FALSE(defaults.valueForKey("fileNameActive"));
+        defaults.synchronize();
+    }
+    DefaultsFile restarted(path());
+    EXPECT_FALSE(restarted.valueForKey("fileNameActive"));
+    EXPECT_EQ(restarted.valueForKey("other"), DefaultsValue(std::string("kept")));
+}
+
+TEST_F(DefaultsFileTest, ChangesReachTheFileOnlyWhenSynchronised)
+{
+    DefaultsFile defaults(path());
+    defaults.setObject(std::string("s1"), "fileNameActive");
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    defaults.synchronize();
+    EXPECT_NE(contentOf(path()).find("<string>s1</string>"), std::string::npos);
+}
+
+TEST_F(DefaultsFileTest, AWriteReplacesTheFileInsteadOfRewritingIt)
+{
+    DefaultsFile defaults(path());
+    defaults.setObject(std::string("s1"), "fileNameActive");
+    defaults.synchronize();
+    auto before = contentOf(path());
+    // A second name for the old file: a write in place would change what it shows.
+    std::filesystem::create_hard_link(path(), directory.path() / "old.plist");
+
+    defaults.setObject(std::string("s2"), "fileNameActive");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(contentOf(directory.path() / "old.plist"), before);
+    EXPECT_EQ(DefaultsFile(path()).valueForKey("fileNameActive"), DefaultsValue(std::string("s2")));
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path().parent_path()), {}), 1);
+}
+
+TEST_F(DefaultsFileTest, AFileThatCannotBeParsedIsSetAsideWithAWarning)
+{
+    std::filesystem::create_directories(path().parent_path());
+    std::ofstream(path()) << "<plist><dict><key>fileNameActive</key><string>s3";
+
+    testing::internal::CaptureStderr();
+    DefaultsFile defaults(path());
+    auto warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("defaults.plist.corrupt"), std::string::npos) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+    EXPECT_FALSE(defaults.valueForKey("fileNameActive"));
+
+    defaults.setObject(std::string("s1"), "fileNameActive");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(contentOf(path().string() + ".corrupt"), "<plist><dict><key>fileNameActive</key><string>s3");
+    EXPECT_EQ(DefaultsFile(path()).valueForKey("fileNameActive"), DefaultsValue(std::string("s1")));
+}
+
+TEST_F(DefaultsFileTest, ValuesOfOtherKindsAreKeptUnchanged)
+{
+    std::filesystem::create_directories(path().parent_path());
+    std::ofstream(path()) << "<plist version=\"1.0\"><dict><key>recent</key><array><string>a</string></array>"
+                             "<key>fileNameActive</key><string>s3</string></dict></plist>";
+    DefaultsFile defaults(path());
+    EXPECT_FALSE(defaults.valueForKey("recent"));
+    defaults.setURL(std::nullopt, "fileNameActive");
+    defaults.synchronize();
+    EXPECT_NE(contentOf(path()).find("<array>"), std::string::npos);
+}
+
+TEST(DefaultsFileLocation, FollowsXdgConfigHomeElseTheHomeDirectory)
+{
+    struct Case {
+        const char* configHome;
+        const char* expected;
+    };
+    setenv("HOME", "/home/someone", 1);
+    for (auto [configHome, expected] : {
+             Case { "/xdg", "/xdg/tilebeat/defaults.plist" },
+             Case { nullptr, "/home/someone/.config/tilebeat/defaults.plist" },
+             Case { "", "/home/someone/.config/tilebeat/defaults.plist" },
+             // A relative value is not a valid setting and is ignored.
+             Case { "relative/config", "/home/someone/.config/tilebeat/defaults.plist" },
+         }) {
+        if (configHome)
+            setenv("XDG_CONFIG_HOME", configHome, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(DefaultsFile::standardLocation(), expected) << (configHome ? configHome : "unset");
+    }
+}
+
+} // namespace
