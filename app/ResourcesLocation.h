@@ -8,8 +8,9 @@
 
 namespace tilebeat {
 
-// The resources directory: the one given on the command line, else the installed data directory,
-// else the source tree's resources/ (for a binary run from its build directory).
+// The resources directory: the one given on the command line, else the data directory installed
+// with the binary (share/tilebeat beside its bin/), else the source tree's resources/ (for a binary run from
+// its build directory).
 ErrorOr<std::filesystem::path> locateResources(const std::optional<std::string>& given);
 
 } // namespace tilebeat

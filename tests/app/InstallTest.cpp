@@ -1,0 +1,60 @@
+// Installs the build under a prefix of the test's own and runs what was installed.
+
+#include "tests/app/RunCommand.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace tilebeat;
+
+namespace {
+
+class Installation : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prefix = new TemporaryDirectory;
+        auto outcome = runCommand("cmake --install '" + std::string(TILEBEAT_BUILD_DIRECTORY) + "' --prefix '"
+            + prefix->path().string() + "'");
+        ASSERT_EQ(outcome.status, 0) << outcome.output;
+    }
+    static void TearDownTestSuite()
+    {
+        delete prefix;
+        prefix = nullptr;
+    }
+
+    static std::filesystem::path installed(const std::string& relative) { return prefix->path() / relative; }
+
+    static inline TemporaryDirectory* prefix = nullptr;
+};
+
+TEST_F(Installation, PutsTheDesktopFilesInTheStandardPlaces)
+{
+    std::ifstream desktopFile(installed("share/applications/org.tilebeat.Tilebeat.desktop"));
+    std::stringstream desktopEntry;
+    desktopEntry << desktopFile.rdbuf();
+    EXPECT_NE(desktopEntry.str().find("\nCategories=AudioVideo;Audio;\n"), std::string::npos)
+        << desktopEntry.str();
+    EXPECT_NE(desktopEntry.str().find("\nIcon=org.tilebeat.Tilebeat\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        installed("share/icons/hicolor/scalable/apps/org.tilebeat.Tilebeat.svg")));
+
+    auto validation = runCommand("appstreamcli validate --no-net '"
+        + installed("share/metainfo/org.tilebeat.Tilebeat.metainfo.xml").string() + "'");
+    EXPECT_EQ(validation.status, 0) << validation.output;
+}
+
+TEST_F(Installation, TheInstalledBinaryFindsItsResourcesWithoutBeingTold)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(installed("share/tilebeat/Info.plist")));
+    // A loop that only the installed resources hold, so that the source tree's cannot stand in.
+    std::ofstream(installed("share/tilebeat/s999.mp3")) << "only installed";
+    auto outcome = runCommand("'" + installed("bin/tilebeat").string() + "' list");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("s999.mp3\n"), std::string::npos) << outcome.output;
+}
+
+} // namespace
