@@ -1,9 +1,13 @@
 #include "engine/AudioViewModel.h"
 
+#include "audiobus/InterAppAudioSlots.h"
 #include "engine/LoopOrder.h"
+#include "platform/Application.h"
+#include "platform/AudioSessionInterruption.h"
 #include "platform/Bundle.h"
 #include "platform/FatalError.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 
 #include <string>
@@ -22,8 +26,17 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
     , m_volumeSlider(&volumeSlider)
 {
     loadPlayers();
-    // FIXME: Set up the remote play/stop trigger, the observation of the inter-app connection and the
-    // audio-session interruption observer here, once the inter-app controller exists.
+
+    if (!audiobusController)
+        fatalError("the loop engine needs the inter-app audio controller, which launch creates");
+    audiobusController->setConnectionPanelPosition(0);
+    audiobusController->addObserver(*this, "connected", &m_audiobusConnectedChanged);
+    setupTransportTrigger();
+    NotificationCenter::shared().addObserverForName(AVAudioSessionInterruptionNotification,
+        [model = std::weak_ptr(m_self)](const Notification& notification) {
+            onMainThread(
+                model, [notification](AudioViewModel& self) { self.handleInterruption(notification); });
+        });
 }
 
 void AudioViewModel::loadPlayers()
@@ -85,7 +98,7 @@ void AudioViewModel::stopEveryPlayer()
 
 void AudioViewModel::playLoop(std::int64_t index)
 {
-    if (index < 0 || index >= static_cast<std::int64_t>(players.size()))
+    if (!isValidIndex(index))
         fatalError("playLoop: no loop at index " + std::to_string(index));
 
     stopEveryPlayer();
@@ -117,6 +130,97 @@ std::optional<std::int64_t> AudioViewModel::firstPlayingIndex() const
             return static_cast<std::int64_t>(index);
     }
     return std::nullopt;
+}
+
+void AudioViewModel::setupTransportTrigger()
+{
+    transportTrigger = InterAppAudio::shared().makeSystemTrigger(
+        SystemTriggerType::PlayToggle, [model = std::weak_ptr(m_self)] {
+            onMainThread(model, [](AudioViewModel& self) { self.handleTransportTrigger(); });
+        });
+    transportTrigger->setState(0);
+    audiobusController->addTrigger(transportTrigger);
+}
+
+void AudioViewModel::observeValueForKeyPath(std::string_view keyPath, const void* object, void* context)
+{
+    if (context != &m_audiobusConnectedChanged) {
+        KeyValueObserver::observeValueForKeyPath(keyPath, object, context);
+        return;
+    }
+    onMainThread(m_self, [](AudioViewModel& self) { self.handleConnectionChange(); });
+}
+
+void AudioViewModel::onMainThread(
+    std::weak_ptr<AudioViewModel*> model, std::function<void(AudioViewModel&)> action)
+{
+    MainQueue::shared().async([model = std::move(model), action = std::move(action)] {
+        if (auto self = model.lock())
+            action(**self);
+    });
+}
+
+void AudioViewModel::handleTransportTrigger()
+{
+    if (firstPlayingIndex())
+        stopAllLoops();
+    else
+        playCurrentLoop();
+}
+
+void AudioViewModel::handleConnectionChange()
+{
+    // Only a stop: a connection made again leaves the engine to the next return to the foreground.
+    if (Application::shared().applicationState() == ApplicationState::Background
+        && !audiobusController->connected())
+        AudioEngine::shared().stop();
+}
+
+void AudioViewModel::handleInterruption(const Notification& notification)
+{
+    if (!notification.userInfo)
+        return;
+    auto found = notification.userInfo->find(AVAudioSessionInterruptionTypeKey);
+    if (found == notification.userInfo->end())
+        return;
+    auto* type = found->second.as<std::int64_t>();
+    if (!type)
+        return;
+
+    switch (static_cast<AudioSessionInterruptionType>(*type)) {
+    case AudioSessionInterruptionType::Began:
+        // While connected, another application records this one, and the current loop goes on for it.
+        if (!audiobusController->connected()) {
+            stopEveryPlayer();
+            return;
+        }
+        playCurrentLoop();
+        return;
+    case AudioSessionInterruptionType::Ended:
+        playCurrentLoop();
+        return;
+    }
+    // Any other number is not an interruption type, and is ignored.
+}
+
+void AudioViewModel::playCurrentLoop()
+{
+    if (!isValidIndex(currentPlayerIndex))
+        return;
+    // A play while the engine is stopped would be silent yet reported as playing.
+    auto& engine = AudioEngine::shared();
+    if (!engine.isRunning()) {
+        if (auto error = engine.start()) {
+            logLine(error->message);
+            return;
+        }
+    }
+    playLoop(currentPlayerIndex);
+}
+
+bool AudioViewModel::isValidIndex(std::int64_t index) const
+{
+    return index >= 0 && index < static_cast<std::int64_t>(players.size());
 }
 
 } // namespace tilebeat

@@ -5,6 +5,7 @@
 #include "platform/KeyValueObserving.h"
 #include "platform/ProcessWide.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -20,6 +21,12 @@ public:
     virtual ~Trigger() = default;
 
     virtual void setState(int state) = 0;
+};
+
+// The triggers whose look and meaning the service itself defines.
+enum class SystemTriggerType {
+    // Starts and stops playback: the service shows state 1 as playing, 0 as stopped.
+    PlayToggle = 2,
 };
 
 // Publishes the output of one audio unit to the service under a name and a component description.
@@ -54,6 +61,9 @@ public:
     virtual std::shared_ptr<AudioSenderPort> makeSenderPort(std::string_view name, std::string_view title,
         const AudioComponentDescription&, AudioOutputUnit& unit)
         = 0;
+    // A trigger of one of the service's own kinds, at state 0. `action` runs each time the service
+    // fires it, on whatever thread the service fires it from.
+    virtual std::shared_ptr<Trigger> makeSystemTrigger(SystemTriggerType, std::function<void()> action) = 0;
 };
 
 } // namespace tilebeat

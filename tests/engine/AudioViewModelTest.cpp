@@ -1,6 +1,4 @@
-#include "engine/AudioViewModel.h"
-#include "tests/fakes/FakePlatform.h"
-#include "tests/fakes/FakeSlider.h"
+#include "tests/engine/AudioViewModelFixture.h"
 #include "tests/fakes/FakeTrigger.h"
 
 #include <gmock/gmock.h>
@@ -11,35 +9,7 @@ using testing::ElementsAre;
 
 namespace {
 
-class AudioViewModelTest : public testing::Test {
-protected:
-    // Builds the model, returning what it printed on standard output.
-    std::string build()
-    {
-        testing::internal::CaptureStdout();
-        model = std::make_unique<AudioViewModel>(tempo, volume);
-        return testing::internal::GetCapturedStdout();
-    }
-    std::string play(std::int64_t index)
-    {
-        testing::internal::CaptureStdout();
-        model->playLoop(index);
-        return testing::internal::GetCapturedStdout();
-    }
-    FakeAudioEngine::Player& player(std::size_t index) { return platform.engine.player(index); }
-    std::vector<bool> playingFlags() const
-    {
-        std::vector<bool> flags;
-        for (auto& player : model->players)
-            flags.push_back(player->isPlaying());
-        return flags;
-    }
-
-    FakePlatform platform;
-    FakeSlider tempo { 1.0f, 0.5f, 1.5f };
-    FakeSlider volume { 0.75f, 0.0f, 1.0f };
-    std::unique_ptr<AudioViewModel> model;
-};
+using AudioViewModelTest = AudioViewModelFixture;
 
 TEST_F(AudioViewModelTest, BuildsOneChainPerLoopInNumericOrderAndStartsTheEngineBeforePreparing)
 {
@@ -64,7 +34,6 @@ TEST_F(AudioViewModelTest, BuildsOneChainPerLoopInNumericOrderAndStartsTheEngine
         EXPECT_TRUE(player(index).prepared);
     }
     EXPECT_EQ(model->currentPlayerIndex, -1);
-    EXPECT_FALSE(model->transportTrigger);
 }
 
 TEST_F(AudioViewModelTest, OrdersUnnumberedLoopsLastAndIgnoresOtherExtensions)
@@ -135,8 +104,8 @@ class PlaybackTest : public AudioViewModelTest {
 protected:
     void SetUp() override
     {
-        platform.bundle.setLoopFiles({ "s0.mp3", "s1.mp3", "s2.mp3", "s3.mp3", "s4.mp3", "s5.mp3", "s6.mp3", "s7.mp3",
-            "s8.mp3", "s9.mp3", "s10.mp3" });
+        platform.bundle.setLoopFiles({ "s0.mp3", "s1.mp3", "s2.mp3", "s3.mp3", "s4.mp3", "s5.mp3", "s6.mp3",
+            "s7.mp3", "s8.mp3", "s9.mp3", "s10.mp3" });
         build();
         model->transportTrigger = trigger;
         platform.engine.calls.clear();
@@ -163,7 +132,8 @@ TEST_F(PlaybackTest, PlayingThePlayingLoopRestartsIt)
     play(2);
     play(2);
     EXPECT_EQ(player(2).plays, 2);
-    EXPECT_THAT(platform.engine.calls, ElementsAre("play s2.mp3 0.000000 0.000000", "stop s2.mp3", "play s2.mp3 0.000000 0.000000"));
+    EXPECT_THAT(platform.engine.calls,
+        ElementsAre("play s2.mp3 0.000000 0.000000", "stop s2.mp3", "play s2.mp3 0.000000 0.000000"));
 }
 
 TEST_F(PlaybackTest, TheKeyHoldsThePlainDecimalIndex)

@@ -43,13 +43,16 @@ std::vector<std::string> sortedNames(std::initializer_list<const char*> names)
 
 TEST(LoopOrder, IsNumericNotAlphabetical)
 {
-    EXPECT_EQ(sortedNames({ "s2.mp3", "s10.mp3", "s1.mp3" }), (std::vector<std::string> { "s1.mp3", "s2.mp3", "s10.mp3" }));
+    EXPECT_EQ(sortedNames({ "s2.mp3", "s10.mp3", "s1.mp3" }),
+        (std::vector<std::string> { "s1.mp3", "s2.mp3", "s10.mp3" }));
 }
 
 TEST(LoopOrder, PutsUnnumberedFilesLastAndBreaksTiesByFileName)
 {
-    EXPECT_EQ(sortedNames({ "zebra.mp3", "s2.mp3", "loops2.mp3", "s-1.mp3", "alpha.mp3", "s9223372036854775807.mp3" }),
-        (std::vector<std::string> { "s-1.mp3", "loops2.mp3", "s2.mp3", "s9223372036854775807.mp3", "alpha.mp3", "zebra.mp3" }));
+    EXPECT_EQ(sortedNames({ "zebra.mp3", "s2.mp3", "loops2.mp3", "s-1.mp3", "alpha.mp3",
+                  "s9223372036854775807.mp3" }),
+        (std::vector<std::string> {
+            "s-1.mp3", "loops2.mp3", "s2.mp3", "s9223372036854775807.mp3", "alpha.mp3", "zebra.mp3" }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InterAppAudio.h"
+#include "tests/fakes/FakeTrigger.h"
 
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ struct FakeInterAppAudioController final : InterAppAudioController {
 };
 
 // The service's entry point: hands out one FakeInterAppAudioController, or none when
-// `controllerCreationFails`, and keeps every port it made.
+// `controllerCreationFails`, and keeps every port and trigger it made.
 struct FakeInterAppAudio final : InterAppAudio {
     std::shared_ptr<InterAppAudioController> makeController(std::string_view apiKey) override
     {
@@ -69,11 +70,19 @@ struct FakeInterAppAudio final : InterAppAudio {
         madePorts.push_back(port);
         return port;
     }
+    std::shared_ptr<Trigger> makeSystemTrigger(SystemTriggerType type, std::function<void()> action) override
+    {
+        triggerTypes.push_back(type);
+        madeTriggers.push_back(std::make_shared<FakeTrigger>(std::move(action)));
+        return madeTriggers.back();
+    }
 
     std::vector<std::string> apiKeys;
     bool controllerCreationFails = false;
     std::shared_ptr<FakeInterAppAudioController> controller;
     std::vector<std::shared_ptr<FakeSenderPort>> madePorts;
+    std::vector<SystemTriggerType> triggerTypes;
+    std::vector<std::shared_ptr<FakeTrigger>> madeTriggers;
 };
 
 } // namespace tilebeat

@@ -1,24 +1,38 @@
 #pragma once
 
+#include "audiobus/InterAppAudioSlots.h"
+#include "platform/InProcessNotificationCenter.h"
+#include "tests/fakes/FakeApplication.h"
 #include "tests/fakes/FakeAudioEngine.h"
 #include "tests/fakes/FakeBundle.h"
+#include "tests/fakes/FakeInterAppAudio.h"
 #include "tests/fakes/FakeUserDefaults.h"
 
 namespace tilebeat {
 
-// Every fake platform service, installed as the process-wide one for the lifetime of this object.
+// Every fake platform service, installed as the process-wide one for the lifetime of this object,
+// with an inter-app controller in `audiobusController` as launch leaves it. Notifications go through
+// the real, in-process notification centre.
 struct FakePlatform {
     FakePlatform()
     {
         Bundle::install(&bundle);
         UserDefaults::install(&defaults);
         AudioEngine::install(&engine);
+        InterAppAudio::install(&interAppAudio);
+        NotificationCenter::install(&notificationCenter);
+        Application::install(&application);
+        audiobusController = controller;
     }
     ~FakePlatform()
     {
+        audiobusController.reset();
         Bundle::install(nullptr);
         UserDefaults::install(nullptr);
         AudioEngine::install(nullptr);
+        InterAppAudio::install(nullptr);
+        NotificationCenter::install(nullptr);
+        Application::install(nullptr);
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -26,6 +40,10 @@ struct FakePlatform {
     FakeBundle bundle;
     FakeUserDefaults defaults;
     FakeAudioEngine engine;
+    FakeInterAppAudio interAppAudio;
+    std::shared_ptr<FakeInterAppAudioController> controller = std::make_shared<FakeInterAppAudioController>();
+    InProcessNotificationCenter notificationCenter;
+    FakeApplication application;
 };
 
 } // namespace tilebeat

@@ -2,13 +2,23 @@
 
 #include "platform/InterAppAudio.h"
 
+#include <functional>
 #include <vector>
 
 namespace tilebeat {
 
+// A trigger that records every state it is given, and that a test fires as the service would.
 struct FakeTrigger final : Trigger {
-    void setState(int state) override { states.push_back(state); }
+    FakeTrigger() = default;
+    explicit FakeTrigger(std::function<void()> triggerAction)
+        : action(std::move(triggerAction))
+    {
+    }
 
+    void setState(int state) override { states.push_back(state); }
+    void fire() { action(); }
+
+    std::function<void()> action;
     std::vector<int> states;
 };
 

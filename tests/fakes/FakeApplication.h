@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Application.h"
+
+namespace tilebeat {
+
+struct FakeApplication final : Application {
+    ApplicationState applicationState() const override { return state; }
+
+    ApplicationState state = ApplicationState::Active;
+};
+
+} // namespace tilebeat
