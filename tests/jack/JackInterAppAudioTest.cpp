@@ -1,49 +1,20 @@
 // The inter-app audio controller on the process's JACK client, against a private dummy server.
 
 #include "platform/jack/JackInterAppAudio.h"
+#include "platform/linux/PolledMainQueue.h"
 
-#include "platform/MainQueue.h"
 #include "platform/jack/JackClient.h"
-#include "tests/app/RunCommand.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/JackServer.h"
 
 #include <chrono>
-#include <deque>
 #include <gtest/gtest.h>
 #include <jack/metadata.h>
-#include <mutex>
 #include <thread>
 
 using namespace tilebeat;
 
 namespace {
-
-// The main thread runs what other threads queued whenever the test pumps it.
-class PumpedMainQueue final : public MainQueue {
-public:
-    void async(std::function<void()> task) override
-    {
-        std::lock_guard guard(m_lock);
-        m_tasks.push_back(std::move(task));
-    }
-    void runPendingTasks()
-    {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard guard(m_lock);
-            tasks.swap(m_tasks);
-        }
-        for (auto& task : tasks)
-            task();
-        tasksRun += tasks.size();
-    }
-
-    std::size_t tasksRun = 0;
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_tasks;
-};
 
 struct ConnectedObserver final : KeyValueObserver {
     void observeValueForKeyPath(std::string_view keyPath, const void*, void* context) override
@@ -85,7 +56,7 @@ protected:
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (true) {
-            queue.runPendingTasks();
+            tasksRun += queue.runPendingTasks();
             if (condition())
                 return true;
             if (std::chrono::steady_clock::now() > deadline)
@@ -94,7 +65,8 @@ protected:
         }
     }
 
-    PumpedMainQueue queue;
+    PolledMainQueue queue;
+    std::size_t tasksRun = 0;
     JackInterAppAudio service;
     std::shared_ptr<InterAppAudioController> controller;
     ConnectedObserver observer;
@@ -164,7 +136,7 @@ TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotC
     launch();
     ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
     // The automatic connections have been told and looked at.
-    ASSERT_TRUE(eventually([&] { return queue.tasksRun >= 2; }));
+    ASSERT_TRUE(eventually([&] { return tasksRun >= 2; }));
     EXPECT_FALSE(controller->connected());
     EXPECT_TRUE(observer.changes.empty());
 }
