@@ -7,11 +7,11 @@ namespace tilebeat {
 enum class ApplicationState {
     Active = 0,
     Inactive = 1,
-    // Every window is minimised or hidden.
+    // No window of the application can be seen.
     Background = 2,
 };
 
-// The running application as its platform loop sees it. Main thread only.
+// The running application as a whole. `applicationState` may be read on any thread.
 class Application : public ProcessWide<Application> {
 public:
     virtual ~Application() = default;

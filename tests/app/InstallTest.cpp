@@ -1,6 +1,6 @@
 // Installs the build under a prefix of the test's own and runs what was installed.
 
-#include "tests/app/RunCommand.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <fstream>

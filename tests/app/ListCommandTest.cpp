@@ -1,18 +1,17 @@
 // Runs the real binary's list command against directories made by the test.
 
-#include "tests/app/RunCommand.h"
+#include "tests/support/RunCommand.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-
-using namespace tilebeat;
+#include <unistd.h>
 
 namespace {
 
-Outcome run(const std::string& arguments)
+tilebeat::CommandOutcome run(const std::string& arguments)
 {
-    return runCommand(std::string(TILEBEAT_BINARY) + " " + arguments);
+    return tilebeat::runCommand(std::string(TILEBEAT_BINARY) + " " + arguments);
 }
 
 class ListCommand : public testing::Test {

@@ -23,8 +23,10 @@ struct FakeAudioSession final : AudioSession {
     std::optional<Error> setPreferredIOBufferDuration(double seconds) override
     {
         calls.push_back("buffer " + std::to_string(seconds));
+        bufferDuration = seconds;
         return std::nullopt;
     }
+    double preferredIOBufferDuration() const override { return bufferDuration; }
     std::optional<Error> setActive(bool active, unsigned options) override
     {
         calls.push_back(
@@ -46,6 +48,7 @@ struct FakeAudioSession final : AudioSession {
     }
 
     std::vector<std::string> calls;
+    double bufferDuration = 1024.0 / 44100;
     std::optional<Error> categoryError;
     std::optional<Error> activationError;
 };

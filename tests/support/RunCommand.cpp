@@ -1,21 +1,15 @@
-#pragma once
+#include "tests/support/RunCommand.h"
 
 #include <array>
 #include <cstdio>
-#include <string>
 #include <sys/wait.h>
 
 namespace tilebeat {
 
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-// Runs a shell command line, with its standard error joined to its output.
-inline Outcome runCommand(const std::string& commandLine)
+CommandOutcome runCommand(const std::string& commandLine)
 {
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+    std::string command = commandLine + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     std::array<char, 256> buffer {};
     while (auto count = std::fread(buffer.data(), 1, buffer.size(), pipe))

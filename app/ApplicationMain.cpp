@@ -1,0 +1,48 @@
+#include "app/ApplicationMain.h"
+
+#include "app/QtLifecycle.h"
+#include "app/TerminationSignals.h"
+#include "main/ViewController.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/QtMainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+namespace tilebeat {
+
+void applicationMain(
+    const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory)
+{
+    // The web page's engine shares OpenGL contexts with the widgets; this must be set before Qt starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt's own options are not taken: the command line has been read already.
+    int argumentCount = 1;
+    char* arguments[] = { const_cast<char*>(programName), nullptr };
+    QApplication application(argumentCount, arguments);
+    QApplication::setApplicationName("tilebeat");
+    QApplication::setDesktopFileName("org.tilebeat.Tilebeat");
+
+    QtMainQueue mainQueue;
+    MainQueue::install(&mainQueue);
+    QtLifecycle lifecycle(application, delegate);
+    Application::install(&lifecycle);
+    TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
+
+    std::unique_ptr<QtMainWindow> window;
+    // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
+    QTimer::singleShot(0, [&] {
+        delegate.didFinishLaunchingWithOptions();
+        window = std::make_unique<QtMainWindow>(resourcesDirectory);
+        window->showRootScreen("Main", std::make_unique<ViewController>());
+        lifecycle.followWindows();
+    });
+    QApplication::exec();
+
+    // Termination has been told. Nothing is torn down: the engine, the players and the screens end with
+    // the process, as the audio thread may still be rendering them.
+    std::exit(0);
+}
+
+} // namespace tilebeat

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/ApplicationDelegate.h"
+
+#include <filesystem>
+
+namespace tilebeat {
+
+// The application loop: starts Qt, tells `delegate` that launch finished, then shows the main window
+// with the main screen from the layouts of `resourcesDirectory`, and runs until the application quits
+// (the window closed, or SIGINT, SIGTERM or SIGHUP). Every other platform service must be installed
+// before. The process ends with the loop, with status 0.
+[[noreturn]] void applicationMain(
+    const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory);
+
+} // namespace tilebeat

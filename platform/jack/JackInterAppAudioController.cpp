@@ -1,0 +1,88 @@
+#include "platform/jack/JackInterAppAudioController.h"
+
+#include "platform/MainQueue.h"
+#include "platform/jack/JackClient.h"
+
+#include <jack/metadata.h>
+
+namespace tilebeat {
+
+void JackInterAppAudioController::addAudioSenderPort(std::shared_ptr<AudioSenderPort> port)
+{
+    if (port)
+        m_senderPort = std::static_pointer_cast<JackSenderPort>(std::move(port));
+}
+
+void JackInterAppAudioController::addTrigger(std::shared_ptr<Trigger> trigger)
+{
+    m_triggers.push_back(std::move(trigger));
+}
+
+void JackInterAppAudioController::setConnectionPanelPosition(int position)
+{
+    m_connectionPanelPosition = position;
+}
+
+void JackInterAppAudioController::startNetworkCommunications()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    // JACK tells on its notification thread; the controller is only touched on the main thread, and
+    // may be gone by then (listeners of the process's client are never removed).
+    auto refreshLater = [weakSelf = weak_from_this()] {
+        MainQueue::shared().async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->refreshConnected();
+        });
+    };
+    auto& client = JackClient::the();
+    client.addPortConnectionListener(refreshLater);
+    client.addShutdownListener(refreshLater);
+
+    // No server is no error: the controller then stays disconnected.
+    if (client.open().has_value() || client.activate().has_value())
+        return;
+    nameOutputPorts();
+    refreshConnected();
+}
+
+void JackInterAppAudioController::nameOutputPorts() const
+{
+    if (!m_senderPort)
+        return;
+    auto& client = JackClient::the();
+    for (auto* port : client.outputPorts())
+        jack_set_property(client.handle(), jack_port_uuid(port), JACK_METADATA_PRETTY_NAME,
+            m_senderPort->name.c_str(), "text/plain");
+}
+
+void JackInterAppAudioController::refreshConnected()
+{
+    bool connectedNow = m_senderPort && outputReachesAnotherApplication();
+    if (connectedNow == m_connected)
+        return;
+    m_connected = connectedNow;
+    didChangeValueForKey("connected");
+}
+
+bool JackInterAppAudioController::outputReachesAnotherApplication() const
+{
+    auto& client = JackClient::the();
+    if (!client.isOpen())
+        return false;
+    bool reaches = false;
+    for (auto* port : client.outputPorts()) {
+        const char** connections = jack_port_get_all_connections(client.handle(), port);
+        for (auto** name = connections; name && *name; ++name) {
+            auto* other = jack_port_by_name(client.handle(), *name);
+            if (other && !(jack_port_flags(other) & JackPortIsPhysical))
+                reaches = true;
+        }
+        jack_free(connections);
+    }
+    return reaches;
+}
+
+} // namespace tilebeat

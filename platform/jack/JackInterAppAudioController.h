@@ -1,0 +1,41 @@
+#pragma once
+
+// The inter-app audio controller on JACK: the process's JACK client "tilebeat". Its sender port is the
+// client's two output ports, shown under the port's name as their JACK pretty name. "connected" is true
+// while one of them is connected to a port that is not hardware (the automatic connection to the
+// physical playback ports does not count). JACK tells of connections on its own thread; the change is
+// carried to the main queue, where the flag is read again from the server and observers are told.
+// Without a JACK server the controller works and is never connected.
+
+#include "platform/InterAppAudio.h"
+#include "platform/jack/JackSenderPort.h"
+
+#include <memory>
+#include <vector>
+
+namespace tilebeat {
+
+class JackInterAppAudioController final : public InterAppAudioController,
+                                          public std::enable_shared_from_this<JackInterAppAudioController> {
+public:
+    void addAudioSenderPort(std::shared_ptr<AudioSenderPort>) override;
+    void addTrigger(std::shared_ptr<Trigger>) override;
+    // Kept, and has no visible effect: JACK has no connection panel.
+    void setConnectionPanelPosition(int position) override;
+    // Opens and activates the JACK client when a server runs, names the ports and follows their connections.
+    void startNetworkCommunications() override;
+    bool connected() const override { return m_connected; }
+
+private:
+    void nameOutputPorts() const;
+    void refreshConnected();
+    bool outputReachesAnotherApplication() const;
+
+    std::shared_ptr<JackSenderPort> m_senderPort;
+    std::vector<std::shared_ptr<Trigger>> m_triggers;
+    int m_connectionPanelPosition = 0;
+    bool m_started = false;
+    bool m_connected = false;
+};
+
+} // namespace tilebeat

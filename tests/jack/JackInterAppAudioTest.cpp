@@ -1,0 +1,175 @@
+// The inter-app audio controller on the process's JACK client, against a private dummy server.
+
+#include "platform/jack/JackInterAppAudio.h"
+#include "platform/linux/PolledMainQueue.h"
+
+#include "platform/jack/JackClient.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/JackServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <jack/metadata.h>
+#include <thread>
+
+using namespace tilebeat;
+
+namespace {
+
+struct ConnectedObserver final : KeyValueObserver {
+    void observeValueForKeyPath(std::string_view keyPath, const void*, void* context) override
+    {
+        if (keyPath == "connected" && context == &token)
+            changes.push_back(controller->connected());
+    }
+
+    InterAppAudioController* controller = nullptr;
+    std::vector<bool> changes;
+    int token = 0;
+};
+
+class JackInterAppAudioTest : public testing::Test {
+protected:
+    JackInterAppAudioTest() { MainQueue::install(&queue); }
+    ~JackInterAppAudioTest() override
+    {
+        JackClient::the().deactivate();
+        JackClient::the().close();
+        MainQueue::install(nullptr);
+    }
+
+    // As launch does it: the controller, the port named after the Info.plist entry, the start.
+    void launch()
+    {
+        controller = service.makeController("key");
+        ASSERT_TRUE(controller);
+        observer.controller = controller.get();
+        controller->addObserver(observer, "connected", &observer.token);
+        AudioOutputUnit unit;
+        controller->addAudioSenderPort(service.makeSenderPort("tilebeat", "tilebeat", {}, unit));
+        controller->setConnectionPanelPosition(0);
+        controller->startNetworkCommunications();
+    }
+
+    // Runs the main queue until `condition` holds, for at most a few seconds.
+    bool eventually(const std::function<bool()>& condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (true) {
+            tasksRun += queue.runPendingTasks();
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    PolledMainQueue queue;
+    std::size_t tasksRun = 0;
+    JackInterAppAudio service;
+    std::shared_ptr<InterAppAudioController> controller;
+    ConnectedObserver observer;
+};
+
+// A client of the test's own with two input ports, as a recording application has.
+class Recorder {
+public:
+    Recorder()
+    {
+        jack_status_t status {};
+        m_client = jack_client_open("recorder", JackNoStartServer, &status);
+        if (!m_client)
+            return;
+        jack_port_register(m_client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_port_register(m_client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_activate(m_client);
+    }
+    ~Recorder()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    jack_client_t* handle() const { return m_client; }
+
+private:
+    jack_client_t* m_client = nullptr;
+};
+
+TEST_F(JackInterAppAudioTest, WithoutAServerTheControllerWorksAndIsNeverConnected)
+{
+    setenv("JACK_DEFAULT_SERVER", "tilebeat-test-no-such-server", 1);
+    launch();
+    EXPECT_FALSE(controller->connected());
+    queue.runPendingTasks();
+    EXPECT_TRUE(observer.changes.empty());
+}
+
+TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
+{
+    JackServer server;
+    launch();
+
+    auto listing = runCommand("jack_lsp");
+    EXPECT_NE(listing.output.find("tilebeat:out_1\ntilebeat:out_2\n"), std::string::npos) << listing.output;
+
+    Recorder recorder;
+    ASSERT_TRUE(recorder.handle());
+    for (auto* portName : { "tilebeat:out_1", "tilebeat:out_2" }) {
+        auto* port = jack_port_by_name(recorder.handle(), portName);
+        ASSERT_TRUE(port) << portName;
+        char* value = nullptr;
+        char* type = nullptr;
+        ASSERT_EQ(jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type), 0);
+        EXPECT_STREQ(value, "tilebeat");
+        jack_free(value);
+        jack_free(type);
+    }
+}
+
+TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotConnected)
+{
+    JackServer server;
+    launch();
+    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
+    // The automatic connections have been told and looked at.
+    ASSERT_TRUE(eventually([&] { return tasksRun >= 2; }));
+    EXPECT_FALSE(controller->connected());
+    EXPECT_TRUE(observer.changes.empty());
+}
+
+TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects)
+{
+    JackServer server;
+    launch();
+    Recorder recorder;
+    ASSERT_TRUE(recorder.handle());
+
+    // Made by another program, as a recording application would.
+    auto connection = runCommand("jack_connect tilebeat:out_2 recorder:in_2");
+    ASSERT_EQ(connection.status, 0) << connection.output;
+    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+    EXPECT_EQ(observer.changes, std::vector<bool> { true });
+
+    ASSERT_EQ(jack_disconnect(recorder.handle(), "tilebeat:out_2", "recorder:in_2"), 0);
+    ASSERT_TRUE(eventually([&] { return !controller->connected(); }));
+    EXPECT_EQ(observer.changes, (std::vector<bool> { true, false }));
+}
+
+TEST_F(JackInterAppAudioTest, TheServerGoingAwayEndsTheConnection)
+{
+    JackServer server;
+    launch();
+    Recorder recorder;
+    ASSERT_TRUE(recorder.handle());
+    ASSERT_EQ(jack_connect(recorder.handle(), "tilebeat:out_1", "recorder:in_1"), 0);
+    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+
+    server.stop();
+    EXPECT_TRUE(eventually([&] { return !controller->connected(); }));
+}
+
+} // namespace
