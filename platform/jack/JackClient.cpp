@@ -41,6 +41,7 @@ std::optional<Error> JackClient::open()
     if (!m_client)
         return Error { "no JACK server is running" };
     m_serverGone = false;
+    m_transport = Transport::Unknown;
 
     for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel) {
         auto name = "out_" + std::to_string(channel + 1);
@@ -134,6 +135,7 @@ void JackClient::notify(const std::vector<std::function<void()>>& listeners)
 int JackClient::processCallback(jack_nframes_t frames, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
+    self.countTransportChange();
     if (auto* handler = self.m_processHandler.load()) {
         handler->process(frames);
         return 0;
@@ -141,6 +143,18 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
     for (auto* port : self.m_outputPorts)
         std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
     return 0;
+}
+
+void JackClient::countTransportChange() noexcept
+{
+    // Starting is the wait for slow clients before rolling: the change is counted once it rolls.
+    auto state = jack_transport_query(m_client, nullptr);
+    if (state == JackTransportStarting)
+        return;
+    auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;
+    if (m_transport != Transport::Unknown && transport != m_transport)
+        m_transportChanges.fetch_add(1, std::memory_order_relaxed);
+    m_transport = transport;
 }
 
 void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* client)

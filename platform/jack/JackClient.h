@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <jack/jack.h>
 #include <mutex>
@@ -46,6 +47,10 @@ public:
     std::optional<Error> activate();
     void deactivate();
 
+    // How many times the transport has changed between stopped and rolling while a client was open,
+    // counted by the process callback; any thread may read it. The state found at opening is no change.
+    std::uint64_t transportChanges() const { return m_transportChanges; }
+
     // Both are kept across reopening. Called on JACK's notification thread.
     void addPortConnectionListener(std::function<void()>);
     void addShutdownListener(std::function<void()>);
@@ -60,6 +65,7 @@ private:
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    void countTransportChange() noexcept;
     void notify(const std::vector<std::function<void()>>&);
     void connectToPlaybackPorts();
 
@@ -68,6 +74,14 @@ private:
     bool m_active = false;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
+    enum class Transport {
+        Unknown,
+        Stopped,
+        Rolling,
+    };
+    // Written by the process callback only, and reset while the client is not active.
+    Transport m_transport = Transport::Unknown;
+    std::atomic<std::uint64_t> m_transportChanges = 0;
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;

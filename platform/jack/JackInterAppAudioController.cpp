@@ -15,7 +15,24 @@ void JackInterAppAudioController::addAudioSenderPort(std::shared_ptr<AudioSender
 
 void JackInterAppAudioController::addTrigger(std::shared_ptr<Trigger> trigger)
 {
-    m_triggers.push_back(std::move(trigger));
+    m_triggers.push_back(std::static_pointer_cast<SystemTrigger>(std::move(trigger)));
+}
+
+std::shared_ptr<SystemTrigger> JackInterAppAudioController::playToggleTrigger() const
+{
+    for (auto& trigger : m_triggers) {
+        if (trigger->type() == SystemTriggerType::PlayToggle)
+            return trigger;
+    }
+    return nullptr;
+}
+
+void JackInterAppAudioController::firePlayToggles()
+{
+    for (auto& trigger : m_triggers) {
+        if (trigger->type() == SystemTriggerType::PlayToggle)
+            trigger->fire();
+    }
 }
 
 void JackInterAppAudioController::setConnectionPanelPosition(int position)
@@ -40,6 +57,12 @@ void JackInterAppAudioController::startNetworkCommunications()
     auto& client = JackClient::the();
     client.addPortConnectionListener(refreshLater);
     client.addShutdownListener(refreshLater);
+    m_transportWatcher = std::make_unique<JackTransportWatcher>([weakSelf = weak_from_this()] {
+        MainQueue::shared().async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->firePlayToggles();
+        });
+    });
 
     // No server is no error: the controller then stays disconnected.
     if (client.open().has_value() || client.activate().has_value())

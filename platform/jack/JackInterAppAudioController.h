@@ -6,9 +6,13 @@
 // physical playback ports does not count). JACK tells of connections on its own thread; the change is
 // carried to the main queue, where the flag is read again from the server and observers are told.
 // Without a JACK server the controller works and is never connected.
+// Its triggers are the service's system triggers: each change of the JACK transport between stopped
+// and rolling fires every play-toggle trigger once, on the main thread.
 
 #include "platform/InterAppAudio.h"
 #include "platform/jack/JackSenderPort.h"
+#include "platform/jack/JackTransportWatcher.h"
+#include "platform/jack/SystemTrigger.h"
 
 #include <memory>
 #include <vector>
@@ -19,6 +23,7 @@ class JackInterAppAudioController final : public InterAppAudioController,
                                           public std::enable_shared_from_this<JackInterAppAudioController> {
 public:
     void addAudioSenderPort(std::shared_ptr<AudioSenderPort>) override;
+    // Takes triggers made by JackInterAppAudio only.
     void addTrigger(std::shared_ptr<Trigger>) override;
     // Kept, and has no visible effect: JACK has no connection panel.
     void setConnectionPanelPosition(int position) override;
@@ -26,16 +31,21 @@ public:
     void startNetworkCommunications() override;
     bool connected() const override { return m_connected; }
 
+    // The first play-toggle trigger added, or none: the desktop's media keys fire it too.
+    std::shared_ptr<SystemTrigger> playToggleTrigger() const;
+
 private:
     void nameOutputPorts() const;
     void refreshConnected();
     bool outputReachesAnotherApplication() const;
+    void firePlayToggles();
 
     std::shared_ptr<JackSenderPort> m_senderPort;
-    std::vector<std::shared_ptr<Trigger>> m_triggers;
+    std::vector<std::shared_ptr<SystemTrigger>> m_triggers;
     int m_connectionPanelPosition = 0;
     bool m_started = false;
     bool m_connected = false;
+    std::unique_ptr<JackTransportWatcher> m_transportWatcher;
 };
 
 } // namespace tilebeat

@@ -1,11 +1,11 @@
 // The inter-app audio controller on the process's JACK client, against a private dummy server.
 
 #include "platform/jack/JackInterAppAudio.h"
-#include "platform/linux/PolledMainQueue.h"
 
 #include "platform/jack/JackClient.h"
-#include "tests/support/RunCommand.h"
+#include "platform/linux/PolledMainQueue.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/RunCommand.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -170,6 +170,58 @@ TEST_F(JackInterAppAudioTest, TheServerGoingAwayEndsTheConnection)
 
     server.stop();
     EXPECT_TRUE(eventually([&] { return !controller->connected(); }));
+}
+
+// The play-toggle trigger as the loop engine registers it, counting the fires that reach the main thread.
+class JackTransportTriggerTest : public JackInterAppAudioTest {
+protected:
+    void launchWithTrigger()
+    {
+        launch();
+        trigger = service.makeSystemTrigger(
+            SystemTriggerType::PlayToggle, [this] { MainQueue::shared().async([this] { ++fires; }); });
+        controller->addTrigger(trigger);
+    }
+    static void transport(const char* command)
+    {
+        auto outcome = runCommand(std::string("echo ") + command + " | jack_transport");
+        ASSERT_EQ(outcome.status, 0) << outcome.output;
+    }
+    // Waits for the fires to reach `count`, then a little longer for any fire too many.
+    bool firedExactly(int count)
+    {
+        bool reached = eventually([&] { return fires >= count; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        queue.runPendingTasks();
+        return reached && fires == count;
+    }
+
+    std::shared_ptr<Trigger> trigger;
+    int fires = 0;
+};
+
+TEST_F(JackTransportTriggerTest, EveryStartAndStopOfTheTransportFiresThePlayToggleOnce)
+{
+    JackServer server;
+    launchWithTrigger();
+    EXPECT_TRUE(firedExactly(0));
+    transport("play");
+    EXPECT_TRUE(firedExactly(1)) << fires;
+    transport("stop");
+    EXPECT_TRUE(firedExactly(2)) << fires;
+    // Moving the stopped transport is no start.
+    transport("locate 44100");
+    EXPECT_TRUE(firedExactly(2)) << fires;
+}
+
+TEST_F(JackTransportTriggerTest, ATransportRollingBeforeTheClientOpensIsNoChange)
+{
+    JackServer server;
+    transport("play");
+    launchWithTrigger();
+    EXPECT_TRUE(firedExactly(0)) << fires;
+    transport("stop");
+    EXPECT_TRUE(firedExactly(1)) << fires;
 }
 
 } // namespace
