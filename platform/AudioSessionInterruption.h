@@ -14,4 +14,8 @@ enum class AudioSessionInterruptionType : std::int64_t {
     Began = 1,
 };
 
+// Posts the interruption notification of `type` on the calling thread; does nothing while no
+// notification centre is installed (the command line has none).
+void postAudioSessionInterruption(AudioSessionInterruptionType type);
+
 } // namespace tilebeat

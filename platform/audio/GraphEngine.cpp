@@ -1,5 +1,6 @@
 #include "platform/audio/GraphEngine.h"
 
+#include "platform/AudioSessionInterruption.h"
 #include "platform/MainQueue.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mixer.h"
@@ -256,6 +257,8 @@ void GraphEngine::outputLost()
         stopOutput();
         m_running = false;
     });
+    // The loss of the output interrupts the session, as another application taking it would.
+    postAudioSessionInterruption(AudioSessionInterruptionType::Began);
 }
 
 void GraphEngine::outputReturned()
@@ -268,6 +271,7 @@ void GraphEngine::outputReturned()
         if (m_restartsWanted && !m_running)
             start();
     });
+    postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }
 
 } // namespace tilebeat

@@ -46,8 +46,7 @@ protected:
     }
     std::string interrupt(AudioSessionInterruptionType type)
     {
-        postInterruption(PropertyListDictionary {
-            { AVAudioSessionInterruptionTypeKey, { static_cast<std::int64_t>(type) } } });
+        postAudioSessionInterruption(type);
         return runMainQueue();
     }
     std::optional<std::string> rememberedLoop() const
@@ -221,8 +220,7 @@ TEST_F(AudioViewModelEventsTest, EventsChangeTheModelOnlyWhenTheMainQueueRuns)
     model->currentPlayerIndex = 6;
     std::thread outside([this] {
         trigger().fire();
-        postInterruption(PropertyListDictionary { { AVAudioSessionInterruptionTypeKey,
-            { static_cast<std::int64_t>(AudioSessionInterruptionType::Began) } } });
+        postAudioSessionInterruption(AudioSessionInterruptionType::Began);
     });
     outside.join();
     EXPECT_TRUE(platform.engine.calls.empty());
