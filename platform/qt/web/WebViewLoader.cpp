@@ -1,0 +1,56 @@
+#include "platform/qt/web/WebViewLoader.h"
+
+#include "platform/FatalError.h"
+#include "platform/qt/web/WebEngineModule.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <cstdio>
+#include <unistd.h>
+
+namespace tilebeat {
+
+namespace {
+
+// An installed tilebeat uses the installed module, any other (the build tree's, the tests') the one
+// built beside it, so that a binary never loads a module of another build.
+QString modulePath()
+{
+    if (QCoreApplication::applicationDirPath() == QStringLiteral(TILEBEAT_INSTALLED_BINARIES))
+        return QStringLiteral(TILEBEAT_INSTALLED_WEBENGINE_MODULE);
+    return QStringLiteral(TILEBEAT_BUILT_WEBENGINE_MODULE);
+}
+
+void turnOffSandboxWhenRoot()
+{
+    if (geteuid() != 0)
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fputs("tilebeat: running as root, so the web page runs without Chromium's sandbox\n", stderr);
+}
+
+decltype(&tilebeat_create_web_view) loadWebEngineModule()
+{
+    turnOffSandboxWhenRoot();
+    QLibrary module(modulePath());
+    auto* create = reinterpret_cast<decltype(&tilebeat_create_web_view)>(module.resolve(createWebViewSymbol));
+    if (!create)
+        fatalError("cannot load the web view module: " + module.errorString().toStdString());
+    return create;
+}
+
+} // namespace
+
+void prepareForWebEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+WebView& createWebView(QWidget& container)
+{
+    // The module stays loaded for the rest of the process: QLibrary unloads only when asked to.
+    static auto create = loadWebEngineModule();
+    return *create(&container);
+}
+
+} // namespace tilebeat
