@@ -50,7 +50,8 @@ public:
 };
 
 // A scrolling grid of cells that asks its data source for them and its delegate for their sizes.
-// The data source and the delegate are not owned and must outlive their use by the view.
+// The data source and the delegate are not owned and must outlive their use by the view; setting
+// either loads the items again.
 class CollectionView : public View {
 public:
     virtual void setDataSource(CollectionViewDataSource*) = 0;

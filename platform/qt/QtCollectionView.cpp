@@ -56,6 +56,19 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
     return *cell;
 }
 
+void QtCollectionView::setDataSource(CollectionViewDataSource* dataSource)
+{
+    m_dataSource = dataSource;
+    reloadData();
+}
+
+void QtCollectionView::setDelegate(CollectionViewDelegate* delegate)
+{
+    m_delegate = delegate;
+    m_layout.invalidateLayout();
+    layOutCells();
+}
+
 void QtCollectionView::reloadData()
 {
     for (auto* cell : m_cells) {

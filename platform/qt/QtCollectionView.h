@@ -29,8 +29,9 @@ public:
     void addCellPrototype(std::string identifier, CellFactory makeCell);
     void readLayoutProperties() { m_layout.readLayoutProperties(); }
 
-    void setDataSource(CollectionViewDataSource* dataSource) override { m_dataSource = dataSource; }
-    void setDelegate(CollectionViewDelegate* delegate) override { m_delegate = delegate; }
+    // Both load the items again, as their answers change what is shown.
+    void setDataSource(CollectionViewDataSource*) override;
+    void setDelegate(CollectionViewDelegate*) override;
     CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
     void reloadData() override;
     CollectionViewLayout& collectionViewLayout() override { return m_layout; }
