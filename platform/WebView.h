@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScrollView.h"
+#include "platform/View.h"
 #include "platform/WebAddress.h"
 
 namespace tilebeat {
@@ -24,10 +25,8 @@ public:
 };
 
 // A view that shows a web page and follows the links clicked in it in the same view. Main thread only.
-class WebView {
+class WebView : public View {
 public:
-    virtual ~WebView() = default;
-
     virtual ScrollView& scrollView() = 0;
     // Lets clicks, keys and wheel turns reach the page.
     virtual void enableUserInteraction() = 0;

@@ -1,8 +1,8 @@
 #include "platform/WebView.h"
 #include "platform/qt/web/WebViewLoader.h"
 #include "tests/web/LocalHttpServer.h"
+#include "tests/web/ProcessMaps.h"
 
-#include <QFile>
 #include <QTest>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -18,14 +18,6 @@ namespace {
 
 constexpr int loadTimeoutMilliseconds = 20000;
 
-bool webEngineIsMapped()
-{
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read /proc/self/maps");
-    return maps.readAll().contains("libQt6WebEngine");
-}
-
 struct RecordingDelegate final : WebNavigationDelegate {
     void webViewDidFinishNavigation(WebView&) override { ends.push_back("finished"); }
     void webViewDidFailNavigation(WebView&) override { ends.push_back("failed"); }
@@ -38,11 +30,15 @@ class WebEngineViewTest : public testing::Test {
 protected:
     WebView& makeView()
     {
-        container.resize(400, 300);
-        container.show();
-        auto& view = createWebView(container);
-        view.setNavigationDelegate(&delegate);
-        return view;
+        auto* widget = createWebView(&window);
+        widget->resize(400, 300);
+        window.resize(400, 300);
+        window.show();
+        auto* view = dynamic_cast<WebView*>(widget);
+        if (!view)
+            throw std::logic_error("the web view module made a widget that is no WebView");
+        view->setNavigationDelegate(&delegate);
+        return *view;
     }
     void load(WebView& view, const std::string& address)
     {
@@ -54,19 +50,20 @@ protected:
     }
 
     LocalHttpServer server;
-    QWidget container;
+    // Made before the window, so that it is still there while the window and its view go.
     RecordingDelegate delegate;
+    QWidget window;
 };
 
 TEST_F(WebEngineViewTest, StartsWebEngineOnlyWhenTheFirstViewIsMadeAndKeepsTheSandboxUnlessRoot)
 {
-    EXPECT_FALSE(webEngineIsMapped());
+    EXPECT_FALSE(processHasWebEngineMapped());
 
     testing::internal::CaptureStderr();
     auto& view = makeView();
     auto errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(webEngineIsMapped());
+    EXPECT_TRUE(processHasWebEngineMapped());
     auto sandboxLine = "running as root, so the web page runs without Chromium's sandbox";
     if (geteuid() == 0)
         EXPECT_THAT(errors, HasSubstr(sandboxLine));
@@ -124,10 +121,9 @@ TEST_F(WebEngineViewTest, FollowsAClickedLinkInTheSameView)
 
     // The page may need a moment to be laid out after it has loaded, so click until the link is
     // followed; clicks in quick succession would count as one double click.
-    auto* window = container.windowHandle();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            QTest::mouseClick(window, Qt::LeftButton, {}, container.rect().center());
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, window.rect().center());
             QTest::qWait(300);
             return delegate.ends.size() >= 2;
         },

@@ -6,12 +6,8 @@
 
 class QWidget;
 
-namespace tilebeat {
-class WebView;
-}
-
-// Creates a web view that fills `container` (which must have no layout yet) and is owned by it.
-extern "C" tilebeat::WebView* tilebeat_create_web_view(QWidget* container);
+// Creates a web view, a child of `parent`: a widget that is also the platform's WebView.
+extern "C" QWidget* tilebeat_create_web_view(QWidget* parent);
 
 namespace tilebeat {
 

@@ -6,7 +6,7 @@
 namespace tilebeat {
 
 WebEngineView::WebEngineView(QWidget* parent)
-    : QWebEngineView(parent)
+    : QtView(parent)
 {
     connect(page(), &QWebEnginePage::loadingChanged, this,
         [this](const QWebEngineLoadingInfo& loading) { reportLoading(loading); });

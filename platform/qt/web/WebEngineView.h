@@ -5,6 +5,7 @@
 // scroll by themselves, so the scroll settings only make sure that both are on.
 
 #include "platform/WebView.h"
+#include "platform/qt/QtView.h"
 
 #include <QWebEngineView>
 
@@ -12,7 +13,7 @@ class QWebEngineLoadingInfo;
 
 namespace tilebeat {
 
-class WebEngineView final : public QWebEngineView, public WebView, public ScrollView {
+class WebEngineView final : public QtView<QWebEngineView, WebView>, public ScrollView {
 public:
     explicit WebEngineView(QWidget* parent);
 

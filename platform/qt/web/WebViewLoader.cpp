@@ -46,11 +46,11 @@ void prepareForWebEngine()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-WebView& createWebView(QWidget& container)
+QWidget* createWebView(QWidget* parent)
 {
     // The module stays loaded for the rest of the process: QLibrary unloads only when asked to.
     static auto create = loadWebEngineModule();
-    return *create(&container);
+    return create(parent);
 }
 
 } // namespace tilebeat

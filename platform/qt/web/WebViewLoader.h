@@ -7,16 +7,14 @@ class QWidget;
 
 namespace tilebeat {
 
-class WebView;
-
 // Lets Qt WebEngine start later from its module: it shares OpenGL contexts with the widgets, which
 // Qt can only arrange before the QApplication exists. Call it before creating the QApplication.
 void prepareForWebEngine();
 
-// Fills `container` (which must have no layout yet) with a web view that it owns. The first call
-// loads the WebEngine module; a module that cannot be loaded is a fatal error. Chromium's sandbox
+// Creates a web view, a child of `parent`: a widget that is also the platform's WebView. The first
+// call loads the WebEngine module; a module that cannot be loaded is a fatal error. Chromium's sandbox
 // stays on, except when the process runs as root, where Chromium refuses to start with it: then it is
 // turned off, with one line on standard error saying so.
-WebView& createWebView(QWidget& container);
+QWidget* createWebView(QWidget* parent);
 
 } // namespace tilebeat
