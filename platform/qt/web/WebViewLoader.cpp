@@ -4,6 +4,8 @@
 #include "platform/qt/web/WebEngineModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <cstdio>
 #include <unistd.h>
@@ -12,12 +14,15 @@ namespace tilebeat {
 
 namespace {
 
-// An installed tilebeat uses the installed module, any other (the build tree's, the tests') the one
-// built beside it, so that a binary never loads a module of another build.
+// The module installed beside the binary, else the one built with it: a binary in the build tree
+// has nothing installed beside it.
 QString modulePath()
 {
-    if (QCoreApplication::applicationDirPath() == QStringLiteral(TILEBEAT_INSTALLED_BINARIES))
-        return QStringLiteral(TILEBEAT_INSTALLED_WEBENGINE_MODULE);
+    QDir binaries(QCoreApplication::applicationDirPath());
+    QString installed
+        = QDir::cleanPath(binaries.filePath(QStringLiteral(TILEBEAT_INSTALLED_WEBENGINE_MODULE)));
+    if (QFileInfo::exists(installed))
+        return installed;
     return QStringLiteral(TILEBEAT_BUILT_WEBENGINE_MODULE);
 }
 
