@@ -52,7 +52,11 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
     auto* cell = prototype->second(m_content);
     cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
     // Set once: a handler that looked up its item when made would be wrong after the cell is reused.
-    cell->setClickHandler([this, cell] { select(*cell); });
+    cell->setClickHandler([this, cell] {
+        // The ring is for keyboard use; a pointer needs no help to find its tile.
+        m_showsFocusRing = false;
+        select(*cell);
+    });
     return *cell;
 }
 
@@ -126,7 +130,8 @@ void QtCollectionView::select(QtCollectionViewCell& cell)
     if (found == m_cells.end())
         return;
     auto item = static_cast<std::int64_t>(found - m_cells.begin());
-    moveFocus(item);
+    m_focusedItem = item;
+    showFocus();
     if (m_delegate)
         m_delegate->didSelectItemAtIndexPath(*this, { 0, item });
 }
@@ -144,6 +149,7 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
         return QScrollArea::keyPressEvent(event);
     auto count = static_cast<std::int64_t>(m_cells.size());
     auto columns = itemsInFirstRow();
+    m_showsFocusRing = true;
     switch (event->key()) {
     case Qt::Key_Left:
         return moveFocus(std::max<std::int64_t>(m_focusedItem - 1, 0));
@@ -169,6 +175,7 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
 void QtCollectionView::focusInEvent(QFocusEvent* event)
 {
     QScrollArea::focusInEvent(event);
+    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     showFocus();
     if (!m_cells.empty()) {
         QAccessibleEvent focus(m_cells[static_cast<std::size_t>(m_focusedItem)], QAccessible::Focus);
@@ -196,7 +203,7 @@ void QtCollectionView::moveFocus(std::int64_t item)
 
 void QtCollectionView::showFocus()
 {
-    if (!hasFocus() || m_cells.empty() || m_frames.size() != m_cells.size()) {
+    if (!hasFocus() || !m_showsFocusRing || m_cells.empty() || m_frames.size() != m_cells.size()) {
         m_focusRing->hide();
         return;
     }

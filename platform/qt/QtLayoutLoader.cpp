@@ -19,34 +19,31 @@ namespace tilebeat {
 
 namespace {
 
-// Makes our own widget classes for the class names of the layout.
+std::map<QString, QtLayoutLoader::WidgetMaker>& widgetClasses()
+{
+    static std::map<QString, QtLayoutLoader::WidgetMaker> classes {
+        { "QLabel", [](QWidget* parent) -> QWidget* { return new QtLabel(parent); } },
+        { "QPushButton", [](QWidget* parent) -> QWidget* { return new QtButton(parent); } },
+        { "QSlider", [](QWidget* parent) -> QWidget* { return new QtSlider(parent); } },
+        { "ImageView", [](QWidget* parent) -> QWidget* { return new QtImageView(parent); } },
+        { "CollectionView", [](QWidget* parent) -> QWidget* { return new QtCollectionView(parent); } },
+        { "CollectionViewCell",
+            [](QWidget* parent) -> QWidget* { return new QtCollectionViewCell(parent); } },
+    };
+    return classes;
+}
+
+// Makes our own widget classes for the class names of the layout, and Qt's for the others.
 class WidgetFactory final : public QUiLoader {
 public:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
     {
-        QWidget* widget = makeWidget(className, parent);
-        if (!widget)
+        auto found = widgetClasses().find(className);
+        if (found == widgetClasses().end())
             return QUiLoader::createWidget(className, parent, name);
+        auto* widget = found->second(parent);
         widget->setObjectName(name);
         return widget;
-    }
-
-private:
-    static QWidget* makeWidget(const QString& className, QWidget* parent)
-    {
-        if (className == "QLabel")
-            return new QtLabel(parent);
-        if (className == "QPushButton")
-            return new QtButton(parent);
-        if (className == "QSlider")
-            return new QtSlider(parent);
-        if (className == "ImageView")
-            return new QtImageView(parent);
-        if (className == "CollectionView")
-            return new QtCollectionView(parent);
-        if (className == "CollectionViewCell")
-            return new QtCollectionViewCell(parent);
-        return nullptr;
     }
 };
 
@@ -155,6 +152,11 @@ void connectActions(QWidget& root, ViewControllerBase& controller, std::string_v
 }
 
 } // namespace
+
+void QtLayoutLoader::registerWidgetClass(const QString& className, WidgetMaker makeWidget)
+{
+    widgetClasses().insert_or_assign(className, std::move(makeWidget));
+}
 
 QtLayoutLoader::QtLayoutLoader(std::filesystem::path resourcesDirectory)
     : m_resourcesDirectory(std::move(resourcesDirectory))

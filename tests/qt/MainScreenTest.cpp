@@ -1,4 +1,5 @@
 #include "main/SliderMapping.h"
+#include "platform/qt/QtLabel.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"
 
@@ -192,8 +193,11 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     EXPECT_THAT(activeTiles(), IsEmpty());
 }
 
-// A second screen, as the information page is: it shows the navigation bar while it is visible.
+// A second screen, as the information page is: it shows the navigation bar while it is visible,
+// and its layout has a widget class of its own.
 struct SecondScreen final : ViewControllerBase {
+    Outlet<Label> badge { *this, "badge" };
+
     void viewWillAppear(bool animated) override
     {
         ViewControllerBase::viewWillAppear(animated);
@@ -210,7 +214,9 @@ TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
 {
     makeResources(3);
     writeResource("Second.ui", R"(<ui version="4.0"><widget class="QWidget" name="second">
-        <property name="windowTitle"><string>About tilebeat</string></property></widget></ui>)");
+        <property name="windowTitle"><string>About tilebeat</string></property>
+        <widget class="Badge" name="badge"/></widget></ui>)");
+    QtLayoutLoader::registerWidgetClass("Badge", [](QWidget* parent) { return new QtLabel(parent); });
     open(3);
     QCoreApplication::processEvents();
     tracking.available = true;
@@ -222,7 +228,9 @@ TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
     EXPECT_TRUE(bar.isHidden());
 
     click(child<QAbstractButton>("webBtn"));
-    ASSERT_TRUE(dynamic_cast<SecondScreen*>(navigation.topViewController()));
+    auto* second = dynamic_cast<SecondScreen*>(navigation.topViewController());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->badge.isConnected());
     EXPECT_FALSE(bar.isHidden());
     EXPECT_EQ(bar.title(), "About tilebeat");
     EXPECT_TRUE(bar.backButton().isVisible());
