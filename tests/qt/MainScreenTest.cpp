@@ -267,6 +267,14 @@ TEST_F(MainScreenTest, AScreenshotShowsTheTilesWithTheActiveOneApart)
     EXPECT_NE(centreOf(4), centreOf(5));
 }
 
+TEST(ContentAreaTraits, EachSizeClassIsCompactBelow600LogicalPixels)
+{
+    using enum UserInterfaceSizeClass;
+    EXPECT_EQ(traitsForContentArea({ 400, 720 }), (TraitCollection { Compact, Regular }));
+    EXPECT_EQ(traitsForContentArea({ 599.5, 599 }), (TraitCollection { Compact, Compact }));
+    EXPECT_EQ(traitsForContentArea({ 600, 600 }), (TraitCollection { Regular, Regular }));
+}
+
 using MainScreenDeathTest = MainScreenFixture;
 
 TEST_F(MainScreenDeathTest, AMisspeltActionInTheLayoutStopsTheProgramWhenItLoads)
