@@ -17,7 +17,7 @@ constexpr auto reuseIdentifierProperty = "reuseIdentifier";
 
 QtCollectionView::QtCollectionView(QWidget* parent)
     : QtView(parent)
-    , m_layout(*this)
+    , m_layout(*this, [this] { layOutCells(); })
     , m_content(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
@@ -25,12 +25,11 @@ QtCollectionView::QtCollectionView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content->setObjectName("collectionViewContent");
-    setWidget(m_content);
-
     m_focusRing = new QFrame(m_content);
     m_focusRing->setObjectName("focusRing");
     m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusRing->hide();
+    setWidget(m_content);
 }
 
 void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
@@ -51,7 +50,7 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
         fatalError("the layout has no cell prototype '" + std::string(identifier) + "'");
     auto* cell = prototype->second(m_content);
     cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
-    // Set once: a handler that looked up its item when made would be wrong after the cell is reused.
+    // The handler finds the cell's item when it runs: a reused cell shows another item.
     cell->setClickHandler([this, cell] {
         // The ring is for keyboard use; a pointer needs no help to find its tile.
         m_showsFocusRing = false;
@@ -70,7 +69,6 @@ void QtCollectionView::setDelegate(CollectionViewDelegate* delegate)
 {
     m_delegate = delegate;
     m_layout.invalidateLayout();
-    layOutCells();
 }
 
 void QtCollectionView::reloadData()
@@ -91,7 +89,6 @@ void QtCollectionView::reloadData()
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
     m_layout.invalidateLayout();
-    layOutCells();
 }
 
 void QtCollectionView::layOutCells()
@@ -117,10 +114,8 @@ void QtCollectionView::layOutCells()
 bool QtCollectionView::viewportEvent(QEvent* event)
 {
     // The item sizes depend on the bounds, so a new size lays the cells out again.
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize)
         m_layout.invalidateLayout();
-        layOutCells();
-    }
     return QScrollArea::viewportEvent(event);
 }
 
