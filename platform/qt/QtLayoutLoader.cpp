@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
 #include <QUiLoader>
@@ -19,31 +20,34 @@ namespace tilebeat {
 
 namespace {
 
-std::map<QString, QtLayoutLoader::WidgetMaker>& widgetClasses()
-{
-    static std::map<QString, QtLayoutLoader::WidgetMaker> classes {
-        { "QLabel", [](QWidget* parent) -> QWidget* { return new QtLabel(parent); } },
-        { "QPushButton", [](QWidget* parent) -> QWidget* { return new QtButton(parent); } },
-        { "QSlider", [](QWidget* parent) -> QWidget* { return new QtSlider(parent); } },
-        { "ImageView", [](QWidget* parent) -> QWidget* { return new QtImageView(parent); } },
-        { "CollectionView", [](QWidget* parent) -> QWidget* { return new QtCollectionView(parent); } },
-        { "CollectionViewCell",
-            [](QWidget* parent) -> QWidget* { return new QtCollectionViewCell(parent); } },
-    };
-    return classes;
-}
-
-// Makes our own widget classes for the class names of the layout, and Qt's for the others.
+// Makes our own widget classes for the class names of the layout.
 class WidgetFactory final : public QUiLoader {
 public:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
     {
-        auto found = widgetClasses().find(className);
-        if (found == widgetClasses().end())
+        QWidget* widget = makeWidget(className, parent);
+        if (!widget)
             return QUiLoader::createWidget(className, parent, name);
-        auto* widget = found->second(parent);
         widget->setObjectName(name);
         return widget;
+    }
+
+private:
+    static QWidget* makeWidget(const QString& className, QWidget* parent)
+    {
+        if (className == "QLabel")
+            return new QtLabel(parent);
+        if (className == "QPushButton")
+            return new QtButton(parent);
+        if (className == "QSlider")
+            return new QtSlider(parent);
+        if (className == "ImageView")
+            return new QtImageView(parent);
+        if (className == "CollectionView")
+            return new QtCollectionView(parent);
+        if (className == "CollectionViewCell")
+            return new QtCollectionViewCell(parent);
+        return nullptr;
     }
 };
 
@@ -94,7 +98,13 @@ QWidget* loadWidgets(const QByteArray& layout, QWidget* parent)
     QBuffer buffer;
     buffer.setData(layout);
     buffer.open(QIODevice::ReadOnly);
+    // QUiLoader loads every Qt Designer widget plugin as it is made, Qt WebEngine's among them, which
+    // would map Chromium into the process long before a web view is wanted. No layout of ours uses
+    // those plugins, so the loader is made while Qt knows no plugin paths.
+    auto pluginPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     WidgetFactory factory;
+    QCoreApplication::setLibraryPaths(pluginPaths);
     return factory.load(&buffer, parent);
 }
 
@@ -152,11 +162,6 @@ void connectActions(QWidget& root, ViewControllerBase& controller, std::string_v
 }
 
 } // namespace
-
-void QtLayoutLoader::registerWidgetClass(const QString& className, WidgetMaker makeWidget)
-{
-    widgetClasses().insert_or_assign(className, std::move(makeWidget));
-}
 
 QtLayoutLoader::QtLayoutLoader(std::filesystem::path resourcesDirectory)
     : m_resourcesDirectory(std::move(resourcesDirectory))

@@ -3,7 +3,7 @@
 // Loads a screen's layout: a Qt Designer file of the resources directory, read at run time.
 // - Widgets of the classes QLabel, QPushButton and QSlider become the platform's label, button and
 //   slider; the classes ImageView, CollectionView and CollectionViewCell are the platform's image
-//   view, collection view and cell. Other modules add classes of their own with registerWidgetClass.
+//   view, collection view and cell.
 // - A widget with a "reuseIdentifier" property inside a collection view is a cell prototype: it is
 //   not shown, and each cell of that identifier is made from it.
 // - The controller's outlets are connected to the views of their names; a widget with an "action"
@@ -15,19 +15,12 @@
 #include <QString>
 #include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 namespace tilebeat {
 
 class QtLayoutLoader {
 public:
-    using WidgetMaker = std::function<QWidget*(QWidget* parent)>;
-
-    // Makes layouts create widgets of the class `className` with `makeWidget`, for instance a widget
-    // that is also a platform view, so that an outlet can reach it. Main thread, before loading.
-    static void registerWidgetClass(const QString& className, WidgetMaker makeWidget);
-
     explicit QtLayoutLoader(std::filesystem::path resourcesDirectory);
 
     // The root widget of the layout `layoutName` (the file `layoutName`.ui), made a child of

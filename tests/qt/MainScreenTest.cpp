@@ -1,5 +1,4 @@
 #include "main/SliderMapping.h"
-#include "platform/qt/QtLabel.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"
 
@@ -193,10 +192,9 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     EXPECT_THAT(activeTiles(), IsEmpty());
 }
 
-// A second screen, as the information page is: it shows the navigation bar while it is visible,
-// and its layout has a widget class of its own.
+// A second screen, as the information page is: it shows the navigation bar while it is visible.
 struct SecondScreen final : ViewControllerBase {
-    Outlet<Label> badge { *this, "badge" };
+    Outlet<Label> caption { *this, "caption" };
 
     void viewWillAppear(bool animated) override
     {
@@ -215,8 +213,7 @@ TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
     makeResources(3);
     writeResource("Second.ui", R"(<ui version="4.0"><widget class="QWidget" name="second">
         <property name="windowTitle"><string>About tilebeat</string></property>
-        <widget class="Badge" name="badge"/></widget></ui>)");
-    QtLayoutLoader::registerWidgetClass("Badge", [](QWidget* parent) { return new QtLabel(parent); });
+        <widget class="QLabel" name="caption"/></widget></ui>)");
     open(3);
     QCoreApplication::processEvents();
     tracking.available = true;
@@ -230,7 +227,7 @@ TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
     click(child<QAbstractButton>("webBtn"));
     auto* second = dynamic_cast<SecondScreen*>(navigation.topViewController());
     ASSERT_TRUE(second);
-    EXPECT_TRUE(second->badge.isConnected());
+    EXPECT_TRUE(second->caption.isConnected());
     EXPECT_FALSE(bar.isHidden());
     EXPECT_EQ(bar.title(), "About tilebeat");
     EXPECT_TRUE(bar.backButton().isVisible());

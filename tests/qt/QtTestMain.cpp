@@ -10,8 +10,6 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // A death test runs again in a fresh process rather than in a fork of one that has Qt running.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The layout loader's plugins include the web view's, which wants this set before it starts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
