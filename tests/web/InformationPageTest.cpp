@@ -1,16 +1,12 @@
-#include "main/ViewController.h"
-#include "platform/linux/TrackingUnavailable.h"
-#include "platform/qt/QtMainQueue.h"
-#include "platform/qt/QtMainWindow.h"
-#include "tests/fakes/FakePlatform.h"
+#include "tests/qt/MainScreenFixture.h"
 #include "tests/web/LocalHttpServer.h"
 #include "tests/web/ProcessMaps.h"
 #include "web/WebViewSegue.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 using namespace tilebeat;
 
@@ -18,44 +14,28 @@ namespace {
 
 constexpr int loadTimeoutMilliseconds = 20000;
 
-// The whole road to the information page: the real main screen and navigation controller on the
-// offscreen platform, the real web view, and a page served on 127.0.0.1. The loop engine underneath
-// is a fake: no sound is needed here.
-class InformationPageTest : public testing::Test {
+// The whole road to the information page: the real main screen and navigation controller, the real
+// web view, and a page served on 127.0.0.1 whose address the environment makes the page's.
+class InformationPageTest : public MainScreenFixture {
 protected:
-    InformationPageTest()
-    {
-        MainQueue::install(&queue);
-        TrackingAuthorization::install(&tracking);
-        platform.bundle.setLoopFiles({ "s0.mp3", "s1.mp3" });
-        server.servePage("/", 200, "<html><body>The maker</body></html>");
-    }
-    ~InformationPageTest() override
-    {
-        window.reset();
-        TrackingAuthorization::install(nullptr);
-        MainQueue::install(nullptr);
-        unsetenv("TILEBEAT_INFO_URL");
-    }
+    InformationPageTest() { server.servePage("/", 200, "<html><body>The maker</body></html>"); }
+    ~InformationPageTest() override { unsetenv("TILEBEAT_INFO_URL"); }
 
     void launch()
     {
-        testing::internal::CaptureStdout();
-        window = std::make_unique<QtMainWindow>(TILEBEAT_SOURCE_RESOURCES);
+        makeResources(2);
+        QFile layout(TILEBEAT_SOURCE_RESOURCES "/WebView.ui");
+        ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+        writeResource("WebView.ui", layout.readAll());
+        open(2);
         registerWebViewSegue(window->navigationController());
-        window->showRootScreen("Main", std::make_unique<ViewController>());
-        QTest::qWait(100);
-        testing::internal::GetCapturedStdout();
     }
-    // Opens the page at `address`, which the environment makes the information page's address.
     void openPage(const std::string& address)
     {
         setenv("TILEBEAT_INFO_URL", address.c_str(), 1);
-        auto* webButton = window->findChild<QPushButton*>("webBtn");
-        ASSERT_NE(webButton, nullptr);
-        QTest::mouseClick(webButton, Qt::LeftButton);
+        click(child<QPushButton>("webBtn"));
     }
-    void goBack() { QTest::mouseClick(&bar().backButton(), Qt::LeftButton); }
+    void goBack() { click(bar().backButton()); }
 
     QtNavigationBar& bar() { return window->navigationController().navigationBar(); }
     bool indicatorIsOn() { return bar().busyIndicator().isVisible(); }
@@ -68,11 +48,7 @@ protected:
         return dynamic_cast<ViewController*>(window->navigationController().topViewController()) != nullptr;
     }
 
-    FakePlatform platform;
-    QtMainQueue queue;
-    TrackingUnavailable tracking;
     LocalHttpServer server;
-    std::unique_ptr<QtMainWindow> window;
 };
 
 TEST_F(InformationPageTest, LaunchLeavesWebEngineAloneAndTheWebButtonOpensThePage)
@@ -82,13 +58,12 @@ TEST_F(InformationPageTest, LaunchLeavesWebEngineAloneAndTheWebButtonOpensThePag
     EXPECT_FALSE(processHasWebEngineMapped());
 
     openPage(server.address("/"));
+    EXPECT_FALSE(mainScreenIsOnTop());
     EXPECT_FALSE(bar().isHidden());
     EXPECT_TRUE(indicatorIsOn());
     EXPECT_TRUE(processHasWebEngineMapped());
     EXPECT_TRUE(waitForIndicatorOff());
     EXPECT_EQ(server.requestedPaths().front(), "/");
-
-    EXPECT_FALSE(mainScreenIsOnTop());
 
     goBack();
     EXPECT_TRUE(mainScreenIsOnTop());
@@ -122,7 +97,6 @@ TEST_F(InformationPageTest, APageThatCannotBeReachedTurnsTheIndicatorOff)
 
 TEST_F(InformationPageTest, AnInvalidAddressStopsTheProgramWhenThePageOpens)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     launch();
     EXPECT_DEATH(openPage("not an address"), "Fatal error: .*\"not an address\" is not a valid address");
 }
