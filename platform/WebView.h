@@ -30,7 +30,7 @@ public:
     virtual ScrollView& scrollView() = 0;
     // Lets clicks, keys and wheel turns reach the page.
     virtual void enableUserInteraction() = 0;
-    // The delegate is not owned and must outlive the view or be replaced first; none stops the reports.
+    // The delegate is not owned: set none before it goes. None stops the reports.
     virtual void setNavigationDelegate(WebNavigationDelegate*) = 0;
     // Starts loading the page at `address` in place of the current one and returns at once; how it
     // ends goes to the navigation delegate.

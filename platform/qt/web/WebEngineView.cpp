@@ -39,8 +39,9 @@ void WebEngineView::reportLoading(const QWebEngineLoadingInfo& loading)
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        // Chromium commits its own error page in place of a page that never arrived; a page that
-        // did arrive (an error status, a body cut short) stays and is not an error page.
+        // A stopped load has ended too, and must be reported as such. Chromium commits its own error
+        // page in place of a page that never arrived; a page that did arrive (an error status, a
+        // body cut short) stays and is not an error page.
         if (loading.isErrorPage())
             m_delegate->webViewDidFailProvisionalNavigation(*this);
         else
