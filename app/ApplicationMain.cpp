@@ -5,6 +5,8 @@
 #include "main/ViewController.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
+#include "platform/qt/web/WebViewLoader.h"
+#include "web/WebViewSegue.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,8 +17,7 @@ namespace tilebeat {
 void applicationMain(
     const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory)
 {
-    // The web page's engine shares OpenGL contexts with the widgets; this must be set before Qt starts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
     int argumentCount = 1;
     char* arguments[] = { const_cast<char*>(programName), nullptr };
@@ -35,6 +36,7 @@ void applicationMain(
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
         window = std::make_unique<QtMainWindow>(resourcesDirectory);
+        registerWebViewSegue(window->navigationController());
         window->showRootScreen("Main", std::make_unique<ViewController>());
         lifecycle.followWindows();
     });

@@ -1,6 +1,7 @@
 // The process entry: reads the command line and runs the command it names.
 
 #include "app/CommandLine.h"
+#include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
 #include "engine/LoopOrder.h"
@@ -52,9 +53,9 @@ int main(int argc, char** argv)
     ResourceDirectory resources(resourcesPath.value());
 
     switch (commandLine.command) {
-    case Command::List:
-    // FIXME: Open the main window here once the main screen exists; until then list what it would play.
     case Command::Open:
+        openApplication(argv[0], resources, commandLine);
+    case Command::List:
         return listLoops(resources);
     case Command::Render:
         return renderLoop(resources, commandLine);

@@ -23,13 +23,12 @@ void warn(const std::string& message)
 
 std::filesystem::path DefaultsFile::standardLocation()
 {
-    std::filesystem::path configuration;
-    auto* home = std::getenv("XDG_CONFIG_HOME");
-    if (home && *home == '/')
-        configuration = home;
-    else
-        configuration = std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/") / ".config";
-    return configuration / "tilebeat" / "defaults.plist";
+    // A relative XDG_CONFIG_HOME is invalid and is to be ignored.
+    auto* configuration = std::getenv("XDG_CONFIG_HOME");
+    if (configuration && *configuration == '/')
+        return std::filesystem::path(configuration) / "tilebeat" / "defaults.plist";
+    auto* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "/") / ".config" / "tilebeat" / "defaults.plist";
 }
 
 DefaultsFile::DefaultsFile(std::filesystem::path path)

@@ -1,0 +1,48 @@
+#include "app/OpenCommand.h"
+
+#include "app/AppDelegate.h"
+#include "app/ApplicationMain.h"
+#include "platform/InProcessNotificationCenter.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/audio/NullOutput.h"
+#include "platform/jack/JackClient.h"
+#include "platform/jack/JackInterAppAudio.h"
+#include "platform/linux/DefaultsFile.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/PropertyListFileReader.h"
+#include "platform/linux/TrackingUnavailable.h"
+
+#include <cstdlib>
+
+namespace tilebeat {
+
+void openApplication(const char* programName, ResourceDirectory& resources, const CommandLine&)
+{
+    // The application loop ends the process without returning, so these live until the process ends:
+    // nothing is torn down at termination.
+    Bundle::install(&resources);
+    DefaultsFile defaults(DefaultsFile::standardLocation());
+    UserDefaults::install(&defaults);
+    PropertyListFileReader propertyLists;
+    PropertyListReader::install(&propertyLists);
+    LinuxAudioSession session;
+    AudioSession::install(&session);
+    // FIXME: Choose the output from --audio once the JACK and device drivers exist.
+    GraphEngine engine(session, std::make_unique<NullOutput>());
+    AudioEngine::install(&engine);
+    JackInterAppAudio interAppAudio;
+    InterAppAudio::install(&interAppAudio);
+    TrackingUnavailable tracking;
+    TrackingAuthorization::install(&tracking);
+    InProcessNotificationCenter notificationCenter;
+    NotificationCenter::install(&notificationCenter);
+
+    // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
+    // stalls the server's graph until the server notices.
+    std::atexit([] { JackClient::the().close(); });
+
+    AppDelegate delegate;
+    applicationMain(programName, delegate, resources.directory());
+}
+
+} // namespace tilebeat

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "platform/linux/ResourceDirectory.h"
+
+namespace tilebeat {
+
+// Opens the application window on the bundle `resources`: installs the real platform services and
+// hands the process to the application loop, which ends it.
+[[noreturn]] void openApplication(const char* programName, ResourceDirectory& resources, const CommandLine&);
+
+} // namespace tilebeat
