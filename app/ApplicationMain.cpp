@@ -1,8 +1,10 @@
 #include "app/ApplicationMain.h"
 
+#include "app/MediaKeys.h"
 #include "app/QtLifecycle.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
+#include "platform/dbus/SleepInterruptions.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
 #include "platform/qt/web/WebViewLoader.h"
@@ -30,14 +32,19 @@ void applicationMain(
     QtLifecycle lifecycle(application, delegate);
     Application::install(&lifecycle);
     TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
+    SleepInterruptions sleepInterruptions;
 
     std::unique_ptr<QtMainWindow> window;
+    std::unique_ptr<MediaKeys> mediaKeys;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
         window = std::make_unique<QtMainWindow>(resourcesDirectory);
         registerWebViewSegue(window->navigationController());
-        window->showRootScreen("Main", std::make_unique<ViewController>());
+        auto mainScreen = std::make_unique<ViewController>();
+        auto& loadedMainScreen = *mainScreen;
+        window->showRootScreen("Main", std::move(mainScreen));
+        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
         lifecycle.followWindows();
     });
     QApplication::exec();

@@ -18,15 +18,6 @@ void JackInterAppAudioController::addTrigger(std::shared_ptr<Trigger> trigger)
     m_triggers.push_back(std::static_pointer_cast<SystemTrigger>(std::move(trigger)));
 }
 
-std::shared_ptr<SystemTrigger> JackInterAppAudioController::playToggleTrigger() const
-{
-    for (auto& trigger : m_triggers) {
-        if (trigger->type() == SystemTriggerType::PlayToggle)
-            return trigger;
-    }
-    return nullptr;
-}
-
 void JackInterAppAudioController::firePlayToggles()
 {
     for (auto& trigger : m_triggers) {

@@ -31,9 +31,6 @@ public:
     void startNetworkCommunications() override;
     bool connected() const override { return m_connected; }
 
-    // The first play-toggle trigger added, or none: the desktop's media keys fire it too.
-    std::shared_ptr<SystemTrigger> playToggleTrigger() const;
-
 private:
     void nameOutputPorts() const;
     void refreshConnected();

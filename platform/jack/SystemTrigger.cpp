@@ -15,8 +15,7 @@ void SystemTrigger::fire()
 
 void SystemTrigger::setState(int state)
 {
-    if (m_state.exchange(state) == state)
-        return;
+    m_state = state;
     std::vector<std::function<void()>> listeners;
     {
         std::lock_guard guard(m_listenersLock);

@@ -21,7 +21,8 @@ public:
     // Runs the action on the calling thread.
     void fire();
 
-    // Tells the state listeners, on the calling thread, when the state changes.
+    // Tells the state listeners on the calling thread, also when the state stays the same: a play of
+    // another loop is news to them too.
     void setState(int state) override;
     int state() const { return m_state; }
     void addStateListener(std::function<void()>);
