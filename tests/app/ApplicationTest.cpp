@@ -1,13 +1,15 @@
 // The real application on Qt's offscreen platform, with a private JACK server and defaults of its own.
 
+#include "tests/support/DBusDaemon.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
-#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TestAudio.h"
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
@@ -52,7 +54,7 @@ protected:
         return configuration.path() / "tilebeat" / "defaults.plist";
     }
 
-    void start()
+    void start(std::vector<std::string> options = {})
     {
         auto output = (configuration.path() / "output.txt").string();
         posix_spawn_file_actions_t actions;
@@ -61,8 +63,11 @@ protected:
             &actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         std::string binary = TILEBEAT_BINARY;
-        char* arguments[] = { binary.data(), nullptr };
-        ASSERT_EQ(posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, arguments, environ), 0);
+        std::vector<char*> arguments { binary.data() };
+        for (auto& option : options)
+            arguments.push_back(option.data());
+        arguments.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, arguments.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
     // Ends the application with `signalNumber` and returns its exit status; -1 when it did not exit by
@@ -121,6 +126,122 @@ TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineError)
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+}
+
+// The running application driven from outside, as a DAW's transport and the desktop's media keys do,
+// with the remembered loop s3 (from the defaults) as the current loop. Its output is followed through
+// its log and through what it reports to the media keys.
+class RemoteControl : public Application {
+protected:
+    static void SetUpTestSuite()
+    {
+        resources = new TemporaryDirectory;
+        for (auto& entry : std::filesystem::directory_iterator(TILEBEAT_SOURCE_RESOURCES))
+            std::filesystem::copy(entry.path(), resources->path() / entry.path().filename());
+        // Long enough to be still playing when the test stops it.
+        for (int loop = 0; loop < 5; ++loop)
+            writeMp3(
+                resources->path() / ("s" + std::to_string(loop) + ".mp3"), sine(440 + 110 * loop, 8 * 44100));
+    }
+    static void TearDownTestSuite()
+    {
+        delete resources;
+        resources = nullptr;
+    }
+
+    RemoteControl() { setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1); }
+    ~RemoteControl() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    void startWithLoops() { start({ "--resources", resources->path().string() }); }
+
+    std::string output() const { return contentOf(configuration.path() / "output.txt"); }
+    // Waits for `condition` for a few seconds.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    static std::string playerctl(const std::string& arguments)
+    {
+        return runCommand("playerctl --player=tilebeat " + arguments).output;
+    }
+    bool plays(std::size_t count)
+    {
+        return eventually([&] {
+            auto log = output();
+            std::size_t found = 0;
+            for (auto at = log.find("Players playing: 1\n"); at != std::string::npos;
+                 at = log.find("Players playing: 1\n", at + 1))
+                ++found;
+            return found == count;
+        });
+    }
+    bool reports(const std::string& status)
+    {
+        return eventually([&] { return playerctl("status") == status + "\n"; });
+    }
+    static void transport(const std::string& command)
+    {
+        auto outcome = runCommand("echo " + command + " | jack_transport");
+        ASSERT_EQ(outcome.status, 0) << outcome.output;
+    }
+
+    static inline TemporaryDirectory* resources = nullptr;
+    DBusDaemon bus;
+};
+
+TEST_F(RemoteControl, TheJackTransportStartsTheRememberedLoopAndStopsIt)
+{
+    JackServer server;
+    startWithLoops();
+    ASSERT_TRUE(portsListed()) << output();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(playerctl("metadata xesam:title"), "s3.mp3\n");
+
+    transport("play");
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(reports("Playing"));
+    transport("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
+{
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    playerctl("play-pause");
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(reports("Playing"));
+    // Play while playing changes nothing; pause stops.
+    playerctl("play");
+    playerctl("pause");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    playerctl("play");
+    EXPECT_TRUE(plays(2)) << output();
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, WithoutASessionBusTheApplicationRunsAndSaysSoOnce)
+{
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tilebeat-bus", 1);
+    JackServer server;
+    startWithLoops();
+    ASSERT_TRUE(portsListed()) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    auto log = output();
+    std::string line = "tilebeat: no D-Bus session bus, so the media keys do not reach tilebeat\n";
+    auto first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }
 
 } // namespace
