@@ -17,17 +17,13 @@ class BusFixture : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Qt connects to the buses on first use, so the addresses are set before.
-        daemon = new DBusDaemon;
-        setenv("DBUS_SESSION_BUS_ADDRESS", daemon->address().c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", daemon->address().c_str(), 1);
+        // Qt and libdbus keep the first address of each bus for the process's life, so every suite
+        // shares one daemon, started before the first use of a bus.
+        static DBusDaemon daemon;
+        setenv("DBUS_SESSION_BUS_ADDRESS", daemon.address().c_str(), 1);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", daemon.address().c_str(), 1);
         if (!QCoreApplication::instance())
             new QCoreApplication(argumentCount, arguments);
-    }
-    static void TearDownTestSuite()
-    {
-        delete daemon;
-        daemon = nullptr;
     }
 
     // Runs the event loop until `condition` holds, for at most a few seconds.
@@ -53,7 +49,6 @@ protected:
         return process.readAllStandardOutput().toStdString();
     }
 
-    static inline DBusDaemon* daemon = nullptr;
     static inline int argumentCount = 1;
     static inline char programName[] = "tilebeat-tests";
     static inline char* arguments[] = { programName, nullptr };

@@ -33,6 +33,8 @@ protected:
     JackInterAppAudioTest() { MainQueue::install(&queue); }
     ~JackInterAppAudioTest() override
     {
+        // The controller's threads hand work to the main queue until the controller is gone.
+        controller.reset();
         JackClient::the().deactivate();
         JackClient::the().close();
         MainQueue::install(nullptr);
