@@ -1,10 +1,12 @@
 // The real application on Qt's offscreen platform, with a private JACK server and defaults of its own.
 
+#include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -228,6 +230,29 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, SleepStopsTheLoopAndWakingPlaysItAgain)
+{
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    int count = 1;
+    char name[] = "tilebeat-tests";
+    char* arguments[] = { name, nullptr };
+    QCoreApplication application(count, arguments);
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    playerctl("play");
+    ASSERT_TRUE(plays(1)) << output();
+
+    ASSERT_TRUE(announcePrepareForSleep(true));
+    // The loop has stopped, though the trigger still shows it playing: Play plays it again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    playerctl("play");
+    EXPECT_TRUE(plays(2)) << output();
+    ASSERT_TRUE(announcePrepareForSleep(false));
+    EXPECT_TRUE(plays(3)) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 TEST_F(RemoteControl, WithoutASessionBusTheApplicationRunsAndSaysSoOnce)

@@ -5,9 +5,8 @@
 #include "platform/AudioSessionInterruption.h"
 #include "platform/InProcessNotificationCenter.h"
 #include "tests/dbus/BusFixture.h"
+#include "tests/dbus/SleepAnnouncer.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <gmock/gmock.h>
 
 using namespace tilebeat;
@@ -28,21 +27,6 @@ protected:
     }
     ~SleepInterruptionsTest() override { NotificationCenter::install(nullptr); }
 
-    // Announces sleep or waking from a connection of its own, owning `name` when one is given.
-    static void announce(bool sleeping, const QString& name)
-    {
-        auto connection = QDBusConnection::connectToBus(QDBusConnection::SystemBus, "announcer");
-        if (!name.isEmpty()) {
-            ASSERT_TRUE(connection.registerService(name));
-        }
-        auto signal = QDBusMessage::createSignal(
-            "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
-        signal << sleeping;
-        ASSERT_TRUE(connection.send(signal));
-        connection.unregisterService(name);
-        QDBusConnection::disconnectFromBus("announcer");
-    }
-
     InProcessNotificationCenter center;
     std::vector<std::int64_t> types;
 };
@@ -50,9 +34,9 @@ protected:
 TEST_F(SleepInterruptionsTest, SleepBeginsAnInterruptionAndWakingEndsIt)
 {
     SleepInterruptions sleep;
-    announce(true, "org.freedesktop.login1");
+    ASSERT_TRUE(announcePrepareForSleep(true));
     ASSERT_TRUE(eventually([&] { return types.size() == 1; }));
-    announce(false, "org.freedesktop.login1");
+    ASSERT_TRUE(announcePrepareForSleep(false));
     ASSERT_TRUE(eventually([&] { return types.size() == 2; }));
     EXPECT_THAT(types, ElementsAre(1, 0));
 }
@@ -60,9 +44,9 @@ TEST_F(SleepInterruptionsTest, SleepBeginsAnInterruptionAndWakingEndsIt)
 TEST_F(SleepInterruptionsTest, TheSameSignalFromAnotherSenderIsIgnored)
 {
     SleepInterruptions sleep;
-    announce(true, "");
+    ASSERT_TRUE(announcePrepareForSleep(true, Sender::Impostor));
     // A real announcement after it shows that the first one had its chance to arrive.
-    announce(false, "org.freedesktop.login1");
+    ASSERT_TRUE(announcePrepareForSleep(false));
     ASSERT_TRUE(eventually([&] { return !types.empty(); }));
     EXPECT_THAT(types, ElementsAre(0));
 }
