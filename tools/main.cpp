@@ -3,6 +3,7 @@
 
 #include "tools/BundledLoops.h"
 #include "tools/Mp3Encoder.h"
+#include "tools/Synthesis.h"
 #include "tools/TilePainter.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     int index = 0;
     for (const auto& recipe : bundledLoops()) {
         auto loop = renderLoop(recipe);
-        auto mp3Path = resources.filePath(QString("s%1.mp3").arg(index)).toStdString();
+        auto mp3Path = resources.absoluteFilePath(QString("s%1.mp3").arg(index)).toStdString();
         if (auto error = encodeMp3(loop, mp3Path); !error.empty()) {
             std::fprintf(stderr, "%s: %s\n", mp3Path.c_str(), error.c_str());
             return 1;
@@ -61,9 +62,10 @@ int main(int argc, char** argv)
         // The tiles show the loop as a player decodes it, and a loop that does not come back
         // frame-exact would not be gapless.
         auto decoded = decodeMp3(mp3Path);
-        if (!decoded || decoded->frameCount() != loop.frameCount() || decoded->channelCount != 2) {
-            std::fprintf(stderr, "%s: does not decode to the %zu stereo frames encoded\n", mp3Path.c_str(),
-                loop.frameCount());
+        if (!decoded || decoded->frameCount() != loop.frameCount() || decoded->channelCount != 2
+            || decoded->sampleRate != sampleRate) {
+            std::fprintf(stderr, "%s: does not decode to the %zu stereo 44.1 kHz frames encoded\n",
+                mp3Path.c_str(), loop.frameCount());
             return 1;
         }
         for (auto state : { TileState::Inactive, TileState::Active }) {
