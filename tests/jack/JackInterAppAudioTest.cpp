@@ -1,11 +1,11 @@
 // The inter-app audio controller on the process's JACK client, against a private dummy server.
 
 #include "platform/jack/JackInterAppAudio.h"
-#include "platform/linux/PolledMainQueue.h"
 
 #include "platform/jack/JackClient.h"
-#include "tests/support/RunCommand.h"
+#include "platform/linux/PolledMainQueue.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/RunCommand.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
