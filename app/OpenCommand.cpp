@@ -38,7 +38,9 @@ void openApplication(const char* programName, ResourceDirectory& resources, cons
     NotificationCenter::install(&notificationCenter);
 
     // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
-    // stalls the server's graph until the server notices.
+    // stalls the server's graph until the server notices. The client exists before the handler is
+    // registered, so that it is destroyed only after the handler ran.
+    JackClient::the();
     std::atexit([] { JackClient::the().close(); });
 
     AppDelegate delegate;

@@ -33,18 +33,21 @@ protected:
 
 TEST_F(Installation, PutsTheDesktopFilesInTheStandardPlaces)
 {
-    std::ifstream desktopFile(installed("share/applications/org.tilebeat.Tilebeat.desktop"));
-    std::stringstream desktopEntry;
-    desktopEntry << desktopFile.rdbuf();
-    EXPECT_NE(desktopEntry.str().find("\nCategories=AudioVideo;Audio;\n"), std::string::npos)
-        << desktopEntry.str();
-    EXPECT_NE(desktopEntry.str().find("\nIcon=org.tilebeat.Tilebeat\n"), std::string::npos);
+    auto desktopEntry = installed("share/applications/org.tilebeat.Tilebeat.desktop").string();
+    std::ifstream desktopFile(desktopEntry);
+    std::stringstream entry;
+    entry << desktopFile.rdbuf();
+    EXPECT_NE(entry.str().find("\nCategories=AudioVideo;Audio;\n"), std::string::npos) << entry.str();
+    EXPECT_NE(entry.str().find("\nIcon=org.tilebeat.Tilebeat\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_regular_file(
         installed("share/icons/hicolor/scalable/apps/org.tilebeat.Tilebeat.svg")));
 
-    auto validation = runCommand("appstreamcli validate --no-net '"
-        + installed("share/metainfo/org.tilebeat.Tilebeat.metainfo.xml").string() + "'");
-    EXPECT_EQ(validation.status, 0) << validation.output;
+    auto metainfo = installed("share/metainfo/org.tilebeat.Tilebeat.metainfo.xml").string();
+    for (auto& validator : { "desktop-file-validate '" + desktopEntry + "'",
+             "appstreamcli validate --no-net '" + metainfo + "'" }) {
+        auto validation = runCommand(validator);
+        EXPECT_EQ(validation.status, 0) << validator << "\n" << validation.output;
+    }
 }
 
 TEST_F(Installation, TheInstalledBinaryFindsItsResourcesWithoutBeingTold)
