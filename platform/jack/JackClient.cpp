@@ -34,6 +34,9 @@ void JackClient::deliverNotifications()
             continue;
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
+        for (auto changes = m_transportChanges.load(); m_transportChangesTold != changes;
+             ++m_transportChangesTold)
+            notify(m_transportListeners);
         if (m_shutdownPending.exchange(false)) {
             // libjack crashes when a client whose server has gone is closed after another client of
             // the process was opened: it is closed here, before anyone hears of the shutdown.
@@ -142,6 +145,12 @@ void JackClient::addShutdownListener(std::function<void()> listener)
     m_shutdownListeners.push_back(std::move(listener));
 }
 
+void JackClient::addTransportListener(std::function<void()> listener)
+{
+    std::lock_guard guard(m_listenersLock);
+    m_transportListeners.push_back(std::move(listener));
+}
+
 void JackClient::notify(const std::vector<std::function<void()>>& listeners)
 {
     std::lock_guard guard(m_listenersLock);
@@ -169,8 +178,11 @@ void JackClient::countTransportChange() noexcept
     if (state == JackTransportStarting)
         return;
     auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;
-    if (m_transport != Transport::Unknown && transport != m_transport)
-        m_transportChanges.fetch_add(1, std::memory_order_relaxed);
+    if (m_transport != Transport::Unknown && transport != m_transport) {
+        m_transportChanges.fetch_add(1);
+        // Waking the notification thread neither blocks nor allocates.
+        sem_post(&m_notificationsWaiting);
+    }
     m_transport = transport;
 }
 

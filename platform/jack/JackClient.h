@@ -50,14 +50,13 @@ public:
     std::optional<Error> activate();
     void deactivate();
 
-    // How many times the transport has changed between stopped and rolling while a client was open,
-    // counted by the process callback; any thread may read it. The state found at opening is no change.
-    std::uint64_t transportChanges() const { return m_transportChanges; }
-
-    // Both are kept across reopening. Called on the client's notification thread; changes that come
-    // together may be told once.
+    // All are kept across reopening. Called on the client's notification thread; changes that come
+    // together may be told once, except those of the transport.
     void addPortConnectionListener(std::function<void()>);
     void addShutdownListener(std::function<void()>);
+    // Told once for each change of the transport between stopped and rolling while the client is open;
+    // the state found at opening is no change.
+    void addTransportListener(std::function<void()>);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -91,6 +90,8 @@ private:
     // Written by the process callback only, and reset while the client is not active.
     Transport m_transport = Transport::Unknown;
     std::atomic<std::uint64_t> m_transportChanges = 0;
+    // Read and written by the notification thread only.
+    std::uint64_t m_transportChangesTold = 0;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
@@ -101,6 +102,7 @@ private:
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;
+    std::vector<std::function<void()>> m_transportListeners;
 };
 
 } // namespace tilebeat

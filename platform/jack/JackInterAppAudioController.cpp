@@ -48,7 +48,11 @@ void JackInterAppAudioController::startNetworkCommunications()
     auto& client = JackClient::the();
     client.addPortConnectionListener(refreshLater);
     client.addShutdownListener(refreshLater);
-    m_transportWatcher = std::make_unique<JackTransportWatcher>([weakSelf = weak_from_this()] {
+    client.addTransportListener([weakSelf = weak_from_this()] {
+        // The client's listeners stay for the life of the process: one of a controller that is gone
+        // does nothing.
+        if (weakSelf.expired())
+            return;
         MainQueue::shared().async([weakSelf] {
             if (auto self = weakSelf.lock())
                 self->firePlayToggles();

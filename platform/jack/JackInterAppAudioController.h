@@ -7,11 +7,11 @@
 // carried to the main queue, where the flag is read again from the server and observers are told.
 // Without a JACK server the controller works and is never connected.
 // Its triggers are the service's system triggers: each change of the JACK transport between stopped
-// and rolling fires every play-toggle trigger once, on the main thread.
+// and rolling fires every play-toggle trigger once, on the main thread. tilebeat never moves the
+// transport, so every change comes from another client (a DAW's play and stop buttons, jack_transport).
 
 #include "platform/InterAppAudio.h"
 #include "platform/jack/JackSenderPort.h"
-#include "platform/jack/JackTransportWatcher.h"
 #include "platform/jack/SystemTrigger.h"
 
 #include <memory>
@@ -42,7 +42,6 @@ private:
     int m_connectionPanelPosition = 0;
     bool m_started = false;
     bool m_connected = false;
-    std::unique_ptr<JackTransportWatcher> m_transportWatcher;
 };
 
 } // namespace tilebeat
