@@ -2,6 +2,8 @@
 
 #include "platform/audio/JackOutput.h"
 
+#include "platform/AudioSessionInterruption.h"
+#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3Decoder.h"
 #include "platform/jack/JackLibrary.h"
@@ -163,6 +165,32 @@ TEST_F(JackOutputTest, AStopThroughTheLibraryEndsTheRestarts)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     mainQueue.runPendingTasks();
     EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(JackOutputTest, TheServerGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
+{
+    InProcessNotificationCenter center;
+    NotificationCenter::install(&center);
+    std::mutex lock;
+    std::vector<std::int64_t> types;
+    center.addObserverForName(AVAudioSessionInterruptionNotification, [&](const Notification& notification) {
+        std::lock_guard guard(lock);
+        types.push_back(*notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>());
+    });
+    auto told = [&] {
+        std::lock_guard guard(lock);
+        return types;
+    };
+
+    server.stop();
+    EXPECT_TRUE(eventually([&] { return told().size() == 1; }));
+    server.start();
+    EXPECT_TRUE(eventually([&] {
+        mainQueue.runPendingTasks();
+        return told().size() == 2;
+    }));
+    EXPECT_EQ(told(), (std::vector<std::int64_t> { 1, 0 }));
+    NotificationCenter::install(nullptr);
 }
 
 } // namespace
