@@ -1,7 +1,8 @@
 #pragma once
 
 // The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
-// and tells its listeners when port connections change and when the server goes away.
+// and tells its listeners when port connections change, when the transport starts or stops and when
+// the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
 // Open, close, activate and deactivate are called on the main thread; the client closes itself on its
 // notification thread when the server goes away, before the shutdown listeners hear of it. Listeners
