@@ -1,5 +1,6 @@
 // The real application on Qt's offscreen platform, with a private JACK server and defaults of its own.
 
+#include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -87,15 +88,14 @@ protected:
         m_pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    bool portsListed()
+    static bool portsListed()
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (runCommand("jack_lsp").output.find("tilebeat:out_1\ntilebeat:out_2\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return eventually(
+            [] {
+                return runCommand("jack_lsp").output.find("tilebeat:out_1\ntilebeat:out_2\n")
+                    != std::string::npos;
+            },
+            std::chrono::seconds(10));
     }
 
     TemporaryDirectory configuration;

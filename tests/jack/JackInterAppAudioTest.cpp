@@ -3,14 +3,15 @@
 #include "platform/jack/JackInterAppAudio.h"
 
 #include "platform/jack/JackClient.h"
+#include "platform/jack/JackLibrary.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <jack/metadata.h>
-#include <thread>
+#include <optional>
 
 using namespace tilebeat;
 
@@ -31,9 +32,9 @@ struct ConnectedObserver final : KeyValueObserver {
 class JackInterAppAudioTest : public testing::Test {
 protected:
     JackInterAppAudioTest() { MainQueue::install(&queue); }
+    // The client leaves before the server stops, as the application's does.
     ~JackInterAppAudioTest() override
     {
-        JackClient::the().deactivate();
         JackClient::the().close();
         MainQueue::install(nullptr);
     }
@@ -52,19 +53,15 @@ protected:
     }
 
     // Runs the main queue until `condition` holds, for at most a few seconds.
-    bool eventually(const std::function<bool()>& condition)
+    bool afterMainQueue(const std::function<bool()>& condition)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
+        return eventually([&] {
             tasksRun += queue.runPendingTasks();
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return condition();
+        });
     }
 
+    std::optional<JackServer> server;
     PolledMainQueue queue;
     std::size_t tasksRun = 0;
     JackInterAppAudio service;
@@ -77,8 +74,7 @@ class Recorder {
 public:
     Recorder()
     {
-        jack_status_t status {};
-        m_client = jack_client_open("recorder", JackNoStartServer, &status);
+        m_client = openJackClient("recorder");
         if (!m_client)
             return;
         jack_port_register(m_client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -88,7 +84,7 @@ public:
     ~Recorder()
     {
         if (m_client)
-            jack_client_close(m_client);
+            closeJackClient(m_client);
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -110,7 +106,7 @@ TEST_F(JackInterAppAudioTest, WithoutAServerTheControllerWorksAndIsNeverConnecte
 
 TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 {
-    JackServer server;
+    server.emplace();
     launch();
 
     auto listing = runCommand("jack_lsp");
@@ -132,18 +128,19 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 
 TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotConnected)
 {
-    JackServer server;
+    server.emplace();
     launch();
     ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
-    // The automatic connections have been told and looked at.
-    ASSERT_TRUE(eventually([&] { return tasksRun >= 2; }));
+    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[1]), 0);
+    // The automatic connections have been told and looked at (both at once, maybe).
+    ASSERT_TRUE(afterMainQueue([&] { return tasksRun >= 1; }));
     EXPECT_FALSE(controller->connected());
     EXPECT_TRUE(observer.changes.empty());
 }
 
 TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects)
 {
-    JackServer server;
+    server.emplace();
     launch();
     Recorder recorder;
     ASSERT_TRUE(recorder.handle());
@@ -151,25 +148,25 @@ TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects
     // Made by another program, as a recording application would.
     auto connection = runCommand("jack_connect tilebeat:out_2 recorder:in_2");
     ASSERT_EQ(connection.status, 0) << connection.output;
-    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return controller->connected(); }));
     EXPECT_EQ(observer.changes, std::vector<bool> { true });
 
     ASSERT_EQ(jack_disconnect(recorder.handle(), "tilebeat:out_2", "recorder:in_2"), 0);
-    ASSERT_TRUE(eventually([&] { return !controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return !controller->connected(); }));
     EXPECT_EQ(observer.changes, (std::vector<bool> { true, false }));
 }
 
 TEST_F(JackInterAppAudioTest, TheServerGoingAwayEndsTheConnection)
 {
-    JackServer server;
+    server.emplace();
     launch();
     Recorder recorder;
     ASSERT_TRUE(recorder.handle());
     ASSERT_EQ(jack_connect(recorder.handle(), "tilebeat:out_1", "recorder:in_1"), 0);
-    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return controller->connected(); }));
 
-    server.stop();
-    EXPECT_TRUE(eventually([&] { return !controller->connected(); }));
+    server->stop();
+    EXPECT_TRUE(afterMainQueue([&] { return !controller->connected(); }));
 }
 
 } // namespace
