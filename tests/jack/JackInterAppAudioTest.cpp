@@ -61,6 +61,21 @@ protected:
         });
     }
 
+    // The pretty names of the client's two ports, as another client reads them.
+    static std::vector<std::string> prettyNames()
+    {
+        std::vector<std::string> names;
+        for (auto* port : JackClient::the().outputPorts()) {
+            char* value = nullptr;
+            char* type = nullptr;
+            if (jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type) == 0)
+                names.emplace_back(value);
+            jack_free(value);
+            jack_free(type);
+        }
+        return names;
+    }
+
     std::optional<JackServer> server;
     PolledMainQueue queue;
     std::size_t tasksRun = 0;
@@ -111,19 +126,17 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 
     auto listing = runCommand("jack_lsp");
     EXPECT_NE(listing.output.find("tilebeat:out_1\ntilebeat:out_2\n"), std::string::npos) << listing.output;
+    EXPECT_EQ(prettyNames(), (std::vector<std::string> { "tilebeat", "tilebeat" }));
 
-    Recorder recorder;
-    ASSERT_TRUE(recorder.handle());
-    for (auto* portName : { "tilebeat:out_1", "tilebeat:out_2" }) {
-        auto* port = jack_port_by_name(recorder.handle(), portName);
-        ASSERT_TRUE(port) << portName;
-        char* value = nullptr;
-        char* type = nullptr;
-        ASSERT_EQ(jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type), 0);
-        EXPECT_STREQ(value, "tilebeat");
-        jack_free(value);
-        jack_free(type);
-    }
+    // The ports are made again when the server comes back, as the audio output does it.
+    server->stop();
+    ASSERT_TRUE(eventually([] { return !JackClient::the().isOpen(); }));
+    server->start();
+    ASSERT_FALSE(JackClient::the().open());
+    ASSERT_FALSE(JackClient::the().activate());
+    EXPECT_TRUE(afterMainQueue([&] {
+        return prettyNames() == std::vector<std::string> { "tilebeat", "tilebeat" };
+    }));
 }
 
 TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotConnected)
