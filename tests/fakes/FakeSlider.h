@@ -4,7 +4,7 @@
 
 namespace tilebeat {
 
-struct FakeSlider final : Slider {
+struct FakeSlider : Slider {
     FakeSlider(float initial, float lowest, float highest)
         : current(initial)
         , minimum(lowest)

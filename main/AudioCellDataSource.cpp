@@ -1,0 +1,83 @@
+#include "main/AudioCellDataSource.h"
+
+#include "engine/LoopOrder.h"
+#include "platform/Bundle.h"
+#include "platform/FatalError.h"
+#include "platform/ImageLibrary.h"
+#include "platform/UserDefaults.h"
+
+namespace tilebeat {
+
+namespace {
+
+constexpr auto activeLoopKey = "fileNameActive";
+constexpr auto cellIdentifier = "loopCell";
+constexpr int imageViewTag = 1;
+
+std::vector<std::string> loopFileNames()
+{
+    auto urls = Bundle::shared().urlsForResourcesWithExtension("mp3");
+    if (!urls)
+        return {};
+    sortInLoopOrder(*urls);
+    std::vector<std::string> names;
+    for (const auto& url : *urls)
+        names.push_back(url.lastPathComponent());
+    return names;
+}
+
+bool isActiveLoop(std::int64_t row)
+{
+    auto value = UserDefaults::shared().valueForKey(activeLoopKey);
+    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    return text && *text == "s" + std::to_string(row);
+}
+
+} // namespace
+
+AudioCellDataSource::AudioCellDataSource(std::shared_ptr<AudioViewModel> audioViewModel)
+    : m_audioViewModel(std::move(audioViewModel))
+    , m_loopFileNames(loopFileNames())
+{
+}
+
+std::int64_t AudioCellDataSource::numberOfItemsInSection(CollectionView&, std::int64_t)
+{
+    if (!m_audioViewModel)
+        fatalError("the loop grid has no loop engine");
+    return static_cast<std::int64_t>(m_audioViewModel->players.size());
+}
+
+CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
+    CollectionView& collectionView, const IndexPath& indexPath)
+{
+    auto row = indexPath.row;
+    auto& cell = collectionView.dequeueReusableCell(cellIdentifier, indexPath);
+    auto* imageView = dynamic_cast<ImageView*>(cell.viewWithTag(imageViewTag));
+
+    bool active = isActiveLoop(row);
+    // The image is set every time, so a reused cell never keeps the image of its previous tile.
+    if (imageView) {
+        auto name = "i" + std::to_string(row) + (active ? "i" : "");
+        imageView->setImage(ImageLibrary::shared().imageNamed(name));
+    }
+    if (active && m_audioViewModel)
+        m_audioViewModel->currentPlayerIndex = row;
+
+    auto index = static_cast<std::size_t>(row);
+    cell.setAccessibilityLabel(
+        loopAccessibilityLabel(row, index < m_loopFileNames.size() ? m_loopFileNames[index] : "", active));
+    return cell;
+}
+
+std::string loopAccessibilityLabel(std::int64_t row, const std::string& fileName, bool active)
+{
+    auto label = "Loop " + std::to_string(row);
+    if (!fileName.empty())
+        label += ", " + fileName;
+    if (active)
+        label += ", active";
+    return label;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,112 @@
+#include "main/ViewController.h"
+
+#include "main/SliderMapping.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NavigationController.h"
+#include "platform/TrackingAuthorization.h"
+#include "platform/UserDefaults.h"
+
+namespace tilebeat {
+
+ViewController::ViewController()
+{
+    addAction("volumeSliderMoved:", [this](View& sender) { volumeSliderMoved(senderAs<Slider>(sender)); });
+    addAction("tempSliderMoved:", [this](View& sender) { tempSliderMoved(senderAs<Slider>(sender)); });
+    addAction("stopButtonPressed:", [this](View&) { stopButtonPressed(); });
+    addAction("webClick:", [this](View&) { webClick(); });
+}
+
+void ViewController::viewDidLoad()
+{
+    ViewControllerBase::viewDidLoad();
+    auto& tempo = *tempoSlider;
+    auto& volume = *volumeSlider;
+    audioViewModel = std::make_shared<AudioViewModel>(tempo, volume);
+    audioCollectionDataSource = std::make_shared<AudioCellDataSource>(audioViewModel);
+    audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
+    collectionView->setDelegate(audioCollectionDelegate.get());
+    collectionView->setDataSource(audioCollectionDataSource.get());
+}
+
+void ViewController::viewWillAppear(bool animated)
+{
+    ViewControllerBase::viewWillAppear(animated);
+    if (auto* navigation = navigationController())
+        navigation->navigationBar().setHidden(true);
+}
+
+void ViewController::viewDidAppear(bool animated)
+{
+    ViewControllerBase::viewDidAppear(animated);
+    MainQueue::shared().async([] { requestTrackingPermission(); });
+}
+
+void ViewController::viewWillDisappear(bool animated)
+{
+    ViewControllerBase::viewWillDisappear(animated);
+    if (auto* navigation = navigationController())
+        navigation->navigationBar().setHidden(false);
+}
+
+void ViewController::traitCollectionDidChange(const std::optional<TraitCollection>& previous)
+{
+    ViewControllerBase::traitCollectionDidChange(previous);
+    auto current = traitCollection().horizontalSizeClass;
+    bool sizeClassChanged = !previous || previous->horizontalSizeClass != current;
+    if (sizeClassChanged && collectionView.isConnected())
+        collectionView->collectionViewLayout().invalidateLayout();
+}
+
+void ViewController::requestTrackingPermission()
+{
+    auto& tracking = TrackingAuthorization::shared();
+    if (!tracking.isAvailable())
+        return;
+    if (tracking.trackingAuthorizationStatus() == TrackingAuthorizationStatus::Restricted) {
+        logLine("Tracking is restricted on this device.");
+        return;
+    }
+    tracking.requestTrackingAuthorization([](TrackingAuthorizationStatus status) {
+        // The answer may come on any thread; the log is written on the main one.
+        MainQueue::shared().async(
+            [status] { logLine("Tracking status: " + std::to_string(static_cast<unsigned>(status))); });
+    });
+}
+
+void ViewController::volumeSliderMoved(Slider& slider)
+{
+    auto& label = *lblVolume;
+    label.setText(tenScaleText(slider.value(), slider.minimumValue(), slider.maximumValue()));
+    if (!audioViewModel)
+        return;
+    double volume = slider.value();
+    for (auto& player : audioViewModel->players)
+        player->setVolume(volume);
+}
+
+void ViewController::tempSliderMoved(Slider& slider)
+{
+    auto& label = *lblTempo;
+    label.setText(deviationPercentText(slider.value(), slider.minimumValue(), slider.maximumValue()));
+    if (!audioViewModel)
+        return;
+    double rate = slider.value();
+    for (auto& timePitch : audioViewModel->timePitches)
+        timePitch->setRate(rate);
+}
+
+void ViewController::stopButtonPressed()
+{
+    UserDefaults::shared().setURL(std::nullopt, "fileNameActive");
+    collectionView->reloadData();
+    if (audioViewModel)
+        audioViewModel->stopAllLoops();
+}
+
+void ViewController::webClick()
+{
+    performSegueWithIdentifier("ViewController2WebView");
+}
+
+} // namespace tilebeat

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tilebeat {
+
+// A view of a loaded layout. Views belong to the screen that loaded them; others hold plain pointers
+// or references and never delete them. Main thread only.
+class View {
+public:
+    virtual ~View() = default;
+
+    // This view if its tag is `tag`, else the first view with that tag among its descendants, else none.
+    virtual View* viewWithTag(int tag) = 0;
+    // What assistive technology announces for this view.
+    virtual void setAccessibilityLabel(std::string_view label) = 0;
+};
+
+class Label : public View {
+public:
+    virtual std::string text() const = 0;
+    virtual void setText(std::string_view text) = 0;
+};
+
+// Sends its action when pressed; the layout names the action.
+class Button : public View { };
+
+// A picture loaded by the image library; it lives as long as the library.
+class Image {
+public:
+    virtual ~Image() = default;
+};
+
+class ImageView : public View {
+public:
+    // Shows `image`, or nothing when there is none.
+    virtual void setImage(const Image* image) = 0;
+    virtual const Image* image() const = 0;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,208 @@
+#include "platform/qt/QtCollectionView.h"
+
+#include "platform/FatalError.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr auto reuseIdentifierProperty = "reuseIdentifier";
+
+} // namespace
+
+QtCollectionView::QtCollectionView(QWidget* parent)
+    : QtView(parent)
+    , m_layout(*this)
+    , m_content(new QWidget)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_content->setObjectName("collectionViewContent");
+    setWidget(m_content);
+
+    m_focusRing = new QFrame(m_content);
+    m_focusRing->setObjectName("focusRing");
+    m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_focusRing->hide();
+}
+
+void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
+{
+    m_prototypes.insert_or_assign(std::move(identifier), std::move(makeCell));
+}
+
+CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view identifier, const IndexPath&)
+{
+    auto reusable = m_reusableCells.find(identifier);
+    if (reusable != m_reusableCells.end() && !reusable->second.empty()) {
+        auto* cell = reusable->second.back();
+        reusable->second.pop_back();
+        return *cell;
+    }
+    auto prototype = m_prototypes.find(identifier);
+    if (prototype == m_prototypes.end())
+        fatalError("the layout has no cell prototype '" + std::string(identifier) + "'");
+    auto* cell = prototype->second(m_content);
+    cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
+    // Set once: a handler that looked up its item when made would be wrong after the cell is reused.
+    cell->setClickHandler([this, cell] { select(*cell); });
+    return *cell;
+}
+
+void QtCollectionView::setDataSource(CollectionViewDataSource* dataSource)
+{
+    m_dataSource = dataSource;
+    reloadData();
+}
+
+void QtCollectionView::setDelegate(CollectionViewDelegate* delegate)
+{
+    m_delegate = delegate;
+    m_layout.invalidateLayout();
+    layOutCells();
+}
+
+void QtCollectionView::reloadData()
+{
+    for (auto* cell : m_cells) {
+        cell->hide();
+        m_reusableCells[cell->property(reuseIdentifierProperty).toString().toStdString()].push_back(cell);
+    }
+    m_cells.clear();
+
+    std::int64_t count = m_dataSource ? m_dataSource->numberOfItemsInSection(*this, 0) : 0;
+    for (std::int64_t row = 0; row < count; ++row) {
+        auto* cell
+            = dynamic_cast<QtCollectionViewCell*>(&m_dataSource->cellForItemAtIndexPath(*this, { 0, row }));
+        if (!cell)
+            fatalError("the data source gave a cell that the collection view did not make");
+        m_cells.push_back(cell);
+    }
+    m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
+    m_layout.invalidateLayout();
+    layOutCells();
+}
+
+void QtCollectionView::layOutCells()
+{
+    if (!m_layout.isValid()) {
+        std::vector<Size> sizes;
+        for (std::size_t row = 0; row < m_cells.size(); ++row) {
+            IndexPath indexPath { 0, static_cast<std::int64_t>(row) };
+            // Without a delegate every item has the flow layout's customary size.
+            sizes.push_back(m_delegate ? m_delegate->sizeForItemAtIndexPath(*this, m_layout, indexPath)
+                                       : Size { 50, 50 });
+        }
+        m_frames = m_layout.arrange(sizes, viewport()->width());
+    }
+    m_content->resize(viewport()->width(), m_layout.contentHeight());
+    for (std::size_t row = 0; row < m_cells.size(); ++row) {
+        m_cells[row]->setGeometry(m_frames[row]);
+        m_cells[row]->show();
+    }
+    showFocus();
+}
+
+bool QtCollectionView::viewportEvent(QEvent* event)
+{
+    // The item sizes depend on the bounds, so a new size lays the cells out again.
+    if (event->type() == QEvent::Resize) {
+        m_layout.invalidateLayout();
+        layOutCells();
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+void QtCollectionView::select(QtCollectionViewCell& cell)
+{
+    auto found = std::find(m_cells.begin(), m_cells.end(), &cell);
+    if (found == m_cells.end())
+        return;
+    auto item = static_cast<std::int64_t>(found - m_cells.begin());
+    moveFocus(item);
+    if (m_delegate)
+        m_delegate->didSelectItemAtIndexPath(*this, { 0, item });
+}
+
+std::int64_t QtCollectionView::itemsInFirstRow() const
+{
+    auto sameRow = std::count_if(m_frames.begin(), m_frames.end(),
+        [this](const QRect& frame) { return frame.top() == m_frames.front().top(); });
+    return std::max<std::int64_t>(sameRow, 1);
+}
+
+void QtCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_cells.empty())
+        return QScrollArea::keyPressEvent(event);
+    auto count = static_cast<std::int64_t>(m_cells.size());
+    auto columns = itemsInFirstRow();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        return moveFocus(std::max<std::int64_t>(m_focusedItem - 1, 0));
+    case Qt::Key_Right:
+        return moveFocus(std::min(m_focusedItem + 1, count - 1));
+    case Qt::Key_Up:
+        return moveFocus(m_focusedItem >= columns ? m_focusedItem - columns : m_focusedItem);
+    case Qt::Key_Down:
+        return moveFocus(m_focusedItem + columns < count ? m_focusedItem + columns : m_focusedItem);
+    case Qt::Key_Home:
+        return moveFocus(0);
+    case Qt::Key_End:
+        return moveFocus(count - 1);
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return select(*m_cells[static_cast<std::size_t>(m_focusedItem)]);
+    default:
+        return QScrollArea::keyPressEvent(event);
+    }
+}
+
+void QtCollectionView::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    showFocus();
+    if (!m_cells.empty()) {
+        QAccessibleEvent focus(m_cells[static_cast<std::size_t>(m_focusedItem)], QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void QtCollectionView::focusOutEvent(QFocusEvent* event)
+{
+    QScrollArea::focusOutEvent(event);
+    showFocus();
+}
+
+void QtCollectionView::moveFocus(std::int64_t item)
+{
+    m_focusedItem = item;
+    showFocus();
+    auto* cell = m_cells[static_cast<std::size_t>(item)];
+    ensureWidgetVisible(cell, 0, 0);
+    if (hasFocus()) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void QtCollectionView::showFocus()
+{
+    if (!hasFocus() || m_cells.empty() || m_frames.size() != m_cells.size()) {
+        m_focusRing->hide();
+        return;
+    }
+    m_focusRing->setGeometry(m_frames[static_cast<std::size_t>(m_focusedItem)].adjusted(-3, -3, 3, 3));
+    m_focusRing->raise();
+    m_focusRing->show();
+}
+
+} // namespace tilebeat

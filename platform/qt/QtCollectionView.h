@@ -1,0 +1,68 @@
+#pragma once
+
+// The collection view on Qt: a vertically scrolling area of cells in a flow layout, one section.
+// Cells come from prototypes of the layout, found by their "reuseIdentifier" property; a reload
+// builds every item's cell and keeps the cells it no longer shows for reuse.
+// Keyboard: the arrow keys move a visible focus between the cells, Space and Enter choose the
+// focused cell as a click does.
+
+#include "platform/CollectionView.h"
+#include "platform/qt/QtCollectionViewCell.h"
+#include "platform/qt/QtFlowLayout.h"
+#include "platform/qt/QtView.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tilebeat {
+
+class QtCollectionView final : public QtView<QScrollArea, CollectionView> {
+public:
+    using CellFactory = std::function<QtCollectionViewCell*(QWidget* parent)>;
+
+    explicit QtCollectionView(QWidget* parent);
+
+    void addCellPrototype(std::string identifier, CellFactory makeCell);
+    void readLayoutProperties() { m_layout.readLayoutProperties(); }
+
+    // Both load the items again, as their answers change what is shown.
+    void setDataSource(CollectionViewDataSource*) override;
+    void setDelegate(CollectionViewDelegate*) override;
+    CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
+    void reloadData() override;
+    CollectionViewLayout& collectionViewLayout() override { return m_layout; }
+
+    // The cells on show, in item order.
+    const std::vector<QtCollectionViewCell*>& visibleCells() const { return m_cells; }
+    std::int64_t focusedItem() const { return m_focusedItem; }
+
+protected:
+    bool viewportEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    void select(QtCollectionViewCell&);
+    void layOutCells();
+    void moveFocus(std::int64_t item);
+    void showFocus();
+    std::int64_t itemsInFirstRow() const;
+
+    QtFlowLayout m_layout;
+    CollectionViewDataSource* m_dataSource = nullptr;
+    CollectionViewDelegate* m_delegate = nullptr;
+    QWidget* m_content = nullptr;
+    QFrame* m_focusRing = nullptr;
+    std::map<std::string, CellFactory, std::less<>> m_prototypes;
+    std::map<std::string, std::vector<QtCollectionViewCell*>, std::less<>> m_reusableCells;
+    std::vector<QtCollectionViewCell*> m_cells;
+    std::vector<QRect> m_frames;
+    std::int64_t m_focusedItem = 0;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,67 @@
+#include "platform/qt/QtFlowLayout.h"
+
+#include <QVariant>
+#include <cmath>
+
+namespace tilebeat {
+
+QtFlowLayout::QtFlowLayout(QWidget& collectionView)
+    : m_collectionView(collectionView)
+{
+}
+
+void QtFlowLayout::readLayoutProperties()
+{
+    auto number = [this](const char* name, double fallback) {
+        auto property = m_collectionView.property(name);
+        return property.isValid() ? property.toDouble() : fallback;
+    };
+    m_sectionInset = { number("sectionInsetTop", 0), number("sectionInsetLeft", 0),
+        number("sectionInsetBottom", 0), number("sectionInsetRight", 0) };
+    m_interitemSpacing = number("minimumInteritemSpacing", m_interitemSpacing);
+    m_lineSpacing = number("minimumLineSpacing", m_lineSpacing);
+    m_valid = false;
+}
+
+std::vector<QRect> QtFlowLayout::arrange(const std::vector<Size>& sizes, int width)
+{
+    std::vector<QRect> frames(sizes.size());
+    double available = width - m_sectionInset.left - m_sectionInset.right;
+    double top = m_sectionInset.top;
+    // The last row keeps the spacing of the full rows above it when it can, so that columns line up.
+    double fullRowSpacing = m_interitemSpacing;
+    std::size_t first = 0;
+    while (first < sizes.size()) {
+        // Take items into the row while they fit; a row always holds at least one.
+        std::size_t end = first + 1;
+        double used = sizes[first].width;
+        while (end < sizes.size() && used + m_interitemSpacing + sizes[end].width <= available) {
+            used += m_interitemSpacing + sizes[end].width;
+            ++end;
+        }
+        bool fullRow = end < sizes.size();
+        auto gaps = static_cast<double>(end - first - 1);
+        double spacing = m_interitemSpacing;
+        if (fullRow && gaps > 0)
+            spacing = fullRowSpacing = m_interitemSpacing + (available - used) / gaps;
+        else if (used + gaps * (fullRowSpacing - m_interitemSpacing) <= available)
+            spacing = fullRowSpacing;
+
+        double x = m_sectionInset.left;
+        double rowHeight = 0;
+        for (std::size_t index = first; index < end; ++index) {
+            frames[index] = QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(top)),
+                static_cast<int>(std::lround(sizes[index].width)),
+                static_cast<int>(std::lround(sizes[index].height)));
+            x += sizes[index].width + spacing;
+            rowHeight = std::max(rowHeight, sizes[index].height);
+        }
+        top += rowHeight + (end < sizes.size() ? m_lineSpacing : 0);
+        first = end;
+    }
+    m_contentHeight = static_cast<int>(std::ceil(top + m_sectionInset.bottom));
+    m_valid = true;
+    return frames;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,188 @@
+#include "platform/qt/QtLayoutLoader.h"
+
+#include "platform/FatalError.h"
+#include "platform/qt/QtButton.h"
+#include "platform/qt/QtCollectionView.h"
+#include "platform/qt/QtImageView.h"
+#include "platform/qt/QtLabel.h"
+#include "platform/qt/QtSlider.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDomDocument>
+#include <QFile>
+#include <QUiLoader>
+#include <map>
+#include <vector>
+
+namespace tilebeat {
+
+namespace {
+
+// Makes our own widget classes for the class names of the layout.
+class WidgetFactory final : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        QWidget* widget = makeWidget(className, parent);
+        if (!widget)
+            return QUiLoader::createWidget(className, parent, name);
+        widget->setObjectName(name);
+        return widget;
+    }
+
+private:
+    static QWidget* makeWidget(const QString& className, QWidget* parent)
+    {
+        if (className == "QLabel")
+            return new QtLabel(parent);
+        if (className == "QPushButton")
+            return new QtButton(parent);
+        if (className == "QSlider")
+            return new QtSlider(parent);
+        if (className == "ImageView")
+            return new QtImageView(parent);
+        if (className == "CollectionView")
+            return new QtCollectionView(parent);
+        if (className == "CollectionViewCell")
+            return new QtCollectionViewCell(parent);
+        return nullptr;
+    }
+};
+
+struct CellPrototype {
+    QString collectionViewName;
+    std::string identifier;
+    QByteArray layout;
+};
+
+QString propertyText(const QDomElement& widget, const QString& propertyName)
+{
+    for (auto property = widget.firstChildElement("property"); !property.isNull();
+         property = property.nextSiblingElement("property")) {
+        if (property.attribute("name") == propertyName)
+            return property.firstChildElement().text();
+    }
+    return {};
+}
+
+// Takes the cell prototypes out of `document`, each as a layout of its own.
+std::vector<CellPrototype> takeCellPrototypes(QDomDocument& document)
+{
+    std::vector<CellPrototype> prototypes;
+    std::vector<QDomElement> found;
+    auto widgets = document.elementsByTagName("widget");
+    for (int index = 0; index < widgets.size(); ++index) {
+        auto widget = widgets.at(index).toElement();
+        auto parent = widget.parentNode().toElement();
+        if (parent.tagName() == "widget" && parent.attribute("class") == "CollectionView"
+            && !propertyText(widget, "reuseIdentifier").isEmpty())
+            found.push_back(widget);
+    }
+    for (auto& widget : found) {
+        QDomDocument layout;
+        auto ui = layout.createElement("ui");
+        ui.setAttribute("version", "4.0");
+        layout.appendChild(ui);
+        ui.appendChild(layout.importNode(widget, true));
+        prototypes.push_back({ widget.parentNode().toElement().attribute("name"),
+            propertyText(widget, "reuseIdentifier").toStdString(), layout.toByteArray() });
+        widget.parentNode().removeChild(widget);
+    }
+    return prototypes;
+}
+
+QWidget* loadWidgets(const QByteArray& layout, QWidget* parent)
+{
+    QBuffer buffer;
+    buffer.setData(layout);
+    buffer.open(QIODevice::ReadOnly);
+    WidgetFactory factory;
+    return factory.load(&buffer, parent);
+}
+
+// What the widgets read from their layout properties once all are set.
+void applyLayoutProperties(QWidget& root)
+{
+    auto widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (auto* widget : widgets) {
+        if (auto* slider = dynamic_cast<QtSlider*>(widget))
+            slider->applyLayoutProperties();
+        if (auto* collectionView = dynamic_cast<QtCollectionView*>(widget))
+            collectionView->readLayoutProperties();
+    }
+}
+
+void installCellPrototypes(QWidget& root, const std::vector<CellPrototype>& prototypes)
+{
+    for (const auto& prototype : prototypes) {
+        auto* collectionView
+            = dynamic_cast<QtCollectionView*>(root.findChild<QWidget*>(prototype.collectionViewName));
+        if (!collectionView)
+            continue;
+        collectionView->addCellPrototype(prototype.identifier, [layout = prototype.layout](QWidget* parent) {
+            auto* cell = dynamic_cast<QtCollectionViewCell*>(loadWidgets(layout, parent));
+            if (!cell)
+                fatalError("a cell prototype of the layout is not a CollectionViewCell");
+            applyLayoutProperties(*cell);
+            return cell;
+        });
+    }
+}
+
+void connectActions(QWidget& root, ViewControllerBase& controller, std::string_view layoutName)
+{
+    for (auto* widget : root.findChildren<QWidget*>()) {
+        auto name = widget->property("action").toString().toStdString();
+        if (name.empty())
+            continue;
+        const auto* action = controller.actionNamed(name);
+        if (!action)
+            fatalError("the layout '" + std::string(layoutName) + "' names the action '" + name
+                + "', which its controller does not have");
+        auto* sender = viewOf(widget);
+        if (auto* slider = dynamic_cast<QtSlider*>(widget))
+            QObject::connect(
+                slider, &QSlider::valueChanged, slider, [action, sender] { (*action)(*sender); });
+        else if (auto* button = dynamic_cast<QAbstractButton*>(widget); button && sender)
+            QObject::connect(
+                button, &QAbstractButton::clicked, button, [action, sender] { (*action)(*sender); });
+        else
+            fatalError("the control '" + widget->objectName().toStdString() + "' of the layout '"
+                + std::string(layoutName) + "' cannot send actions");
+    }
+}
+
+} // namespace
+
+QtLayoutLoader::QtLayoutLoader(std::filesystem::path resourcesDirectory)
+    : m_resourcesDirectory(std::move(resourcesDirectory))
+{
+}
+
+QWidget* QtLayoutLoader::loadScreen(
+    std::string_view layoutName, ViewControllerBase& controller, QWidget* parent) const
+{
+    auto path = m_resourcesDirectory / (std::string(layoutName) + ".ui");
+    QFile file(QString::fromStdString(path.string()));
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        fatalError("cannot read the layout " + path.string());
+
+    auto prototypes = takeCellPrototypes(document);
+    auto* root = loadWidgets(document.toByteArray(), parent);
+    if (!root)
+        fatalError("cannot load the layout " + path.string());
+    applyLayoutProperties(*root);
+    installCellPrototypes(*root, prototypes);
+
+    controller.connectOutlets([root](std::string_view name) {
+        auto objectName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        return viewOf(root->objectName() == objectName ? root : root->findChild<QWidget*>(objectName));
+    });
+    connectActions(*root, controller, layoutName);
+    return root;
+}
+
+} // namespace tilebeat

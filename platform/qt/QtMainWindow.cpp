@@ -1,0 +1,53 @@
+#include "platform/qt/QtMainWindow.h"
+
+#include <QFile>
+
+namespace tilebeat {
+
+QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
+    : m_images(resourcesDirectory)
+    , m_navigationController(new QtNavigationController(resourcesDirectory, this))
+{
+    setObjectName("mainWindow");
+    setWindowTitle("tilebeat");
+    setCentralWidget(m_navigationController);
+    resize(initialWidth, initialHeight);
+
+    QFile style(QString::fromStdString((resourcesDirectory / "Style.qss").string()));
+    if (style.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(style.readAll()));
+
+    Screen::install(this);
+    ImageLibrary::install(&m_images);
+    NetworkActivityIndicator::install(&m_navigationController->navigationBar().busyIndicator());
+    m_navigationController->updateTraits(bounds());
+}
+
+QtMainWindow::~QtMainWindow()
+{
+    // The screens go first: their controllers may still ask for these services as they go.
+    delete m_navigationController;
+    NetworkActivityIndicator::install(nullptr);
+    ImageLibrary::install(nullptr);
+    Screen::install(nullptr);
+}
+
+void QtMainWindow::showRootScreen(
+    std::string_view layoutName, std::unique_ptr<ViewControllerBase> rootController)
+{
+    m_navigationController->pushViewController(std::move(rootController), layoutName);
+    show();
+}
+
+Size QtMainWindow::bounds() const
+{
+    return { static_cast<double>(width()), static_cast<double>(height()) };
+}
+
+void QtMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    m_navigationController->updateTraits(bounds());
+}
+
+} // namespace tilebeat
