@@ -1,0 +1,159 @@
+#include "platform/jack/JackClient.h"
+
+#include <cstring>
+#include <string>
+
+namespace tilebeat {
+
+namespace {
+
+// libjack prints every failure to standard error, including the plain absence of a server.
+void ignoreMessage(const char*)
+{
+}
+
+void silenceLibraryMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(ignoreMessage);
+        jack_set_info_function(ignoreMessage);
+    });
+}
+
+} // namespace
+
+JackClient& JackClient::the()
+{
+    static JackClient client;
+    return client;
+}
+
+std::optional<Error> JackClient::open()
+{
+    if (isOpen())
+        return std::nullopt;
+    close();
+    silenceLibraryMessages();
+
+    jack_status_t status {};
+    m_client = jack_client_open(clientName, JackNoStartServer, &status);
+    if (!m_client)
+        return Error { "no JACK server is running" };
+    m_serverGone = false;
+
+    for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel) {
+        auto name = "out_" + std::to_string(channel + 1);
+        m_outputPorts[channel]
+            = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!m_outputPorts[channel]) {
+            close();
+            return Error { "cannot register the JACK output port " + name };
+        }
+    }
+    jack_set_process_callback(m_client, processCallback, this);
+    jack_set_port_connect_callback(m_client, portConnectCallback, this);
+    jack_on_info_shutdown(m_client, shutdownCallback, this);
+    return std::nullopt;
+}
+
+void JackClient::close()
+{
+    if (!m_client)
+        return;
+    // libjack (jackd2 1.9) crashes when a client whose server has gone is closed: such a client is
+    // abandoned, which leaks what libjack holds for it, once per server shutdown.
+    if (!m_serverGone)
+        jack_client_close(m_client);
+    m_client = nullptr;
+    m_outputPorts = {};
+    m_active = false;
+}
+
+void JackClient::setProcessHandler(JackProcessHandler* handler)
+{
+    m_processHandler = handler;
+}
+
+std::optional<Error> JackClient::activate()
+{
+    if (!isOpen())
+        return Error { "the JACK client is not open" };
+    if (m_active)
+        return std::nullopt;
+    if (jack_activate(m_client) != 0)
+        return Error { "cannot activate the JACK client" };
+    m_active = true;
+    connectToPlaybackPorts();
+    return std::nullopt;
+}
+
+void JackClient::deactivate()
+{
+    if (!m_client || !m_active)
+        return;
+    if (!m_serverGone)
+        jack_deactivate(m_client);
+    m_active = false;
+}
+
+void JackClient::connectToPlaybackPorts()
+{
+    for (auto* port : m_outputPorts) {
+        if (jack_port_connected(port) > 0)
+            return;
+    }
+    const char** playbackPorts
+        = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    if (!playbackPorts)
+        return;
+    for (std::size_t channel = 0; channel < m_outputPorts.size() && playbackPorts[channel]; ++channel)
+        jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]);
+    jack_free(playbackPorts);
+}
+
+void JackClient::addPortConnectionListener(std::function<void()> listener)
+{
+    std::lock_guard guard(m_listenersLock);
+    m_connectionListeners.push_back(std::move(listener));
+}
+
+void JackClient::addShutdownListener(std::function<void()> listener)
+{
+    std::lock_guard guard(m_listenersLock);
+    m_shutdownListeners.push_back(std::move(listener));
+}
+
+void JackClient::notify(const std::vector<std::function<void()>>& listeners)
+{
+    std::lock_guard guard(m_listenersLock);
+    for (auto& listener : listeners)
+        listener();
+}
+
+int JackClient::processCallback(jack_nframes_t frames, void* client)
+{
+    auto& self = *static_cast<JackClient*>(client);
+    if (auto* handler = self.m_processHandler.load()) {
+        handler->process(frames);
+        return 0;
+    }
+    for (auto* port : self.m_outputPorts)
+        std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
+    return 0;
+}
+
+void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* client)
+{
+    auto& self = *static_cast<JackClient*>(client);
+    self.notify(self.m_connectionListeners);
+}
+
+void JackClient::shutdownCallback(jack_status_t, const char*, void* client)
+{
+    auto& self = *static_cast<JackClient*>(client);
+    self.m_serverGone = true;
+    self.notify(self.m_shutdownListeners);
+}
+
+} // namespace tilebeat

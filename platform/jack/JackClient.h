@@ -1,0 +1,76 @@
+#pragma once
+
+// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
+// and tells its listeners when port connections change and when the server goes away.
+// It never starts a server: without one, opening fails at once with an error.
+// Not thread-safe: open, close, activate and deactivate are called on the main thread. Listeners are
+// called on JACK's notification thread; the process handler on JACK's real-time thread.
+
+#include "platform/Error.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <jack/jack.h>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tilebeat {
+
+// Renders one period into the client's output ports. Called on JACK's real-time thread: it must not
+// allocate, lock, log or do I/O.
+class JackProcessHandler {
+public:
+    virtual ~JackProcessHandler() = default;
+    virtual void process(jack_nframes_t frames) noexcept = 0;
+};
+
+class JackClient {
+public:
+    static constexpr auto clientName = "tilebeat";
+
+    static JackClient& the();
+
+    // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
+    // output ports; does nothing when it is open already. A client whose server went away is closed first,
+    // so this also reconnects once the server is back.
+    std::optional<Error> open();
+    void close();
+    bool isOpen() const { return m_client != nullptr && !m_serverGone.load(); }
+
+    // The handler must stay alive until `deactivate` returns.
+    void setProcessHandler(JackProcessHandler*);
+    // Starts the process callbacks; on the first activation of an open client whose ports have no
+    // connections, connects them to the first two physical playback ports.
+    std::optional<Error> activate();
+    void deactivate();
+
+    // Both are kept across reopening. Called on JACK's notification thread.
+    void addPortConnectionListener(std::function<void()>);
+    void addShutdownListener(std::function<void()>);
+
+    // For code inside platform/jack/ only; null while the client is not open.
+    jack_client_t* handle() const { return m_client; }
+    const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
+
+private:
+    JackClient() = default;
+
+    static int processCallback(jack_nframes_t, void* client);
+    static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
+    static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    void notify(const std::vector<std::function<void()>>&);
+    void connectToPlaybackPorts();
+
+    jack_client_t* m_client = nullptr;
+    std::array<jack_port_t*, 2> m_outputPorts {};
+    bool m_active = false;
+    std::atomic<bool> m_serverGone = false;
+    std::atomic<JackProcessHandler*> m_processHandler = nullptr;
+    std::mutex m_listenersLock;
+    std::vector<std::function<void()>> m_connectionListeners;
+    std::vector<std::function<void()>> m_shutdownListeners;
+};
+
+} // namespace tilebeat

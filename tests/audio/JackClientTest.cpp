@@ -1,0 +1,77 @@
+// The process's JACK client against a private dummy server.
+
+#include "platform/jack/JackClient.h"
+
+#include "tests/support/JackServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+using namespace tilebeat;
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string connectionOf(jack_port_t* port)
+{
+    const char** connections = jack_port_get_connections(port);
+    if (!connections)
+        return "";
+    std::string first = connections[0];
+    jack_free(connections);
+    return first;
+}
+
+TEST(JackClient, FailsAtOnceWithoutAServer)
+{
+    setenv("JACK_DEFAULT_SERVER", "tilebeat-test-no-such-server", 1);
+    auto started = std::chrono::steady_clock::now();
+    auto error = JackClient::the().open();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(JackClient::the().isOpen());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+TEST(JackClient, ConnectsItsPortsReportsConnectionsAndSurvivesARestartOfTheServer)
+{
+    JackServer server;
+    auto& client = JackClient::the();
+    std::atomic<int> connectionChanges = 0;
+    std::atomic<int> shutdowns = 0;
+    client.addPortConnectionListener([&] { ++connectionChanges; });
+    client.addShutdownListener([&] { ++shutdowns; });
+
+    ASSERT_FALSE(client.open().has_value());
+    ASSERT_FALSE(client.activate().has_value());
+    EXPECT_EQ(std::string(jack_port_name(client.outputPorts()[0])), "tilebeat:out_1");
+    EXPECT_EQ(connectionOf(client.outputPorts()[0]), "system:playback_1");
+    EXPECT_EQ(connectionOf(client.outputPorts()[1]), "system:playback_2");
+    EXPECT_TRUE(eventually([&] { return connectionChanges >= 2; }));
+
+    server.stop();
+    EXPECT_TRUE(eventually([&] { return shutdowns == 1; }));
+    EXPECT_FALSE(client.isOpen());
+
+    server.start();
+    ASSERT_FALSE(client.open().has_value());
+    ASSERT_FALSE(client.activate().has_value());
+    EXPECT_EQ(connectionOf(client.outputPorts()[0]), "system:playback_1");
+    client.deactivate();
+    client.close();
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// A private JACK server for a test: `jackd` with the dummy driver, which keeps real time without a sound
+// card, under a server name of its own. Starting it makes it this process's default server
+// (JACK_DEFAULT_SERVER). Stopping ends it by its PID. Servers of parallel tests start one after another,
+// as two starting at the same instant can make clients wait for seconds.
+
+#include <string>
+#include <sys/types.h>
+
+namespace tilebeat {
+
+class JackServer {
+public:
+    // Starts the server and returns once clients can connect to it.
+    explicit JackServer(unsigned periodFrames = 1024, unsigned sampleRate = 44100);
+    ~JackServer();
+
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Ends the server and waits for it to exit.
+    void stop();
+    // Starts it again under the same name, after `stop`.
+    void start();
+
+    const std::string& name() const { return m_name; }
+    bool isRunning() const { return m_pid > 0; }
+
+private:
+    std::string m_name;
+    unsigned m_periodFrames;
+    unsigned m_sampleRate;
+    pid_t m_pid = 0;
+};
+
+} // namespace tilebeat
