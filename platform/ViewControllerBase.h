@@ -35,6 +35,7 @@ public:
     virtual void viewWillDisappear(bool /*animated*/) { }
     // `previous` is none on the first report.
     virtual void traitCollectionDidChange(const std::optional<TraitCollection>& /*previous*/) { }
+    // The desktop reports no memory pressure, so the Qt platform never sends this.
     virtual void didReceiveMemoryWarning() { }
 
     // The navigation controller whose stack holds this screen, if any.

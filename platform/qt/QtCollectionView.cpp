@@ -17,7 +17,7 @@ constexpr auto reuseIdentifierProperty = "reuseIdentifier";
 
 QtCollectionView::QtCollectionView(QWidget* parent)
     : QtView(parent)
-    , m_layout(*this)
+    , m_layout(*this, [this] { layOutCells(); })
     , m_content(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
@@ -25,12 +25,11 @@ QtCollectionView::QtCollectionView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content->setObjectName("collectionViewContent");
-    setWidget(m_content);
-
     m_focusRing = new QFrame(m_content);
     m_focusRing->setObjectName("focusRing");
     m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusRing->hide();
+    setWidget(m_content);
 }
 
 void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
@@ -51,8 +50,12 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
         fatalError("the layout has no cell prototype '" + std::string(identifier) + "'");
     auto* cell = prototype->second(m_content);
     cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
-    // Set once: a handler that looked up its item when made would be wrong after the cell is reused.
-    cell->setClickHandler([this, cell] { select(*cell); });
+    // The handler finds the cell's item when it runs: a reused cell shows another item.
+    cell->setClickHandler([this, cell] {
+        // The ring is for keyboard use; a pointer needs no help to find its tile.
+        m_showsFocusRing = false;
+        select(*cell);
+    });
     return *cell;
 }
 
@@ -66,7 +69,6 @@ void QtCollectionView::setDelegate(CollectionViewDelegate* delegate)
 {
     m_delegate = delegate;
     m_layout.invalidateLayout();
-    layOutCells();
 }
 
 void QtCollectionView::reloadData()
@@ -87,7 +89,6 @@ void QtCollectionView::reloadData()
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
     m_layout.invalidateLayout();
-    layOutCells();
 }
 
 void QtCollectionView::layOutCells()
@@ -113,10 +114,8 @@ void QtCollectionView::layOutCells()
 bool QtCollectionView::viewportEvent(QEvent* event)
 {
     // The item sizes depend on the bounds, so a new size lays the cells out again.
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize)
         m_layout.invalidateLayout();
-        layOutCells();
-    }
     return QScrollArea::viewportEvent(event);
 }
 
@@ -126,7 +125,8 @@ void QtCollectionView::select(QtCollectionViewCell& cell)
     if (found == m_cells.end())
         return;
     auto item = static_cast<std::int64_t>(found - m_cells.begin());
-    moveFocus(item);
+    m_focusedItem = item;
+    showFocus();
     if (m_delegate)
         m_delegate->didSelectItemAtIndexPath(*this, { 0, item });
 }
@@ -144,6 +144,7 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
         return QScrollArea::keyPressEvent(event);
     auto count = static_cast<std::int64_t>(m_cells.size());
     auto columns = itemsInFirstRow();
+    m_showsFocusRing = true;
     switch (event->key()) {
     case Qt::Key_Left:
         return moveFocus(std::max<std::int64_t>(m_focusedItem - 1, 0));
@@ -169,6 +170,7 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
 void QtCollectionView::focusInEvent(QFocusEvent* event)
 {
     QScrollArea::focusInEvent(event);
+    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     showFocus();
     if (!m_cells.empty()) {
         QAccessibleEvent focus(m_cells[static_cast<std::size_t>(m_focusedItem)], QAccessible::Focus);
@@ -196,7 +198,7 @@ void QtCollectionView::moveFocus(std::int64_t item)
 
 void QtCollectionView::showFocus()
 {
-    if (!hasFocus() || m_cells.empty() || m_frames.size() != m_cells.size()) {
+    if (!hasFocus() || !m_showsFocusRing || m_cells.empty() || m_frames.size() != m_cells.size()) {
         m_focusRing->hide();
         return;
     }

@@ -4,7 +4,7 @@
 // Cells come from prototypes of the layout, found by their "reuseIdentifier" property; a reload
 // builds every item's cell and keeps the cells it no longer shows for reuse.
 // Keyboard: the arrow keys move a visible focus between the cells, Space and Enter choose the
-// focused cell as a click does.
+// focused cell as a click does. The focus ring shows from the first key or a Tab into the grid.
 
 #include "platform/CollectionView.h"
 #include "platform/qt/QtCollectionViewCell.h"
@@ -63,6 +63,8 @@ private:
     std::vector<QtCollectionViewCell*> m_cells;
     std::vector<QRect> m_frames;
     std::int64_t m_focusedItem = 0;
+    // The focus ring shows once the keyboard is in use on the grid.
+    bool m_showsFocusRing = false;
 };
 
 } // namespace tilebeat

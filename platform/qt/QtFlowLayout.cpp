@@ -5,9 +5,16 @@
 
 namespace tilebeat {
 
-QtFlowLayout::QtFlowLayout(QWidget& collectionView)
+QtFlowLayout::QtFlowLayout(QWidget& collectionView, std::function<void()> invalidated)
     : m_collectionView(collectionView)
+    , m_invalidated(std::move(invalidated))
 {
+}
+
+void QtFlowLayout::invalidateLayout()
+{
+    m_valid = false;
+    m_invalidated();
 }
 
 void QtFlowLayout::readLayoutProperties()
@@ -20,7 +27,7 @@ void QtFlowLayout::readLayoutProperties()
         number("sectionInsetBottom", 0), number("sectionInsetRight", 0) };
     m_interitemSpacing = number("minimumInteritemSpacing", m_interitemSpacing);
     m_lineSpacing = number("minimumLineSpacing", m_lineSpacing);
-    m_valid = false;
+    invalidateLayout();
 }
 
 std::vector<QRect> QtFlowLayout::arrange(const std::vector<Size>& sizes, int width)

@@ -8,17 +8,19 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace tilebeat {
 
 class QtFlowLayout final : public CollectionViewFlowLayout {
 public:
-    explicit QtFlowLayout(QWidget& collectionView);
+    // `invalidated` runs on each invalidation, to lay the items out again.
+    QtFlowLayout(QWidget& collectionView, std::function<void()> invalidated);
 
     void readLayoutProperties();
 
-    void invalidateLayout() override { m_valid = false; }
+    void invalidateLayout() override;
     EdgeInsets sectionInset() const override { return m_sectionInset; }
     double minimumInteritemSpacing() const override { return m_interitemSpacing; }
     double minimumLineSpacing() const override { return m_lineSpacing; }
@@ -32,6 +34,7 @@ public:
 
 private:
     QWidget& m_collectionView;
+    std::function<void()> m_invalidated;
     EdgeInsets m_sectionInset;
     double m_interitemSpacing = 10;
     double m_lineSpacing = 10;

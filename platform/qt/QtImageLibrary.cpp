@@ -12,13 +12,10 @@ const Image* QtImageLibrary::imageNamed(std::string_view name)
     auto found = m_images.find(name);
     if (found == m_images.end()) {
         std::unique_ptr<QtImage> image;
-        // A name with a path in it would reach outside the resources.
-        if (name.find('/') == std::string_view::npos) {
-            QPixmap pixmap;
-            auto path = m_resourcesDirectory / (std::string(name) + ".png");
-            if (pixmap.load(QString::fromStdString(path.string()), "PNG"))
-                image = std::make_unique<QtImage>(std::move(pixmap));
-        }
+        QPixmap pixmap;
+        auto path = m_resourcesDirectory / (std::string(name) + ".png");
+        if (pixmap.load(QString::fromStdString(path.string()), "PNG"))
+            image = std::make_unique<QtImage>(std::move(pixmap));
         found = m_images.emplace(std::string(name), std::move(image)).first;
     }
     return found->second.get();

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
 #include <QUiLoader>
@@ -97,7 +98,13 @@ QWidget* loadWidgets(const QByteArray& layout, QWidget* parent)
     QBuffer buffer;
     buffer.setData(layout);
     buffer.open(QIODevice::ReadOnly);
+    // QUiLoader loads every Qt Designer widget plugin as it is made, Qt WebEngine's among them, which
+    // would map Chromium into the process long before a web view is wanted. No layout of ours uses
+    // those plugins, so the loader is made while Qt knows no plugin paths.
+    auto pluginPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     WidgetFactory factory;
+    QCoreApplication::setLibraryPaths(pluginPaths);
     return factory.load(&buffer, parent);
 }
 

@@ -12,6 +12,8 @@ QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
     setWindowTitle("tilebeat");
     setCentralWidget(m_navigationController);
     resize(initialWidth, initialHeight);
+    // Below this the controls no longer fit beside the tiles.
+    setMinimumSize(240, 360);
 
     QFile style(QString::fromStdString((resourcesDirectory / "Style.qss").string()));
     if (style.open(QIODevice::ReadOnly))

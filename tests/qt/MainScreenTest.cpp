@@ -1,0 +1,285 @@
+#include "main/SliderMapping.h"
+#include "platform/qt/QtSlider.h"
+#include "tests/qt/MainScreenFixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <set>
+
+using namespace tilebeat;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+using MainScreenTest = MainScreenFixture;
+
+TEST_F(MainScreenTest, OpensAPortraitWindowWithOneTilePerLoopThreeARow)
+{
+    open(5);
+    EXPECT_EQ(window->windowTitle(), "tilebeat");
+    EXPECT_EQ(window->size(), QSize(400, 720));
+    ASSERT_EQ(grid().visibleCells().size(), 5u);
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    EXPECT_EQ(cell(0).y(), cell(2).y());
+    EXPECT_GT(cell(3).y(), cell(2).y());
+    EXPECT_EQ(cell(3).x(), cell(0).x());
+    EXPECT_EQ(cell(2).accessibleName(), "Loop 2, s2.mp3");
+}
+
+TEST_F(MainScreenTest, TheStoredKeyAloneMarksTheActiveTile)
+{
+    struct Case {
+        std::optional<DefaultsValue> stored;
+        std::vector<std::int64_t> active;
+        std::int64_t currentPlayerIndex;
+    };
+    const Case cases[] = {
+        { std::nullopt, {}, -1 },
+        { DefaultsValue("s2"), { 2 }, 2 },
+        { DefaultsValue("s9"), {}, -1 },
+        { DefaultsValue("s02"), {}, -1 },
+        { DefaultsValue(std::int64_t(2)), {}, -1 },
+    };
+    for (const auto& test : cases) {
+        platform.defaults.values.clear();
+        if (test.stored)
+            platform.defaults.setObject(*test.stored, "fileNameActive");
+        open(5);
+        EXPECT_EQ(activeTiles(), test.active);
+        EXPECT_TRUE(everyTileShowsItsOwnImage());
+        EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, test.currentPlayerIndex);
+    }
+    EXPECT_EQ(cell(2).accessibleName(), "Loop 2, s2.mp3");
+}
+
+TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
+{
+    open(5);
+    click(cell(3));
+    EXPECT_TRUE(platform.engine.player(3).playing);
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
+    EXPECT_THAT(activeTiles(), ElementsAre(3));
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+    EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 3);
+    EXPECT_EQ(cell(3).accessibleName(), "Loop 3, s3.mp3, active");
+
+    click(cell(3));
+    EXPECT_EQ(platform.engine.player(3).plays, 2);
+    EXPECT_THAT(activeTiles(), ElementsAre(3));
+
+    click(cell(1));
+    EXPECT_TRUE(platform.engine.player(1).playing);
+    EXPECT_FALSE(platform.engine.player(3).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+    EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 1);
+}
+
+TEST_F(MainScreenTest, ATapWhileTheAudioEngineIsStoppedChangesNothing)
+{
+    open(5);
+    platform.engine.running = false;
+    auto callsBefore = platform.engine.calls.size();
+    click(cell(2));
+    EXPECT_EQ(platform.engine.calls.size(), callsBefore);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+    EXPECT_THAT(activeTiles(), IsEmpty());
+}
+
+TEST_F(MainScreenTest, StopClearsTheKeyRebuildsTheGridAndStopsEveryLoop)
+{
+    open(5);
+    click(cell(2));
+    ASSERT_THAT(activeTiles(), ElementsAre(2));
+    click(child<QAbstractButton>("stopButton"));
+    EXPECT_FALSE(platform.engine.player(2).playing);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+}
+
+TEST_F(MainScreenTest, TilesAreSizedFromTheWindowWidthAndKeepThreeARow)
+{
+    open(7);
+    struct Case {
+        int width;
+        int side;
+    };
+    // 375 / 3 - 10 - 10 = 105; the wide window is regular, so the size class change lays out anew.
+    const Case cases[] = { { 375, 105 }, { 450, 130 }, { 720, 220 }, { 400, 113 } };
+    for (const auto& test : cases) {
+        window->resize(test.width, 720);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(test.width);
+        EXPECT_EQ(cell(0).size(), QSize(test.side, test.side));
+        EXPECT_EQ(cell(0).x(), 10);
+        EXPECT_EQ(cell(0).y(), 10);
+        EXPECT_EQ(cell(2).y(), cell(0).y());
+        EXPECT_EQ(cell(3).x(), cell(0).x());
+        EXPECT_EQ(cell(6).x(), cell(0).x());
+    }
+}
+
+TEST_F(MainScreenTest, ManyLoopsScrollAndStillSitThreeARow)
+{
+    open(20);
+    EXPECT_TRUE(grid().verticalScrollBar()->isVisible());
+    for (std::size_t row = 0; row < 20; row += 3) {
+        EXPECT_EQ(cell(row).x(), 10);
+        if (row + 2 < 20) {
+            EXPECT_EQ(cell(row + 2).y(), cell(row).y());
+        }
+    }
+}
+
+TEST_F(MainScreenTest, TheSlidersStartAsTheLayoutSaysAndSetEveryLoop)
+{
+    open(3);
+    auto& tempo = child<QtSlider>("tempoSlider");
+    auto& volume = child<QtSlider>("volumeSlider");
+    auto& tempoLabel = child<QLabel>("lblTempo");
+    auto& volumeLabel = child<QLabel>("lblVolume");
+    EXPECT_EQ(tempo.value(), 1.0f);
+    EXPECT_EQ(tempo.minimumValue(), 0.5f);
+    EXPECT_EQ(tempo.maximumValue(), 1.5f);
+    EXPECT_EQ(volume.value(), 1.0f);
+    EXPECT_EQ(volume.minimumValue(), 0.0f);
+    EXPECT_EQ(volume.maximumValue(), 1.0f);
+    EXPECT_EQ(tempoLabel.text().toStdString(), deviationPercentText(tempo.value(), 0.5f, 1.5f));
+    EXPECT_EQ(volumeLabel.text().toStdString(), tenScaleText(volume.value(), 0.0f, 1.0f));
+    EXPECT_EQ(platform.engine.player(0).volume, 1.0);
+
+    // The keyboard moves a slider by a hundredth of its range, Page Down by a tenth.
+    QTest::keyClick(&tempo, Qt::Key_Right);
+    QTest::keyClick(&volume, Qt::Key_PageDown);
+    EXPECT_EQ(tempoLabel.text(), "+2%");
+    EXPECT_EQ(volumeLabel.text(), "9");
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_FLOAT_EQ(static_cast<float>(controller().audioViewModel->timePitches[index]->rate()), 1.01f);
+        EXPECT_FLOAT_EQ(static_cast<float>(platform.engine.player(index).volume), 0.9f);
+    }
+}
+
+TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
+{
+    open(5);
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    EXPECT_EQ(grid().focusedItem(), 4);
+    EXPECT_TRUE(child<QFrame>("focusRing").isVisible());
+    EXPECT_EQ(child<QFrame>("focusRing").geometry().center(), cell(4).geometry().center());
+
+    testing::internal::CaptureStdout();
+    QTest::keyClick(&grid(), Qt::Key_Space);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(platform.engine.player(4).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+
+    QTest::keyClick(&grid(), Qt::Key_Left);
+    testing::internal::CaptureStdout();
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(platform.engine.player(3).playing);
+
+    // A button's shortcut shows the button pressed for a moment before it clicks.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !platform.engine.player(3).playing; }));
+    EXPECT_THAT(activeTiles(), IsEmpty());
+}
+
+// A second screen, as the information page is: it shows the navigation bar while it is visible.
+struct SecondScreen final : ViewControllerBase {
+    Outlet<Label> caption { *this, "caption" };
+
+    void viewWillAppear(bool animated) override
+    {
+        ViewControllerBase::viewWillAppear(animated);
+        navigationController()->navigationBar().setHidden(false);
+    }
+    void viewWillDisappear(bool animated) override
+    {
+        ViewControllerBase::viewWillDisappear(animated);
+        navigationController()->navigationBar().setHidden(true);
+    }
+};
+
+TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
+{
+    makeResources(3);
+    writeResource("Second.ui", R"(<ui version="4.0"><widget class="QWidget" name="second">
+        <property name="windowTitle"><string>About tilebeat</string></property>
+        <widget class="QLabel" name="caption"/></widget></ui>)");
+    open(3);
+    QCoreApplication::processEvents();
+    tracking.available = true;
+    tracking.status = TrackingAuthorizationStatus::Restricted;
+    auto& navigation = window->navigationController();
+    navigation.registerSegue(
+        "ViewController2WebView", "Second", [] { return std::make_unique<SecondScreen>(); });
+    auto& bar = navigation.navigationBar();
+    EXPECT_TRUE(bar.isHidden());
+
+    click(child<QAbstractButton>("webBtn"));
+    auto* second = dynamic_cast<SecondScreen*>(navigation.topViewController());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->caption.isConnected());
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.title(), "About tilebeat");
+    EXPECT_TRUE(bar.backButton().isVisible());
+
+    click(bar.backButton());
+    EXPECT_TRUE(dynamic_cast<ViewController*>(navigation.topViewController()));
+    EXPECT_TRUE(bar.isHidden());
+    // The return queued one tracking request on the event loop.
+    testing::internal::CaptureStdout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tracking is restricted on this device.\n");
+}
+
+TEST_F(MainScreenTest, AScreenshotShowsTheTilesWithTheActiveOneApart)
+{
+    open(6);
+    click(cell(4));
+    auto path = resources.filePath("screenshot.png");
+    ASSERT_TRUE(window->grab().save(path, "PNG"));
+    QImage shot(path);
+    ASSERT_FALSE(shot.isNull());
+
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 8u);
+    auto centreOf = [&](std::size_t index) {
+        return shot.pixelColor(cell(index).mapTo(window.get(), cell(index).rect().center()));
+    };
+    EXPECT_EQ(centreOf(4), QColor(240, 170, 64));
+    EXPECT_EQ(centreOf(3), QColor(30, 50, 93));
+    EXPECT_NE(centreOf(4), centreOf(5));
+}
+
+TEST(ContentAreaTraits, EachSizeClassIsCompactBelow600LogicalPixels)
+{
+    using enum UserInterfaceSizeClass;
+    EXPECT_EQ(traitsForContentArea({ 400, 720 }), (TraitCollection { Compact, Regular }));
+    EXPECT_EQ(traitsForContentArea({ 599.5, 599 }), (TraitCollection { Compact, Compact }));
+    EXPECT_EQ(traitsForContentArea({ 600, 600 }), (TraitCollection { Regular, Regular }));
+}
+
+using MainScreenDeathTest = MainScreenFixture;
+
+TEST_F(MainScreenDeathTest, AMisspeltActionInTheLayoutStopsTheProgramWhenItLoads)
+{
+    makeResources(2);
+    writeResource("Main.ui", sourceLayout().replace("webClick:", "webClik:"));
+    EXPECT_DEATH(
+        open(2), "the layout 'Main' names the action 'webClik:', which its controller does not have");
+}
+
+} // namespace
