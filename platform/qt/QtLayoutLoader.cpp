@@ -6,6 +6,7 @@
 #include "platform/qt/QtImageView.h"
 #include "platform/qt/QtLabel.h"
 #include "platform/qt/QtSlider.h"
+#include "platform/qt/web/WebViewLoader.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -47,6 +48,8 @@ private:
             return new QtCollectionView(parent);
         if (className == "CollectionViewCell")
             return new QtCollectionViewCell(parent);
+        if (className == "WebView")
+            return createWebView(parent);
         return nullptr;
     }
 };

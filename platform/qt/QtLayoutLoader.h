@@ -3,7 +3,7 @@
 // Loads a screen's layout: a Qt Designer file of the resources directory, read at run time.
 // - Widgets of the classes QLabel, QPushButton and QSlider become the platform's label, button and
 //   slider; the classes ImageView, CollectionView and CollectionViewCell are the platform's image
-//   view, collection view and cell.
+//   view, collection view and cell, and WebView is its web view (which starts Qt WebEngine).
 // - A widget with a "reuseIdentifier" property inside a collection view is a cell prototype: it is
 //   not shown, and each cell of that identifier is made from it.
 // - The controller's outlets are connected to the views of their names; a widget with an "action"

@@ -1,0 +1,14 @@
+#include "web/WebViewSegue.h"
+
+#include "platform/NavigationController.h"
+#include "web/WebViewController.h"
+
+namespace tilebeat {
+
+void registerWebViewSegue(NavigationController& navigation)
+{
+    navigation.registerSegue(
+        "ViewController2WebView", "WebView", [] { return std::make_unique<WebViewController>(); });
+}
+
+} // namespace tilebeat
