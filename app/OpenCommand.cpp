@@ -3,8 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
 #include "platform/InProcessNotificationCenter.h"
+#include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
-#include "platform/audio/NullOutput.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackInterAppAudio.h"
 #include "platform/linux/DefaultsFile.h"
@@ -13,11 +13,24 @@
 #include "platform/linux/TrackingUnavailable.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace tilebeat {
 
-void openApplication(const char* programName, ResourceDirectory& resources, const CommandLine&)
+namespace {
+
+constexpr int unavailableOutputStatus = 2;
+
+} // namespace
+
+int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    auto output = openAudioOutput(commandLine.audioOutput);
+    if (output.isError()) {
+        std::cerr << "tilebeat: " << output.error().message << "\n";
+        return unavailableOutputStatus;
+    }
+
     // The application loop ends the process without returning, so these live until the process ends:
     // nothing is torn down at termination.
     Bundle::install(&resources);
@@ -27,8 +40,7 @@ void openApplication(const char* programName, ResourceDirectory& resources, cons
     PropertyListReader::install(&propertyLists);
     LinuxAudioSession session;
     AudioSession::install(&session);
-    // FIXME: Choose the output from --audio once the JACK and device drivers exist.
-    GraphEngine engine(session, std::make_unique<NullOutput>());
+    GraphEngine engine(session, std::move(output.value()));
     AudioEngine::install(&engine);
     JackInterAppAudio interAppAudio;
     InterAppAudio::install(&interAppAudio);

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
 
     switch (commandLine.command) {
     case Command::Open:
-        openApplication(argv[0], resources, commandLine);
+        return openApplication(argv[0], resources, commandLine);
     case Command::List:
         return listLoops(resources);
     case Command::Render:

@@ -62,22 +62,33 @@ void JackInterAppAudioController::startNetworkCommunications()
     // No server is no error: the controller then stays disconnected.
     if (client.open().has_value() || client.activate().has_value())
         return;
-    nameOutputPorts();
     refreshConnected();
 }
 
 void JackInterAppAudioController::nameOutputPorts() const
 {
-    if (!m_senderPort)
-        return;
+    // Ports made again, after their server came back, have lost their names; so has a port whose
+    // number another server's port that went away had, as every server on a machine keeps names in
+    // one shared store.
     auto& client = JackClient::the();
-    for (auto* port : client.outputPorts())
-        jack_set_property(client.handle(), jack_port_uuid(port), JACK_METADATA_PRETTY_NAME,
-            m_senderPort->name.c_str(), "text/plain");
+    for (auto* port : client.outputPorts()) {
+        char* value = nullptr;
+        char* type = nullptr;
+        auto uuid = jack_port_uuid(port);
+        bool named = jack_get_property(uuid, JACK_METADATA_PRETTY_NAME, &value, &type) == 0
+            && m_senderPort->name == value;
+        jack_free(value);
+        jack_free(type);
+        if (!named)
+            jack_set_property(
+                client.handle(), uuid, JACK_METADATA_PRETTY_NAME, m_senderPort->name.c_str(), "text/plain");
+    }
 }
 
 void JackInterAppAudioController::refreshConnected()
 {
+    if (m_senderPort && JackClient::the().isOpen())
+        nameOutputPorts();
     bool connectedNow = m_senderPort && outputReachesAnotherApplication();
     if (connectedNow == m_connected)
         return;

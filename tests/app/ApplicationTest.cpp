@@ -2,6 +2,7 @@
 
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
@@ -94,15 +95,14 @@ protected:
         m_pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    bool portsListed()
+    static bool portsListed()
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (runCommand("jack_lsp").output.find("tilebeat:out_1\ntilebeat:out_2\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return eventually(
+            [] {
+                return runCommand("jack_lsp").output.find("tilebeat:out_1\ntilebeat:out_2\n")
+                    != std::string::npos;
+            },
+            std::chrono::seconds(10));
     }
 
     TemporaryDirectory configuration;
@@ -160,35 +160,27 @@ protected:
     void startWithLoops() { start({ "--resources", resources->path().string() }); }
 
     std::string output() const { return contentOf(configuration.path() / "output.txt"); }
-    // Waits for `condition` for a few seconds.
-    static bool eventually(const std::function<bool()>& condition)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
     static std::string playerctl(const std::string& arguments)
     {
         return runCommand("playerctl --player=tilebeat " + arguments).output;
     }
-    bool plays(std::size_t count)
+    // Waits for the log to show `count` plays in all.
+    bool plays(std::size_t count) const
     {
-        return eventually([&] {
-            auto log = output();
-            std::size_t found = 0;
-            for (auto at = log.find("Players playing: 1\n"); at != std::string::npos;
-                 at = log.find("Players playing: 1\n", at + 1))
-                ++found;
-            return found == count;
-        });
+        return eventually(
+            [&] {
+                auto log = output();
+                std::size_t found = 0;
+                for (auto at = log.find("Players playing: 1\n"); at != std::string::npos;
+                     at = log.find("Players playing: 1\n", at + 1))
+                    ++found;
+                return found == count;
+            },
+            std::chrono::seconds(10));
     }
-    bool reports(const std::string& status)
+    static bool reports(const std::string& status)
     {
-        return eventually([&] { return playerctl("status") == status + "\n"; });
+        return eventually([&] { return playerctl("status") == status + "\n"; }, std::chrono::seconds(10));
     }
     static void transport(const std::string& command)
     {

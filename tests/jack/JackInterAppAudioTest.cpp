@@ -3,13 +3,15 @@
 #include "platform/jack/JackInterAppAudio.h"
 
 #include "platform/jack/JackClient.h"
+#include "platform/jack/JackLibrary.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <jack/metadata.h>
+#include <optional>
 #include <thread>
 
 using namespace tilebeat;
@@ -31,11 +33,11 @@ struct ConnectedObserver final : KeyValueObserver {
 class JackInterAppAudioTest : public testing::Test {
 protected:
     JackInterAppAudioTest() { MainQueue::install(&queue); }
+    // The client leaves before the server stops, as the application's does.
     ~JackInterAppAudioTest() override
     {
-        // The controller's threads hand work to the main queue until the controller is gone.
+        // The controller's listeners hand work to the main queue until the controller is gone.
         controller.reset();
-        JackClient::the().deactivate();
         JackClient::the().close();
         MainQueue::install(nullptr);
     }
@@ -54,19 +56,30 @@ protected:
     }
 
     // Runs the main queue until `condition` holds, for at most a few seconds.
-    bool eventually(const std::function<bool()>& condition)
+    bool afterMainQueue(const std::function<bool()>& condition)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
+        return eventually([&] {
             tasksRun += queue.runPendingTasks();
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return condition();
+        });
     }
 
+    // The pretty names of the client's two ports, as another client reads them.
+    static std::vector<std::string> prettyNames()
+    {
+        std::vector<std::string> names;
+        for (auto* port : JackClient::the().outputPorts()) {
+            char* value = nullptr;
+            char* type = nullptr;
+            if (jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type) == 0)
+                names.emplace_back(value);
+            jack_free(value);
+            jack_free(type);
+        }
+        return names;
+    }
+
+    std::optional<JackServer> server;
     PolledMainQueue queue;
     std::size_t tasksRun = 0;
     JackInterAppAudio service;
@@ -79,8 +92,7 @@ class Recorder {
 public:
     Recorder()
     {
-        jack_status_t status {};
-        m_client = jack_client_open("recorder", JackNoStartServer, &status);
+        m_client = openJackClient("recorder");
         if (!m_client)
             return;
         jack_port_register(m_client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -90,7 +102,7 @@ public:
     ~Recorder()
     {
         if (m_client)
-            jack_client_close(m_client);
+            closeJackClient(m_client);
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -112,40 +124,39 @@ TEST_F(JackInterAppAudioTest, WithoutAServerTheControllerWorksAndIsNeverConnecte
 
 TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 {
-    JackServer server;
+    server.emplace();
     launch();
 
     auto listing = runCommand("jack_lsp");
     EXPECT_NE(listing.output.find("tilebeat:out_1\ntilebeat:out_2\n"), std::string::npos) << listing.output;
+    EXPECT_EQ(prettyNames(), (std::vector<std::string> { "tilebeat", "tilebeat" }));
 
-    Recorder recorder;
-    ASSERT_TRUE(recorder.handle());
-    for (auto* portName : { "tilebeat:out_1", "tilebeat:out_2" }) {
-        auto* port = jack_port_by_name(recorder.handle(), portName);
-        ASSERT_TRUE(port) << portName;
-        char* value = nullptr;
-        char* type = nullptr;
-        ASSERT_EQ(jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type), 0);
-        EXPECT_STREQ(value, "tilebeat");
-        jack_free(value);
-        jack_free(type);
-    }
+    // The ports are made again when the server comes back, as the audio output does it.
+    server->stop();
+    ASSERT_TRUE(eventually([] { return !JackClient::the().isOpen(); }));
+    server->start();
+    ASSERT_FALSE(JackClient::the().open());
+    ASSERT_FALSE(JackClient::the().activate());
+    EXPECT_TRUE(afterMainQueue([&] {
+        return prettyNames() == std::vector<std::string> { "tilebeat", "tilebeat" };
+    }));
 }
 
 TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotConnected)
 {
-    JackServer server;
+    server.emplace();
     launch();
     ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
-    // The automatic connections have been told and looked at.
-    ASSERT_TRUE(eventually([&] { return tasksRun >= 2; }));
+    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[1]), 0);
+    // The automatic connections have been told and looked at (both at once, maybe).
+    ASSERT_TRUE(afterMainQueue([&] { return tasksRun >= 1; }));
     EXPECT_FALSE(controller->connected());
     EXPECT_TRUE(observer.changes.empty());
 }
 
 TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects)
 {
-    JackServer server;
+    server.emplace();
     launch();
     Recorder recorder;
     ASSERT_TRUE(recorder.handle());
@@ -153,25 +164,25 @@ TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects
     // Made by another program, as a recording application would.
     auto connection = runCommand("jack_connect tilebeat:out_2 recorder:in_2");
     ASSERT_EQ(connection.status, 0) << connection.output;
-    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return controller->connected(); }));
     EXPECT_EQ(observer.changes, std::vector<bool> { true });
 
     ASSERT_EQ(jack_disconnect(recorder.handle(), "tilebeat:out_2", "recorder:in_2"), 0);
-    ASSERT_TRUE(eventually([&] { return !controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return !controller->connected(); }));
     EXPECT_EQ(observer.changes, (std::vector<bool> { true, false }));
 }
 
 TEST_F(JackInterAppAudioTest, TheServerGoingAwayEndsTheConnection)
 {
-    JackServer server;
+    server.emplace();
     launch();
     Recorder recorder;
     ASSERT_TRUE(recorder.handle());
     ASSERT_EQ(jack_connect(recorder.handle(), "tilebeat:out_1", "recorder:in_1"), 0);
-    ASSERT_TRUE(eventually([&] { return controller->connected(); }));
+    ASSERT_TRUE(afterMainQueue([&] { return controller->connected(); }));
 
-    server.stop();
-    EXPECT_TRUE(eventually([&] { return !controller->connected(); }));
+    server->stop();
+    EXPECT_TRUE(afterMainQueue([&] { return !controller->connected(); }));
 }
 
 // The play-toggle trigger as the loop engine registers it, counting the fires that reach the main thread.
@@ -192,7 +203,7 @@ protected:
     // Waits for the fires to reach `count`, then a little longer for any fire too many.
     bool firedExactly(int count)
     {
-        bool reached = eventually([&] { return fires >= count; });
+        bool reached = afterMainQueue([&] { return fires >= count; });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         queue.runPendingTasks();
         return reached && fires == count;
@@ -204,7 +215,7 @@ protected:
 
 TEST_F(JackTransportTriggerTest, EveryStartAndStopOfTheTransportFiresThePlayToggleOnce)
 {
-    JackServer server;
+    server.emplace();
     launchWithTrigger();
     EXPECT_TRUE(firedExactly(0));
     transport("play");
@@ -218,7 +229,7 @@ TEST_F(JackTransportTriggerTest, EveryStartAndStopOfTheTransportFiresThePlayTogg
 
 TEST_F(JackTransportTriggerTest, ATransportRollingBeforeTheClientOpensIsNoChange)
 {
-    JackServer server;
+    server.emplace();
     transport("play");
     launchWithTrigger();
     EXPECT_TRUE(firedExactly(0)) << fires;
