@@ -182,6 +182,25 @@ protected:
     {
         return eventually([&] { return playerctl("status") == status + "\n"; }, std::chrono::seconds(10));
     }
+    // The loudest sample that reaches another client from tilebeat's first port in half a second, as
+    // a fraction of full scale.
+    double recordedPeak() const
+    {
+        auto recording = configuration.path() / "recording.wav";
+        auto outcome = runCommand("jack_rec -f " + recording.string() + " -d 0.5 tilebeat:out_1");
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        auto wave = contentOf(recording);
+        auto data = wave.find("data");
+        if (data == std::string::npos)
+            return -1;
+        int peak = 0;
+        for (auto at = data + 8; at + 1 < wave.size(); at += 2) {
+            auto sample = static_cast<std::int16_t>(
+                static_cast<unsigned char>(wave[at]) | static_cast<unsigned char>(wave[at + 1]) << 8);
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        return peak / 32768.0;
+    }
     static void transport(const std::string& command)
     {
         auto outcome = runCommand("echo " + command + " | jack_transport");
@@ -203,9 +222,26 @@ TEST_F(RemoteControl, TheJackTransportStartsTheRememberedLoopAndStopsIt)
     transport("play");
     EXPECT_TRUE(plays(1)) << output();
     EXPECT_TRUE(reports("Playing"));
+    EXPECT_GT(recordedPeak(), 0.1) << output();
     transport("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(recordedPeak(), 0.0);
     EXPECT_TRUE(plays(1)) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheServerGoingAwayInterruptsAndItsReturnPlaysTheLoopAgain)
+{
+    JackServer server;
+    startWithLoops();
+    ASSERT_TRUE(portsListed()) << output();
+    transport("play");
+    ASSERT_TRUE(plays(1)) << output();
+
+    server.stop();
+    server.start();
+    EXPECT_TRUE(plays(2)) << output();
+    EXPECT_GT(recordedPeak(), 0.1) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
