@@ -2,8 +2,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
