@@ -239,6 +239,9 @@ TEST_F(RemoteControl, TheServerGoingAwayInterruptsAndItsReturnPlaysTheLoopAgain)
     ASSERT_TRUE(plays(1)) << output();
 
     server.stop();
+    // A server back at once could be seen back before it was seen gone: give the application the time
+    // a real restart takes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     server.start();
     EXPECT_TRUE(plays(2)) << output();
     EXPECT_GT(recordedPeak(), 0.1) << output();
