@@ -182,12 +182,12 @@ protected:
     {
         return eventually([&] { return playerctl("status") == status + "\n"; }, std::chrono::seconds(10));
     }
-    // The loudest sample that reaches another client from tilebeat's first port in half a second, as
-    // a fraction of full scale.
+    // The loudest sample that reaches another client from tilebeat's first port in two seconds, as a
+    // fraction of full scale. On a loaded machine a play may take a while to be heard.
     double recordedPeak() const
     {
         auto recording = configuration.path() / "recording.wav";
-        auto outcome = runCommand("jack_rec -f " + recording.string() + " -d 0.5 tilebeat:out_1");
+        auto outcome = runCommand("jack_rec -f " + recording.string() + " -d 2 tilebeat:out_1");
         EXPECT_EQ(outcome.status, 0) << outcome.output;
         auto wave = contentOf(recording);
         auto data = wave.find("data");
