@@ -8,7 +8,7 @@ void PolledMainQueue::async(std::function<void()> task)
     m_tasks.push_back(std::move(task));
 }
 
-void PolledMainQueue::runPendingTasks()
+std::size_t PolledMainQueue::runPendingTasks()
 {
     std::deque<std::function<void()>> tasks;
     {
@@ -17,6 +17,7 @@ void PolledMainQueue::runPendingTasks()
     }
     for (auto& task : tasks)
         task();
+    return tasks.size();
 }
 
 } // namespace tilebeat
