@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "audiobus/AudioBusManager.h"
+#include "engine/AudioViewModel.h"
 #include "platform/AudioGraph.h"
 #include "platform/UserDefaults.h"
 
@@ -28,7 +29,7 @@ void AppDelegate::applicationDidBecomeActive()
 void AppDelegate::applicationWillTerminate()
 {
     auto& defaults = UserDefaults::shared();
-    defaults.setURL(std::nullopt, "fileNameActive");
+    defaults.setURL(std::nullopt, AudioViewModel::activeLoopKey);
     defaults.synchronize();
 }
 

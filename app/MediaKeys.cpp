@@ -1,24 +1,8 @@
 #include "app/MediaKeys.h"
 
-#include "engine/LoopOrder.h"
-#include "platform/Bundle.h"
 #include "platform/jack/SystemTrigger.h"
 
 namespace tilebeat {
-
-namespace {
-
-// Loop n is the n-th mp3 of the bundle in loop order, as the loop engine loaded them.
-std::optional<std::string> loopFileName(std::int64_t index)
-{
-    auto urls = Bundle::shared().urlsForResourcesWithExtension("mp3");
-    if (!urls || index < 0 || index >= static_cast<std::int64_t>(urls->size()))
-        return std::nullopt;
-    sortInLoopOrder(*urls);
-    return (*urls)[index].lastPathComponent();
-}
-
-} // namespace
 
 MediaKeys::MediaKeys(ViewController& mainScreen)
 {
@@ -32,7 +16,12 @@ MediaKeys::MediaKeys(ViewController& mainScreen)
         .stop = [&mainScreen] { mainScreen.stopButtonPressed(); },
         .isPlaying = [&model] { return model.firstPlayingIndex().has_value(); },
         .reportsPlaying = [trigger] { return trigger->state() == 1; },
-        .currentLoopFileName = [&model] { return loopFileName(model.currentPlayerIndex); },
+        .currentLoopFileName = [&model]() -> std::optional<std::string> {
+            auto index = model.currentPlayerIndex;
+            if (index < 0 || index >= static_cast<std::int64_t>(model.loopFileNames.size()))
+                return std::nullopt;
+            return model.loopFileNames[static_cast<std::size_t>(index)];
+        },
     });
     trigger->addStateListener([player = m_player.get()] { player->playbackChanged(); });
 }

@@ -14,12 +14,6 @@
 
 namespace tilebeat {
 
-namespace {
-
-constexpr auto activeLoopKey = "fileNameActive";
-
-} // namespace
-
 AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
     : m_mixer(AudioEngine::shared().makeMixer())
     , m_tempoSlider(&tempoSlider)
@@ -58,6 +52,7 @@ void AudioViewModel::loadPlayers()
         auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
         players.push_back(std::move(player));
         timePitches.push_back(std::move(timePitch));
+        loopFileNames.push_back(url.lastPathComponent());
     }
     connectAndStart();
 }

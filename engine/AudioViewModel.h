@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tilebeat {
@@ -22,6 +23,9 @@ namespace tilebeat {
 // inter-app controller, which keeps observing it: both live until the process ends.
 class AudioViewModel final : public KeyValueObserver {
 public:
+    // The user-defaults key of the loop last played: "s" followed by its index in decimal.
+    static constexpr const char* activeLoopKey = "fileNameActive";
+
     // Builds the loop bank from the main bundle's mp3 files and starts the audio engine; every loop
     // takes the sliders' current volume and rate. Then registers the remote play/stop trigger with
     // `audiobusController`, which must exist, observes its connection, and observes interruptions.
@@ -44,6 +48,8 @@ public:
     // Both lists are filled once, by construction; entry i of each is loop i.
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
+    // What the desktop shows of each loop (screen readers, media keys): its file name.
+    std::vector<std::string> loopFileNames;
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;

@@ -1,7 +1,5 @@
 #include "main/AudioCellDataSource.h"
 
-#include "engine/LoopOrder.h"
-#include "platform/Bundle.h"
 #include "platform/FatalError.h"
 #include "platform/ImageLibrary.h"
 #include "platform/UserDefaults.h"
@@ -10,25 +8,12 @@ namespace tilebeat {
 
 namespace {
 
-constexpr auto activeLoopKey = "fileNameActive";
 constexpr auto cellIdentifier = "loopCell";
 constexpr int imageViewTag = 1;
 
-std::vector<std::string> loopFileNames()
-{
-    auto urls = Bundle::shared().urlsForResourcesWithExtension("mp3");
-    if (!urls)
-        return {};
-    sortInLoopOrder(*urls);
-    std::vector<std::string> names;
-    for (const auto& url : *urls)
-        names.push_back(url.lastPathComponent());
-    return names;
-}
-
 bool isActiveLoop(std::int64_t row)
 {
-    auto value = UserDefaults::shared().valueForKey(activeLoopKey);
+    auto value = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
     auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
     return text && *text == "s" + std::to_string(row);
 }
@@ -37,7 +22,6 @@ bool isActiveLoop(std::int64_t row)
 
 AudioCellDataSource::AudioCellDataSource(std::shared_ptr<AudioViewModel> audioViewModel)
     : m_audioViewModel(std::move(audioViewModel))
-    , m_loopFileNames(loopFileNames())
 {
 }
 
@@ -64,9 +48,8 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     if (active && m_audioViewModel)
         m_audioViewModel->currentPlayerIndex = row;
 
-    auto index = static_cast<std::size_t>(row);
-    cell.setAccessibilityLabel(
-        loopAccessibilityLabel(row, index < m_loopFileNames.size() ? m_loopFileNames[index] : "", active));
+    auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
+    cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
     return cell;
 }
 

@@ -20,8 +20,6 @@ public:
 
 private:
     std::shared_ptr<AudioViewModel> m_audioViewModel;
-    // For what a screen reader says of each tile.
-    std::vector<std::string> m_loopFileNames;
 };
 
 // What a screen reader says of tile `row`: "Loop 2, s2.mp3, active".

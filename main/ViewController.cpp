@@ -98,7 +98,7 @@ void ViewController::tempSliderMoved(Slider& slider)
 
 void ViewController::stopButtonPressed()
 {
-    UserDefaults::shared().setURL(std::nullopt, "fileNameActive");
+    UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
     collectionView->reloadData();
     if (audioViewModel)
         audioViewModel->stopAllLoops();
