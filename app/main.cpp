@@ -1,6 +1,7 @@
 // The process entry: reads the command line and runs the command it names.
 
 #include "app/CommandLine.h"
+#include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
 #include "engine/LoopOrder.h"
 #include "platform/linux/ResourceDirectory.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     case Command::Open:
         return listLoops(resources);
     case Command::Render:
-        break;
+        return renderLoop(resources, commandLine);
     }
     return failWithUsageError("this command is not available yet");
 }

@@ -32,6 +32,7 @@ public:
     virtual std::optional<Error> setAllowHapticsAndSystemSoundsDuringRecording(bool allowed) = 0;
     // The preferred length of one output period, in seconds; the output driver rounds it to frames.
     virtual std::optional<Error> setPreferredIOBufferDuration(double seconds) = 0;
+    virtual double preferredIOBufferDuration() const = 0;
     virtual std::optional<Error> setActive(bool active, unsigned options) = 0;
 };
 

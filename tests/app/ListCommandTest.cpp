@@ -1,30 +1,17 @@
 // Runs the real binary's list command against directories made by the test.
 
-#include <gtest/gtest.h>
+#include "tests/support/RunCommand.h"
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome run(const std::string& arguments)
+tilebeat::CommandOutcome run(const std::string& arguments)
 {
-    std::string command = std::string(TILEBEAT_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 256> buffer {};
-    while (auto count = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), count);
-    int status = pclose(pipe);
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, output };
+    return tilebeat::runCommand(std::string(TILEBEAT_BINARY) + " " + arguments);
 }
 
 class ListCommand : public testing::Test {
@@ -33,7 +20,8 @@ protected:
     {
         directory = std::filesystem::temp_directory_path() / ("tilebeat-list-" + std::to_string(getpid()));
         std::filesystem::create_directories(directory / "sub");
-        for (auto* name : { "s10.mp3", "s2.mp3", "s1.mp3", "loops7.mp3", "s4.wav", "drums.mp3", "sub/s0.mp3" })
+        for (auto* name :
+            { "s10.mp3", "s2.mp3", "s1.mp3", "loops7.mp3", "s4.wav", "drums.mp3", "sub/s0.mp3" })
             std::ofstream(directory / name) << "not really audio";
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
@@ -58,7 +46,8 @@ TEST_F(ListCommand, AMissingDirectoryIsAOneLineUsageError)
 
 TEST(CommandLineErrors, BadArgumentsGiveOneLineAndStatus2)
 {
-    for (auto* arguments : { "list --frobnicate", "list --resources", "render --loop x -o out.wav", "--audio loud" }) {
+    for (auto* arguments :
+        { "list --frobnicate", "list --resources", "render --loop x -o out.wav", "--audio loud" }) {
         auto outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments;
         EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << arguments;

@@ -1,0 +1,74 @@
+#include "app/RenderCommand.h"
+
+#include "app/WavWriter.h"
+#include "engine/LoopOrder.h"
+#include "platform/audio/FilePlayer.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/audio/OfflineOutput.h"
+#include "platform/linux/LinuxAudioSession.h"
+
+#include <iostream>
+#include <vector>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr int failureStatus = 2;
+
+int fail(const std::string& message)
+{
+    std::cerr << "tilebeat: " << message << "\n";
+    return failureStatus;
+}
+
+} // namespace
+
+int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLine)
+{
+    auto urls = resources.urlsForResourcesWithExtension("mp3");
+    if (!urls)
+        return fail("cannot read " + resources.directory().string());
+    sortInLoopOrder(*urls);
+    auto index = static_cast<std::size_t>(*commandLine.loop);
+    if (index >= urls->size())
+        return fail("there is no loop " + std::to_string(index) + ": " + resources.directory().string()
+            + " holds " + std::to_string(urls->size()));
+
+    LinuxAudioSession session;
+    auto* output = new OfflineOutput;
+    GraphEngine engine(session, std::unique_ptr<OutputDriver>(output));
+    auto file = engine.openFile((*urls)[index]);
+    if (file.isError())
+        return fail("cannot play loop " + std::to_string(index) + ": " + file.error().message);
+    auto player = engine.makePlayer(file.value(), FileReopening::Off);
+    auto timePitch = engine.makeTimePitch(player, commandLine.tempo, 0, 8.0);
+    auto mixer = engine.makeMixer();
+    engine.connect(timePitch, mixer);
+    engine.setOutput(mixer);
+    if (auto error = engine.start())
+        return fail(error->message);
+    player->prepare();
+    player->setVolume(commandLine.volume);
+
+    WavWriter wav(*commandLine.outputFile, engine.sampleRate());
+    if (auto error = wav.open())
+        return fail(error->message);
+    player->play(0, 0);
+    auto& filePlayer = static_cast<FilePlayer&>(*player);
+    std::vector<float> left(output->periodFrames());
+    std::vector<float> right(output->periodFrames());
+    std::size_t written = 0;
+    while (filePlayer.isPlaying()) {
+        output->pull(left.data(), right.data(), left.size());
+        // The play starts on the first frame pulled; it may end inside the last period.
+        auto played = filePlayer.renderedFrames() - written;
+        wav.write(left.data(), right.data(), played);
+        written += played;
+    }
+    if (auto error = wav.finish())
+        return fail(error->message);
+    return 0;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tilebeat {
+
+// Runs decoding work on one thread per core, so that a bank of loops decodes in parallel. The threads
+// start with the first task and end with the queue.
+class DecodeQueue {
+public:
+    static DecodeQueue& the();
+
+    DecodeQueue() = default;
+    ~DecodeQueue();
+    DecodeQueue(const DecodeQueue&) = delete;
+    DecodeQueue& operator=(const DecodeQueue&) = delete;
+
+    void add(std::function<void()> task);
+
+private:
+    void work();
+
+    std::mutex m_lock;
+    std::condition_variable m_taskAdded;
+    std::deque<std::function<void()>> m_tasks;
+    std::vector<std::thread> m_threads;
+    bool m_ending = false;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/audio/OutputDriver.h"
+
+namespace tilebeat {
+
+// An output that renders only when asked, as fast as the machine can: for writing a play to a file,
+// and for measuring the graph. The thread that calls `pull` stands for the audio thread.
+class OfflineOutput final : public OutputDriver {
+public:
+    explicit OfflineOutput(unsigned sampleRate = 44100)
+        : m_sampleRate(sampleRate)
+    {
+    }
+
+    std::string name() const override { return "offline"; }
+    unsigned sampleRate() const override { return m_sampleRate; }
+    unsigned periodFrames() const override { return m_periodFrames; }
+    std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames) override
+    {
+        m_renderer = &renderer;
+        m_periodFrames = preferredPeriodFrames;
+        return std::nullopt;
+    }
+    void stop() override { m_renderer = nullptr; }
+
+    // Renders the next `frames` frames; silence while the output is stopped.
+    void pull(float* left, float* right, std::size_t frames);
+
+private:
+    unsigned m_sampleRate;
+    unsigned m_periodFrames = 1024;
+    AudioRenderer* m_renderer = nullptr;
+};
+
+} // namespace tilebeat

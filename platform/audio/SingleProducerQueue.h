@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace tilebeat {
+
+// A fixed-size lock-free queue from one thread to one other: the main thread's commands to the audio thread.
+// Neither end allocates or waits.
+template<typename Item, std::size_t capacity> class SingleProducerQueue {
+public:
+    // False when the queue is full.
+    bool push(const Item& item)
+    {
+        auto tail = m_tail.load(std::memory_order_relaxed);
+        auto next = (tail + 1) % capacity;
+        if (next == m_head.load(std::memory_order_acquire))
+            return false;
+        m_items[tail] = item;
+        m_tail.store(next, std::memory_order_release);
+        return true;
+    }
+
+    // False when the queue is empty.
+    bool pop(Item& item)
+    {
+        auto head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire))
+            return false;
+        item = m_items[head];
+        m_head.store((head + 1) % capacity, std::memory_order_release);
+        return true;
+    }
+
+private:
+    std::array<Item, capacity> m_items {};
+    std::atomic<std::size_t> m_head = 0;
+    std::atomic<std::size_t> m_tail = 0;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,120 @@
+#include "platform/audio/Stretcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <rubberband/RubberBandStretcher.h>
+
+namespace tilebeat {
+
+namespace {
+
+using RubberBand::RubberBandStretcher;
+
+constexpr std::size_t largestBlock = 4096;
+
+} // namespace
+
+Stretcher::Stretcher(unsigned sampleRate)
+    : m_stretcher(std::make_unique<RubberBandStretcher>(sampleRate, 2,
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
+            | RubberBandStretcher::OptionWindowShort))
+    , m_silence(largestBlock)
+{
+    m_stretcher->setMaxProcessSize(largestBlock);
+}
+
+Stretcher::~Stretcher() = default;
+
+void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate)
+{
+    m_stretcher->reset();
+    m_audio = &audio;
+    m_endFrame = std::min(endFrame, audio.frameCount());
+    m_nextInputFrame = std::min(fromFrame, m_endFrame);
+    m_rate = rate;
+    m_owedFrames = 0;
+    m_renderedFrames = 0;
+    m_inputEnded = false;
+    m_ended = false;
+    m_stretcher->setTimeRatio(1.0 / rate);
+
+    const float* silence[] = { m_silence.data(), m_silence.data() };
+    for (auto pad = m_stretcher->getPreferredStartPad(); pad > 0;) {
+        auto block = std::min(pad, largestBlock);
+        m_stretcher->process(silence, block, false);
+        pad -= block;
+    }
+    // The delay depends on the ratio, so it is read once the ratio is set.
+    auto delay = m_stretcher->getStartDelay();
+    std::vector<float> discarded(std::max(delay, std::size_t(1)));
+    float* discard[] = { discarded.data(), discarded.data() };
+    while (delay > 0) {
+        auto available = m_stretcher->available();
+        if (available <= 0) {
+            if (m_inputEnded)
+                break;
+            feed();
+            continue;
+        }
+        auto frames = std::min(static_cast<std::size_t>(available), delay);
+        m_stretcher->retrieve(discard, frames);
+        delay -= frames;
+    }
+}
+
+void Stretcher::setRate(double rate) noexcept
+{
+    if (rate == m_rate)
+        return;
+    m_rate = rate;
+    m_stretcher->setTimeRatio(1.0 / rate);
+}
+
+void Stretcher::feed() noexcept
+{
+    std::size_t remaining = m_endFrame - m_nextInputFrame;
+    std::size_t frames = std::min({ m_stretcher->getSamplesRequired(), largestBlock, remaining });
+    if (frames == 0)
+        frames = std::min(largestBlock, remaining);
+    const float* input[]
+        = { m_audio->left.data() + m_nextInputFrame, m_audio->right.data() + m_nextInputFrame };
+    m_inputEnded = frames == remaining;
+    m_stretcher->process(input, frames, m_inputEnded);
+    m_nextInputFrame += frames;
+    m_owedFrames += static_cast<double>(frames) / m_rate;
+}
+
+std::size_t Stretcher::render(float* left, float* right, std::size_t frames) noexcept
+{
+    std::size_t written = 0;
+    while (written < frames && !m_ended) {
+        auto available = m_stretcher->available();
+        std::size_t wanted = frames - written;
+        if (m_inputEnded) {
+            // Real-time mode does not stop by itself at the right length: the play ends when the output
+            // stands for the whole input.
+            auto owed = static_cast<std::size_t>(std::llround(m_owedFrames));
+            wanted = std::min(wanted, owed > m_renderedFrames ? owed - m_renderedFrames : 0);
+            if (wanted == 0) {
+                m_ended = true;
+                break;
+            }
+        }
+        if (available <= 0) {
+            // After the last input every output frame is available at once.
+            if (m_inputEnded) {
+                m_ended = true;
+                break;
+            }
+            feed();
+            continue;
+        }
+        float* output[] = { left + written, right + written };
+        auto taken = m_stretcher->retrieve(output, std::min(static_cast<std::size_t>(available), wanted));
+        written += taken;
+        m_renderedFrames += taken;
+    }
+    return written;
+}
+
+} // namespace tilebeat

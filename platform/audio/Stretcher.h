@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/audio/DecodedAudio.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
+
+namespace tilebeat {
+
+// Plays a decoded loop at another rate without changing its pitch, through Rubber Band in real-time mode.
+//
+// The engine is R3 ("finer") with its short window. Measured here in real-time loops of 256-frame blocks:
+// it keeps a pure tone's pitch exactly at every rate and uses about 13% of a core with its worst block
+// near half the period. R2 ("faster") costs about the same but moves a pure tone by up to 27 cents;
+// R3 with its standard window overruns the period (1.5 times the budget); SoundTouch is cheap but drops
+// transients from 4x up.
+//
+// A stretcher holds about 5 MiB, so the engine keeps a few for the loops that sound rather than one a loop.
+// `preRoll` runs on the main thread: it fills the stretcher's start delay so that the first frame the
+// audio thread takes out is the loop's first frame. `setRate` and `render` run on the audio thread and
+// neither allocate nor lock.
+class Stretcher {
+public:
+    explicit Stretcher(unsigned sampleRate);
+    ~Stretcher();
+    Stretcher(const Stretcher&) = delete;
+    Stretcher& operator=(const Stretcher&) = delete;
+
+    // Starts playing frames `fromFrame` to `endFrame` of `audio` (which must outlive the play) at `rate`.
+    void preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate);
+
+    void setRate(double rate) noexcept;
+    // Writes up to `frames` frames; fewer only when the loop has ended: the play then lasts its input
+    // length divided by the rate.
+    std::size_t render(float* left, float* right, std::size_t frames) noexcept;
+    bool hasEnded() const { return m_ended; }
+
+    // Set by whoever takes the stretcher from its pool; cleared on the audio thread when its play is over.
+    std::atomic<bool> inUse = false;
+
+private:
+    void feed() noexcept;
+
+    std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
+    std::vector<float> m_silence;
+    const DecodedAudio* m_audio = nullptr;
+    std::size_t m_nextInputFrame = 0;
+    std::size_t m_endFrame = 0;
+    double m_rate = 1.0;
+    // Output frames that the input fed so far stands for, and those already taken out.
+    double m_owedFrames = 0;
+    std::size_t m_renderedFrames = 0;
+    bool m_inputEnded = false;
+    bool m_ended = false;
+};
+
+} // namespace tilebeat

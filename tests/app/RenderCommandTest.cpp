@@ -1,0 +1,123 @@
+// Runs the real binary's render command against loops made by the test with lame.
+
+#include "platform/audio/Mp3Decoder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TestAudio.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace tilebeat;
+
+namespace {
+
+tilebeat::CommandOutcome run(const std::string& arguments)
+{
+    return tilebeat::runCommand(std::string(TILEBEAT_BINARY) + " " + arguments);
+}
+
+std::uint32_t readUnsigned(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t byte = 0; byte < 4; ++byte)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + byte])) << (8 * byte);
+    return value;
+}
+
+struct Wav {
+    std::uint16_t format = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Wav readWav(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Wav wav;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        auto id = bytes.substr(at, 4);
+        auto size = readUnsigned(bytes, at + 4);
+        if (id == "fmt ") {
+            wav.format = static_cast<std::uint16_t>(readUnsigned(bytes, at + 8) & 0xffff);
+            wav.channels = static_cast<std::uint16_t>(readUnsigned(bytes, at + 8) >> 16);
+            wav.sampleRate = readUnsigned(bytes, at + 12);
+        } else if (id == "data") {
+            for (std::size_t sample = 0; sample + 1 < size / 4; sample += 2) {
+                wav.left.push_back(std::bit_cast<float>(readUnsigned(bytes, at + 8 + 4 * sample)));
+                wav.right.push_back(std::bit_cast<float>(readUnsigned(bytes, at + 12 + 4 * sample)));
+            }
+        }
+        at += 8 + size;
+    }
+    return wav;
+}
+
+class RenderCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeMp3(directory.path() / "s1.mp3", sine(1000, loopFrames));
+        std::ofstream(directory.path() / "s2.mp3") << "no mp3 at all";
+    }
+    std::string render(const std::string& arguments)
+    {
+        return "render --resources " + directory.path().string() + " " + arguments;
+    }
+
+    static constexpr std::size_t loopFrames = 44100 + 321;
+    TemporaryDirectory directory;
+};
+
+TEST_F(RenderCommand, WritesExactlyWhatThePlayProduced)
+{
+    auto wavPath = directory.path() / "out.wav";
+    auto outcome = run(render("--loop 0 -o " + wavPath.string()));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, "");
+
+    auto wav = readWav(wavPath);
+    EXPECT_EQ(wav.format, 3);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleRate, 44100u);
+    auto decoded = decodeMp3((directory.path() / "s1.mp3").string(), 44100);
+    ASSERT_FALSE(decoded.isError());
+    EXPECT_EQ(wav.left, decoded.value().left);
+    EXPECT_EQ(wav.right, decoded.value().right);
+}
+
+TEST_F(RenderCommand, TempoAndVolumeShapeThePlay)
+{
+    auto wavPath = directory.path() / "out.wav";
+    auto outcome = run(render("--loop 0 --tempo 1.5 --volume 0.5 -o " + wavPath.string()));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto wav = readWav(wavPath);
+    EXPECT_NEAR(static_cast<double>(wav.left.size()), loopFrames / 1.5, 64);
+    EXPECT_NEAR(rootMeanSquare(wav.left, 2048, wav.left.size() - 2048), 0.25 / std::sqrt(2), 0.02);
+}
+
+TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
+{
+    auto wavPath = directory.path() / "out.wav";
+    for (auto* loop : { "1", "2" }) {
+        SCOPED_TRACE(std::string("loop ") + loop);
+        auto outcome = run(render(std::string("--loop ") + loop + " -o " + wavPath.string()));
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+    }
+    auto unwritable = run(render("--loop 0 -o " + (directory.path() / "missing" / "out.wav").string()));
+    EXPECT_EQ(unwritable.status, 2);
+    std::vector<std::string> left;
+    for (auto& entry : std::filesystem::directory_iterator(directory.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> { "s1.mp3", "s2.mp3" }));
+}
+
+} // namespace

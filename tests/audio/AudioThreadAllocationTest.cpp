@@ -1,0 +1,95 @@
+// The audio thread never allocates: every heap allocation of this test program is counted while the
+// graph renders, as loops are played, stopped and re-rated between periods.
+
+#include "tests/audio/OfflineGraph.h"
+#include "tests/support/TestAudio.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <new>
+
+namespace {
+
+thread_local bool rendering = false;
+std::size_t allocationsWhileRendering = 0;
+
+void* allocate(std::size_t size)
+{
+    if (rendering)
+        ++allocationsWhileRendering;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+using namespace tilebeat;
+
+namespace {
+
+TEST(AudioThread, RendersWithoutAllocating)
+{
+    TemporaryDirectory directory;
+    writeMp3(directory.path() / "s1.mp3", sine(440, 2 * 44100));
+    OfflineGraph graph(directory.path() / "s1.mp3", 256);
+    std::vector<float> left(256);
+    std::vector<float> right(256);
+    auto pull = [&](int periods) {
+        for (int period = 0; period < periods; ++period) {
+            rendering = true;
+            graph.output->pull(left.data(), right.data(), left.size());
+            rendering = false;
+        }
+    };
+
+    graph.player->play(0, 0);
+    pull(20);
+    graph.timePitch->setRate(1.5);
+    pull(20);
+    graph.player->stop();
+    pull(5);
+    graph.player->play(0, 0);
+    pull(20);
+    graph.timePitch->setRate(0.5);
+    pull(20);
+    graph.player->setVolume(0.25);
+    graph.player->play(0, 0);
+    pull(20);
+    graph.timePitch->setRate(1.0);
+    pull(2 * 44100 / 256);
+    EXPECT_FALSE(graph.player->isPlaying());
+    EXPECT_EQ(allocationsWhileRendering, 0u);
+}
+
+} // namespace

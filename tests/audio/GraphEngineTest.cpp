@@ -1,0 +1,168 @@
+// The real graph, with real mp3 files made by lame, pulled offline on the test's thread.
+
+#include "platform/audio/Mp3Decoder.h"
+#include "tests/audio/OfflineGraph.h"
+#include "tests/support/TestAudio.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tilebeat;
+
+namespace {
+
+constexpr std::size_t loopFrames = 3 * 44100 + 77;
+// A stop or a restart may fade the sound out over this many frames, no more.
+constexpr std::size_t stopFrames = 64;
+
+class GraphEngineTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        directory = new TemporaryDirectory;
+        writeMp3(loopPath(), sine(1000, loopFrames));
+        auto decoded = decodeMp3(loopPath().string(), 44100);
+        ASSERT_FALSE(decoded.isError());
+        loop = new DecodedAudio(std::move(decoded.value()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete loop;
+        delete directory;
+    }
+    static std::filesystem::path loopPath() { return directory->path() / "s1.mp3"; }
+
+    static inline TemporaryDirectory* directory = nullptr;
+    static inline DecodedAudio* loop = nullptr;
+};
+
+TEST_F(GraphEngineTest, AtTheRecordedTempoThePlayIsTheLoopBitForBit)
+{
+    OfflineGraph graph(loopPath());
+    graph.player->play(0, 0);
+    EXPECT_TRUE(graph.player->isPlaying());
+    auto rendered = graph.renderPlay();
+    EXPECT_EQ(rendered.left, loop->left);
+    EXPECT_EQ(rendered.right, loop->right);
+}
+
+TEST_F(GraphEngineTest, OtherRatesKeepThePitchAndLastTheLengthOverTheRate)
+{
+    for (double rate : { 0.5, 1.5, 2.0 }) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        OfflineGraph graph(loopPath());
+        graph.timePitch->setRate(rate);
+        graph.player->play(0, 0);
+        auto rendered = graph.renderPlay();
+
+        EXPECT_NEAR(static_cast<double>(rendered.frameCount()), loopFrames / rate, 64);
+        auto frames = rendered.frameCount();
+        EXPECT_NEAR(
+            centsBetween(measureFrequency(rendered.left, frames / 10, frames * 9 / 10, 44100), 1000), 0, 5);
+        // No leading silence: the tone is there from the first frames. The stretcher softens an attack
+        // out of silence for about 600 frames at half speed, so its level is checked after those.
+        auto level = 0.5 / std::sqrt(2);
+        EXPECT_GT(rootMeanSquare(rendered.left, 0, 128), level / 3);
+        EXPECT_NEAR(rootMeanSquare(rendered.left, 640, 2048), level, 0.05);
+        EXPECT_NEAR(rootMeanSquare(rendered.left, frames - 1024, frames), level, 0.05);
+    }
+}
+
+TEST_F(GraphEngineTest, TheRateIsClamped)
+{
+    OfflineGraph graph(loopPath());
+    struct Case {
+        double asked;
+        double kept;
+    };
+    for (auto [asked, kept] :
+        { Case { 100, 32 }, Case { 0.001, 1.0 / 32 }, Case { 0, 1.0 / 32 }, Case { 1.25, 1.25 } }) {
+        graph.timePitch->setRate(asked);
+        EXPECT_EQ(graph.timePitch->rate(), kept) << asked;
+    }
+}
+
+TEST_F(GraphEngineTest, VolumeIsALinearGain)
+{
+    OfflineGraph graph(loopPath());
+    graph.player->setVolume(0.5);
+    graph.player->play(0, 0);
+    auto rendered = graph.renderPlay();
+    ASSERT_EQ(rendered.frameCount(), loop->frameCount());
+    for (std::size_t frame = 0; frame < loop->frameCount(); ++frame)
+        ASSERT_EQ(rendered.left[frame], loop->left[frame] * 0.5f) << frame;
+}
+
+TEST_F(GraphEngineTest, PlayWhilePlayingRestartsFromTheFirstFrame)
+{
+    for (double rate : { 1.0, 1.5 }) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        OfflineGraph graph(loopPath());
+        graph.timePitch->setRate(rate);
+        graph.player->play(0, 0);
+        graph.pull(10 * 1024);
+        graph.player->play(0, 0);
+        EXPECT_TRUE(graph.player->isPlaying());
+        auto restarted = graph.pull(4096);
+        if (rate == 1.0) {
+            // Past the fade of the earlier play, the loop again from its first frame.
+            for (std::size_t frame = stopFrames; frame < 4096; ++frame)
+                ASSERT_EQ(restarted.left[frame], loop->left[frame]) << frame;
+        }
+        auto rest = graph.renderPlay();
+        EXPECT_NEAR(static_cast<double>(4096 + rest.frameCount()), loopFrames / rate, 64);
+    }
+}
+
+TEST_F(GraphEngineTest, StopSilencesWithinTheFade)
+{
+    for (double rate : { 1.0, 0.75 }) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        OfflineGraph graph(loopPath());
+        graph.timePitch->setRate(rate);
+        graph.player->play(0, 0);
+        graph.pull(5000);
+        graph.player->stop();
+        EXPECT_FALSE(graph.player->isPlaying());
+        auto after = graph.pull(2048);
+        for (std::size_t frame = stopFrames; frame < after.frameCount(); ++frame)
+            ASSERT_EQ(after.left[frame], 0.0f) << frame;
+        EXPECT_GT(std::fabs(after.left[0]) + std::fabs(after.left[1]) + std::fabs(after.left[2]), 0.0f);
+    }
+}
+
+TEST_F(GraphEngineTest, TheNaturalEndClearsThePlayingFlag)
+{
+    OfflineGraph graph(loopPath());
+    graph.player->play(0, 0);
+    graph.pull(loopFrames - 1);
+    EXPECT_TRUE(graph.player->isPlaying());
+    graph.pull(1);
+    EXPECT_FALSE(graph.player->isPlaying());
+    graph.player->stop();
+    EXPECT_FALSE(graph.player->isPlaying());
+}
+
+TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinAPeriodWithoutAClick)
+{
+    OfflineGraph graph(loopPath());
+    graph.player->play(0, 0);
+    auto heard = graph.pull(44100 / 2);
+    graph.timePitch->setRate(2.0);
+    for (int period = 0; period < 20; ++period)
+        heard.append(graph.pull(graph.output->periodFrames()));
+    heard.append(graph.renderPlay());
+
+    // Half a second at 1x, then 2.5 seconds of loop at 2x.
+    EXPECT_NEAR(
+        static_cast<double>(heard.frameCount()), 44100 / 2 + (loopFrames - 44100 / 2) / 2.0, 1024 + 64);
+    // The largest step of a 1 kHz sine at half scale is about 0.07; a click is a far larger one.
+    float largestStep = 0;
+    for (std::size_t frame = 1; frame < heard.frameCount(); ++frame)
+        largestStep = std::max(largestStep, std::fabs(heard.left[frame] - heard.left[frame - 1]));
+    EXPECT_LT(largestStep, 0.12f);
+    EXPECT_NEAR(
+        centsBetween(measureFrequency(heard.left, 44100, heard.frameCount() - 1024, 44100), 1000), 0, 5);
+}
+
+} // namespace

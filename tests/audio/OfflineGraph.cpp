@@ -1,0 +1,46 @@
+#include "tests/audio/OfflineGraph.h"
+
+#include <stdexcept>
+
+namespace tilebeat {
+
+OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period)
+    : output(new OfflineOutput)
+    , engine(session, std::unique_ptr<OutputDriver>(output))
+    , periodFrames(period)
+{
+    auto file = engine.openFile(Url(loop.string()));
+    if (file.isError())
+        throw std::runtime_error(file.error().message);
+    player = engine.makePlayer(file.value(), FileReopening::FromUrl);
+    timePitch = engine.makeTimePitch(player, 1.0, 0, 8.0);
+    mixer = engine.makeMixer();
+    engine.connect(timePitch, mixer);
+    engine.setOutput(mixer);
+    if (auto error = engine.start())
+        throw std::runtime_error(error->message);
+    player->prepare();
+}
+
+Rendered OfflineGraph::pull(std::size_t frames)
+{
+    Rendered rendered { std::vector<float>(frames), std::vector<float>(frames) };
+    output->pull(rendered.left.data(), rendered.right.data(), frames);
+    return rendered;
+}
+
+Rendered OfflineGraph::renderPlay()
+{
+    auto& filePlayer = static_cast<FilePlayer&>(*player);
+    auto playedBefore = filePlayer.renderedFrames();
+    Rendered all;
+    // Ten minutes of sound: a play that never ends is a fault, not a reason to hang.
+    while (player->isPlaying() && all.frameCount() < 600 * 44100)
+        all.append(pull(periodFrames));
+    auto played = filePlayer.renderedFrames() - playedBefore;
+    all.left.resize(played);
+    all.right.resize(played);
+    return all;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,45 @@
+#pragma once
+
+// The real graph, one loop through a time-pitch node into a mixer, pulled by the offline output on the
+// test's thread, which stands for the audio thread.
+
+#include "platform/audio/FilePlayer.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/audio/OfflineOutput.h"
+#include "platform/linux/LinuxAudioSession.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace tilebeat {
+
+struct Rendered {
+    std::vector<float> left;
+    std::vector<float> right;
+
+    std::size_t frameCount() const { return left.size(); }
+    void append(const Rendered& more)
+    {
+        left.insert(left.end(), more.left.begin(), more.left.end());
+        right.insert(right.end(), more.right.begin(), more.right.end());
+    }
+};
+
+class OfflineGraph {
+public:
+    explicit OfflineGraph(const std::filesystem::path& loop, unsigned periodFrames = 1024);
+
+    Rendered pull(std::size_t frames);
+    // Pulls periods until the play ends, and returns what the play produced from now to its last frame.
+    Rendered renderPlay();
+
+    LinuxAudioSession session;
+    OfflineOutput* output;
+    GraphEngine engine;
+    std::shared_ptr<PlayerNode> player;
+    std::shared_ptr<TimePitchNode> timePitch;
+    std::shared_ptr<MixerNode> mixer;
+    unsigned periodFrames;
+};
+
+} // namespace tilebeat
