@@ -23,8 +23,8 @@ std::vector<std::filesystem::path> bundledLoops(const std::filesystem::path& res
     return loops;
 }
 
-// A kick every quarter of a second: a burst of noise that starts at full level on the first frame,
-// over a low sine that dies away.
+// A kick every quarter of a second: a burst of noise at its loudest from the first frame on, over a
+// low sine, both dying away within the quarter.
 Signal hits(double seconds)
 {
     constexpr unsigned rate = 44100;

@@ -11,10 +11,11 @@ namespace tilebeat {
 
 namespace {
 
-std::string formatted(double value)
+// Four significant digits for the table, more for the JSON file.
+std::string formatted(double value, int digits = 4)
 {
     std::array<char, 32> text {};
-    std::snprintf(text.data(), text.size(), "%.4g", value);
+    std::snprintf(text.data(), text.size(), "%.*g", digits, value);
     return text.data();
 }
 
@@ -38,7 +39,7 @@ std::string jsonText(const std::string& text)
 
 std::string jsonNumber(double value)
 {
-    return std::isfinite(value) ? formatted(value) : "null";
+    return std::isfinite(value) ? formatted(value, 7) : "null";
 }
 
 std::string json(const Measurement& measurement)

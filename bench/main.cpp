@@ -1,7 +1,7 @@
 // Measures the audio graph library against its goals and prints a table of the figures, each beside
 // its anchor; the same figures go to a JSON file.
 //
-//     tilebeat_bench [--json FILE]
+//     tilebeat_bench [--json FILE]      (FILE is results.json beside the program unless given)
 
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         if (argc == 4 && std::string_view(argv[1]) == bankLoadCommand)
             return runBankLoad(argv[2], argv[3]);
         if (argc == 1)
-            return measureEverything("bench/results.json");
+            return measureEverything(
+                std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json");
         if (argc == 3 && std::string_view(argv[1]) == "--json")
             return measureEverything(argv[2]);
         std::fprintf(stderr, "usage: tilebeat_bench [--json FILE]\n");
