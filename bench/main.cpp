@@ -8,7 +8,6 @@
 #include "bench/Measure.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string_view>
 #include <unistd.h>
