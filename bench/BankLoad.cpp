@@ -18,7 +18,8 @@ constexpr std::size_t periodsPlayed = 8;
 
 BankLoad measureBankLoad(const std::filesystem::path& resources, const std::filesystem::path& log)
 {
-    auto result = log.parent_path() / "bank-load.result";
+    // Beside the loops, in the fixtures' directory, which goes away with them.
+    auto result = resources.parent_path() / "bank-load.result";
     std::filesystem::remove(result);
     auto self = std::filesystem::read_symlink("/proc/self/exe");
     auto run = runProgram({ self.string(), bankLoadCommand, resources.string(), result.string() }, log);
