@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AudioOutputChoice.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,13 +13,6 @@ enum class Command {
     Open,   // the application window
     List,   // print the loops in loop order
     Render, // play one loop through the graph into a WAV file
-};
-
-enum class AudioOutputChoice {
-    Automatic, // JACK, else the default device, else a silent clock-paced output
-    Jack,
-    Device,
-    Null,
 };
 
 struct CommandLine {

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/audio/AudioRenderer.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -36,13 +37,12 @@ public:
     // Returns once the renderer is no longer called.
     virtual void stop() = 0;
 
+    // Any thread may read them: drivers report from threads of their own.
     void setEvents(OutputEvents* events) { m_events = events; }
-
-protected:
     OutputEvents* events() const { return m_events; }
 
 private:
-    OutputEvents* m_events = nullptr;
+    std::atomic<OutputEvents*> m_events = nullptr;
 };
 
 } // namespace tilebeat

@@ -1,27 +1,11 @@
 #include "platform/jack/JackClient.h"
 
+#include "platform/jack/JackLibrary.h"
+
 #include <cstring>
 #include <string>
 
 namespace tilebeat {
-
-namespace {
-
-// libjack prints every failure to standard error, including the plain absence of a server.
-void ignoreMessage(const char*)
-{
-}
-
-void silenceLibraryMessages()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        jack_set_error_function(ignoreMessage);
-        jack_set_info_function(ignoreMessage);
-    });
-}
-
-} // namespace
 
 JackClient& JackClient::the()
 {
@@ -29,15 +13,43 @@ JackClient& JackClient::the()
     return client;
 }
 
+JackClient::JackClient()
+{
+    sem_init(&m_notificationsWaiting, 0, 0);
+    m_notificationThread = std::thread([this] { deliverNotifications(); });
+}
+
+JackClient::~JackClient()
+{
+    m_ending = true;
+    sem_post(&m_notificationsWaiting);
+    m_notificationThread.join();
+    sem_destroy(&m_notificationsWaiting);
+}
+
+void JackClient::deliverNotifications()
+{
+    while (!m_ending) {
+        if (sem_wait(&m_notificationsWaiting) != 0)
+            continue;
+        if (m_connectionsChanged.exchange(false))
+            notify(m_connectionListeners);
+        if (m_shutdownPending.exchange(false)) {
+            // libjack crashes when a client whose server has gone is closed after another client of
+            // the process was opened: it is closed here, before anyone hears of the shutdown.
+            close();
+            notify(m_shutdownListeners);
+        }
+    }
+}
+
 std::optional<Error> JackClient::open()
 {
+    std::lock_guard guard(m_clientLock);
     if (isOpen())
         return std::nullopt;
-    close();
-    silenceLibraryMessages();
-
-    jack_status_t status {};
-    m_client = jack_client_open(clientName, JackNoStartServer, &status);
+    closeWhileLocked();
+    m_client = openJackClient(clientName);
     if (!m_client)
         return Error { "no JACK server is running" };
     m_serverGone = false;
@@ -47,7 +59,7 @@ std::optional<Error> JackClient::open()
         m_outputPorts[channel]
             = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (!m_outputPorts[channel]) {
-            close();
+            closeWhileLocked();
             return Error { "cannot register the JACK output port " + name };
         }
     }
@@ -59,12 +71,15 @@ std::optional<Error> JackClient::open()
 
 void JackClient::close()
 {
+    std::lock_guard guard(m_clientLock);
+    closeWhileLocked();
+}
+
+void JackClient::closeWhileLocked()
+{
     if (!m_client)
         return;
-    // libjack (jackd2 1.9) crashes when a client whose server has gone is closed: such a client is
-    // abandoned, which leaks what libjack holds for it, once per server shutdown.
-    if (!m_serverGone)
-        jack_client_close(m_client);
+    closeJackClient(m_client);
     m_client = nullptr;
     m_outputPorts = {};
     m_active = false;
@@ -77,6 +92,7 @@ void JackClient::setProcessHandler(JackProcessHandler* handler)
 
 std::optional<Error> JackClient::activate()
 {
+    std::lock_guard guard(m_clientLock);
     if (!isOpen())
         return Error { "the JACK client is not open" };
     if (m_active)
@@ -90,6 +106,7 @@ std::optional<Error> JackClient::activate()
 
 void JackClient::deactivate()
 {
+    std::lock_guard guard(m_clientLock);
     if (!m_client || !m_active)
         return;
     if (!m_serverGone)
@@ -146,14 +163,16 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
 void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
-    self.notify(self.m_connectionListeners);
+    self.m_connectionsChanged = true;
+    sem_post(&self.m_notificationsWaiting);
 }
 
 void JackClient::shutdownCallback(jack_status_t, const char*, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
     self.m_serverGone = true;
-    self.notify(self.m_shutdownListeners);
+    self.m_shutdownPending = true;
+    sem_post(&self.m_notificationsWaiting);
 }
 
 } // namespace tilebeat

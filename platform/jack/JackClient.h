@@ -3,8 +3,9 @@
 // The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
 // and tells its listeners when port connections change and when the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
-// Not thread-safe: open, close, activate and deactivate are called on the main thread. Listeners are
-// called on JACK's notification thread; the process handler on JACK's real-time thread.
+// Open, close, activate and deactivate are called on the main thread; the client closes itself on its
+// notification thread when the server goes away, before the shutdown listeners hear of it. Listeners
+// are called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/Error.h"
 
@@ -14,6 +15,8 @@
 #include <jack/jack.h>
 #include <mutex>
 #include <optional>
+#include <semaphore.h>
+#include <thread>
 #include <vector>
 
 namespace tilebeat {
@@ -46,28 +49,41 @@ public:
     std::optional<Error> activate();
     void deactivate();
 
-    // Both are kept across reopening. Called on JACK's notification thread.
+    // Both are kept across reopening. Called on the client's notification thread; changes that come
+    // together may be told once.
     void addPortConnectionListener(std::function<void()>);
     void addShutdownListener(std::function<void()>);
 
-    // For code inside platform/jack/ only; null while the client is not open.
+    // For code inside platform/jack/ only; null while the client is not open. Valid until the server
+    // goes away.
     jack_client_t* handle() const { return m_client; }
     const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
 
 private:
-    JackClient() = default;
+    JackClient();
+    ~JackClient();
 
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    void deliverNotifications();
+    void closeWhileLocked();
     void notify(const std::vector<std::function<void()>>&);
     void connectToPlaybackPorts();
 
-    jack_client_t* m_client = nullptr;
+    std::mutex m_clientLock;
+    std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
     bool m_active = false;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
+    // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
+    // callbacks only raise these flags and wake the notification thread, which tells the listeners.
+    std::atomic<bool> m_connectionsChanged = false;
+    std::atomic<bool> m_shutdownPending = false;
+    std::atomic<bool> m_ending = false;
+    sem_t m_notificationsWaiting;
+    std::thread m_notificationThread;
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;

@@ -2,29 +2,17 @@
 
 #include "platform/jack/JackClient.h"
 
+#include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 using namespace tilebeat;
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 std::string connectionOf(jack_port_t* port)
 {
@@ -50,20 +38,24 @@ TEST(JackClient, ConnectsItsPortsReportsConnectionsAndSurvivesARestartOfTheServe
 {
     JackServer server;
     auto& client = JackClient::the();
-    std::atomic<int> connectionChanges = 0;
-    std::atomic<int> shutdowns = 0;
-    client.addPortConnectionListener([&] { ++connectionChanges; });
-    client.addShutdownListener([&] { ++shutdowns; });
+    // The client keeps its listeners for the life of the process, so what they count must live as long.
+    static std::atomic<int> connectionChanges = 0;
+    static std::atomic<int> shutdowns = 0;
+    client.addPortConnectionListener([] { ++connectionChanges; });
+    client.addShutdownListener([] { ++shutdowns; });
 
     ASSERT_FALSE(client.open().has_value());
     ASSERT_FALSE(client.activate().has_value());
     EXPECT_EQ(std::string(jack_port_name(client.outputPorts()[0])), "tilebeat:out_1");
     EXPECT_EQ(connectionOf(client.outputPorts()[0]), "system:playback_1");
     EXPECT_EQ(connectionOf(client.outputPorts()[1]), "system:playback_2");
-    EXPECT_TRUE(eventually([&] { return connectionChanges >= 2; }));
+    EXPECT_TRUE(eventually([&] { return connectionChanges >= 1; }));
+    int changesSoFar = connectionChanges;
+    jack_connect(client.handle(), "tilebeat:out_1", "system:playback_2");
+    EXPECT_TRUE(eventually([&] { return connectionChanges > changesSoFar; }));
 
     server.stop();
-    EXPECT_TRUE(eventually([&] { return shutdowns == 1; }));
+    EXPECT_TRUE(eventually([&] { return shutdowns >= 1; }));
     EXPECT_FALSE(client.isOpen());
 
     server.start();

@@ -1,12 +1,14 @@
 #include "tests/support/JackServer.h"
 
+#include "platform/jack/JackLibrary.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <jack/jack.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,26 +18,28 @@ namespace tilebeat {
 
 namespace {
 
-void ignoreMessage(const char*)
-{
-}
-
 bool acceptsClients(const std::string& serverName)
 {
-    jack_status_t status {};
-    auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
-    jack_client_t* client = jack_client_open("tilebeat-probe", options, &status, serverName.c_str());
+    jack_client_t* client = openJackClient("tilebeat-test-probe", serverName.c_str());
     if (!client)
         return false;
-    jack_client_close(client);
+    closeJackClient(client);
     return true;
+}
+
+constexpr int serverNames = 4;
+constexpr auto longestWait = std::chrono::seconds(60);
+
+int openLockFile(const std::string& path)
+{
+    return ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
 }
 
 // Held while a server starts, across every test process of the machine.
 class StartLock {
 public:
     StartLock()
-        : m_descriptor(::open("/tmp/tilebeat-jackd-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+        : m_descriptor(openLockFile("/tmp/tilebeat-jackd-start.lock"))
     {
         if (m_descriptor >= 0)
             flock(m_descriptor, LOCK_EX);
@@ -58,16 +62,37 @@ JackServer::JackServer(unsigned periodFrames, unsigned sampleRate)
     : m_periodFrames(periodFrames)
     , m_sampleRate(sampleRate)
 {
-    static int serversMade = 0;
-    m_name = "tilebeat-test-" + std::to_string(getpid()) + "-" + std::to_string(++serversMade);
-    jack_set_error_function(ignoreMessage);
-    jack_set_info_function(ignoreMessage);
+    auto deadline = std::chrono::steady_clock::now() + longestWait;
+    while (m_nameLock < 0) {
+        for (int number = 0; number < serverNames && m_nameLock < 0; ++number) {
+            auto name = "tilebeat-test-" + std::to_string(number);
+            int lock = openLockFile("/tmp/" + name + ".lock");
+            if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+                if (lock >= 0)
+                    ::close(lock);
+                continue;
+            }
+            // A server that outlived the test that started it holds the name: leave it alone.
+            if (acceptsClients(name)) {
+                ::close(lock);
+                continue;
+            }
+            m_nameLock = lock;
+            m_name = name;
+        }
+        if (m_nameLock >= 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("no JACK server name came free");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     start();
 }
 
 JackServer::~JackServer()
 {
     stop();
+    ::close(m_nameLock);
 }
 
 void JackServer::start()
@@ -75,6 +100,18 @@ void JackServer::start()
     if (m_pid > 0)
         return;
     StartLock lock;
+    // Another machine's worth of tests may hold every registry entry for a while: try again until then.
+    auto deadline = std::chrono::steady_clock::now() + longestWait;
+    while (!launch()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("jackd " + m_name + " did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+}
+
+bool JackServer::launch()
+{
     std::vector<std::string> arguments { "jackd", "-n", m_name, "-r", "-d", "dummy", "-r",
         std::to_string(m_sampleRate), "-p", std::to_string(m_periodFrames) };
     std::vector<char*> argv;
@@ -94,6 +131,8 @@ void JackServer::start()
     if (m_pid < 0)
         throw std::runtime_error("cannot fork jackd");
     if (m_pid == 0) {
+        // The server ends with the test, even when the test is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         int devnull = ::open("/dev/null", O_RDWR);
         dup2(devnull, STDIN_FILENO);
         dup2(devnull, STDOUT_FILENO);
@@ -104,15 +143,18 @@ void JackServer::start()
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!acceptsClients(m_name)) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
+        bool exited = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        if (exited || std::chrono::steady_clock::now() > deadline) {
+            if (!exited) {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, nullptr, 0);
+            }
             m_pid = 0;
-            throw std::runtime_error("jackd " + m_name + " did not start");
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+    return true;
 }
 
 void JackServer::stop()

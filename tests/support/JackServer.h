@@ -2,8 +2,13 @@
 
 // A private JACK server for a test: `jackd` with the dummy driver, which keeps real time without a sound
 // card, under a server name of its own. Starting it makes it this process's default server
-// (JACK_DEFAULT_SERVER). Stopping ends it by its PID. Servers of parallel tests start one after another,
-// as two starting at the same instant can make clients wait for seconds.
+// (JACK_DEFAULT_SERVER). Stopping ends it by its PID.
+//
+// JACK registers at most eight servers on a machine and never frees the entry of a server that was
+// killed, except for a new server of the same name. So the tests of every process on the machine share
+// a few server names, each held through a lock file for the life of one JackServer, and a test waits
+// for a free one. Servers start one after another, as two starting at the same instant can make
+// clients wait for seconds.
 
 #include <string>
 #include <sys/types.h>
@@ -28,6 +33,10 @@ public:
     bool isRunning() const { return m_pid > 0; }
 
 private:
+    // Starts jackd and waits until it accepts clients; false when it gave up.
+    bool launch();
+
+    int m_nameLock = -1;
     std::string m_name;
     unsigned m_periodFrames;
     unsigned m_sampleRate;

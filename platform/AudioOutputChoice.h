@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tilebeat {
+
+// Where the engine's sound goes, as the command line chooses it.
+enum class AudioOutputChoice {
+    Automatic, // JACK, else the default device, else a silent clock-paced output
+    Jack,
+    Device,
+    Null,
+};
+
+} // namespace tilebeat

@@ -1,0 +1,94 @@
+#include "platform/audio/JackOutput.h"
+
+#include "platform/jack/JackLibrary.h"
+
+#include <mutex>
+
+namespace tilebeat {
+
+namespace {
+
+bool serverAcceptsClients()
+{
+    jack_client_t* probe = openJackClient("tilebeat-probe");
+    if (!probe)
+        return false;
+    closeJackClient(probe);
+    return true;
+}
+
+// The client keeps its listeners for good, while an output may be made again (by each test, for one):
+// one listener, added once, tells the output that lives.
+std::mutex liveOutputLock;
+OutputWatcher* liveOutputWatcher = nullptr;
+
+void watchServerShutdown(OutputWatcher* watcher)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        JackClient::the().addShutdownListener([] {
+            std::lock_guard guard(liveOutputLock);
+            if (liveOutputWatcher)
+                liveOutputWatcher->outputLost();
+        });
+    });
+    std::lock_guard guard(liveOutputLock);
+    liveOutputWatcher = watcher;
+}
+
+} // namespace
+
+ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
+{
+    auto& client = JackClient::the();
+    if (auto error = client.open())
+        return *error;
+    return std::unique_ptr<OutputDriver>(new JackOutput);
+}
+
+JackOutput::JackOutput()
+    : m_sampleRate(jack_get_sample_rate(JackClient::the().handle()))
+    , m_watcher(*this, serverAcceptsClients)
+{
+    watchServerShutdown(&m_watcher);
+}
+
+JackOutput::~JackOutput()
+{
+    watchServerShutdown(nullptr);
+    stop();
+}
+
+std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
+{
+    // The server's period is the period: JACK gives every client the same one.
+    auto& client = JackClient::the();
+    if (auto error = client.open())
+        return error;
+    // FIXME: A server that comes back at another rate plays the loops decoded for the old one.
+    m_renderer = &renderer;
+    m_periodFrames = jack_get_buffer_size(client.handle());
+    client.setProcessHandler(this);
+    if (auto error = client.activate()) {
+        client.setProcessHandler(nullptr);
+        return error;
+    }
+    return std::nullopt;
+}
+
+void JackOutput::stop()
+{
+    auto& client = JackClient::the();
+    client.deactivate();
+    client.setProcessHandler(nullptr);
+}
+
+void JackOutput::process(jack_nframes_t frames) noexcept
+{
+    auto& ports = JackClient::the().outputPorts();
+    auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
+    m_renderer->render(left, right, frames);
+}
+
+} // namespace tilebeat
