@@ -1,6 +1,7 @@
 #include "platform/audio/OutputWatcher.h"
 
 #include <chrono>
+#include <thread>
 
 namespace tilebeat {
 
@@ -11,52 +12,53 @@ constexpr auto probeInterval = std::chrono::milliseconds(200);
 } // namespace
 
 OutputWatcher::OutputWatcher(OutputDriver& driver, std::function<bool()> isReachable)
-    : m_driver(driver)
-    , m_isReachable(std::move(isReachable))
-    , m_thread([this] { watch(); })
+    : m_state(std::make_shared<State>())
 {
+    m_state->driver = &driver;
+    std::thread(watch, m_state, std::move(isReachable)).detach();
 }
 
 OutputWatcher::~OutputWatcher()
 {
     {
-        std::lock_guard guard(m_lock);
-        m_ending = true;
+        std::lock_guard guard(m_state->lock);
+        m_state->driver = nullptr;
     }
-    m_changed.notify_all();
-    m_thread.join();
+    m_state->changed.notify_all();
 }
 
 void OutputWatcher::outputLost()
 {
     {
-        std::lock_guard guard(m_lock);
-        if (m_lost)
+        std::lock_guard guard(m_state->lock);
+        if (m_state->lost || !m_state->driver)
             return;
-        m_lost = true;
-        if (auto* events = m_driver.events())
+        m_state->lost = true;
+        if (auto* events = m_state->driver->events())
             events->outputLost();
     }
-    m_changed.notify_all();
+    m_state->changed.notify_all();
 }
 
-void OutputWatcher::watch()
+void OutputWatcher::watch(std::shared_ptr<State> state, std::function<bool()> isReachable)
 {
-    std::unique_lock guard(m_lock);
+    std::unique_lock guard(state->lock);
     while (true) {
-        m_changed.wait(guard, [this] { return m_ending || m_lost; });
-        if (m_ending)
+        state->changed.wait(guard, [&] { return !state->driver || state->lost; });
+        if (!state->driver)
             return;
         guard.unlock();
-        bool reachable = m_isReachable();
+        bool reachable = isReachable();
         guard.lock();
+        if (!state->driver)
+            return;
         if (reachable) {
-            m_lost = false;
-            if (auto* events = m_driver.events())
+            state->lost = false;
+            if (auto* events = state->driver->events())
                 events->outputReturned();
             continue;
         }
-        m_changed.wait_for(guard, probeInterval, [this] { return m_ending; });
+        state->changed.wait_for(guard, probeInterval, [&] { return !state->driver; });
     }
 }
 

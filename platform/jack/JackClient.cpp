@@ -9,8 +9,9 @@ namespace tilebeat {
 
 JackClient& JackClient::the()
 {
-    static JackClient client;
-    return client;
+    // Never destroyed: its notification thread may be waiting inside libjack when the process ends.
+    static auto* client = new JackClient;
+    return *client;
 }
 
 JackClient::JackClient()
@@ -19,28 +20,33 @@ JackClient::JackClient()
     m_notificationThread = std::thread([this] { deliverNotifications(); });
 }
 
-JackClient::~JackClient()
-{
-    m_ending = true;
-    sem_post(&m_notificationsWaiting);
-    m_notificationThread.join();
-    sem_destroy(&m_notificationsWaiting);
-}
-
 void JackClient::deliverNotifications()
 {
-    while (!m_ending) {
+    while (true) {
         if (sem_wait(&m_notificationsWaiting) != 0)
             continue;
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
         if (m_shutdownPending.exchange(false)) {
-            // libjack crashes when a client whose server has gone is closed after another client of
-            // the process was opened: it is closed here, before anyone hears of the shutdown.
-            close();
             notify(m_shutdownListeners);
+            closeDeadClient();
         }
     }
+}
+
+void JackClient::closeDeadClient()
+{
+    // Closing the client of a server that went away can wait inside libjack for good: it is done without
+    // the client's lock, and `open` refuses meanwhile, so that the main thread never waits with it.
+    {
+        std::lock_guard guard(m_clientLock);
+        m_client = nullptr;
+        m_outputPorts = {};
+        m_active = false;
+        m_closingDeadClient = true;
+    }
+    closeRetiredJackClient();
+    m_closingDeadClient = false;
 }
 
 std::optional<Error> JackClient::open()
@@ -48,6 +54,8 @@ std::optional<Error> JackClient::open()
     std::lock_guard guard(m_clientLock);
     if (isOpen())
         return std::nullopt;
+    if (m_closingDeadClient)
+        return Error { "the JACK client of the server that went away is still closing" };
     closeWhileLocked();
     m_client = openJackClient(clientName);
     if (!m_client)
@@ -79,7 +87,10 @@ void JackClient::closeWhileLocked()
 {
     if (!m_client)
         return;
-    closeJackClient(m_client);
+    if (m_serverGone)
+        closeRetiredJackClient();
+    else
+        closeJackClient(m_client);
     m_client = nullptr;
     m_outputPorts = {};
     m_active = false;
@@ -170,6 +181,7 @@ void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* 
 void JackClient::shutdownCallback(jack_status_t, const char*, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
+    retireJackClient(self.m_client);
     self.m_serverGone = true;
     self.m_shutdownPending = true;
     sem_post(&self.m_notificationsWaiting);

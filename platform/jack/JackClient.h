@@ -3,9 +3,9 @@
 // The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
 // and tells its listeners when port connections change and when the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
-// Open, close, activate and deactivate are called on the main thread; the client closes itself on its
-// notification thread when the server goes away, before the shutdown listeners hear of it. Listeners
-// are called on that notification thread; the process handler on JACK's real-time thread.
+// Open, close, activate and deactivate are called on the main thread; when the server goes away the
+// client tells its shutdown listeners and closes itself, on its notification thread. Listeners are
+// called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/Error.h"
 
@@ -61,12 +61,12 @@ public:
 
 private:
     JackClient();
-    ~JackClient();
 
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
     void deliverNotifications();
+    void closeDeadClient();
     void closeWhileLocked();
     void notify(const std::vector<std::function<void()>>&);
     void connectToPlaybackPorts();
@@ -81,7 +81,7 @@ private:
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
     std::atomic<bool> m_shutdownPending = false;
-    std::atomic<bool> m_ending = false;
+    std::atomic<bool> m_closingDeadClient = false;
     sem_t m_notificationsWaiting;
     std::thread m_notificationThread;
     std::mutex m_listenersLock;

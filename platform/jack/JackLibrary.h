@@ -14,4 +14,10 @@ namespace tilebeat {
 jack_client_t* openJackClient(const char* name, const char* serverName = nullptr);
 void closeJackClient(jack_client_t*);
 
+// For a client whose server has gone, from its shutdown callback, where no JACK call may be made: the
+// client is closed before any other client of the process is opened or closed, as libjack crashes when
+// a dead client is closed after that.
+void retireJackClient(jack_client_t*) noexcept;
+void closeRetiredJackClient();
+
 } // namespace tilebeat

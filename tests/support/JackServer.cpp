@@ -27,7 +27,7 @@ bool acceptsClients(const std::string& serverName)
     return true;
 }
 
-constexpr int serverNames = 4;
+constexpr int serverNames = 6;
 constexpr auto longestWait = std::chrono::seconds(60);
 
 int openLockFile(const std::string& path)
@@ -35,14 +35,19 @@ int openLockFile(const std::string& path)
     return ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
 }
 
-// Held while a server starts, across every test process of the machine.
+// Held while a server starts, across every test process of the machine. A process that holds it for
+// long has hung: after a few seconds the server starts without it.
 class StartLock {
 public:
     StartLock()
         : m_descriptor(openLockFile("/tmp/tilebeat-jackd-start.lock"))
     {
-        if (m_descriptor >= 0)
-            flock(m_descriptor, LOCK_EX);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_descriptor >= 0 && flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     ~StartLock()
     {

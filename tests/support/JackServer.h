@@ -6,7 +6,7 @@
 //
 // JACK registers at most eight servers on a machine and never frees the entry of a server that was
 // killed, except for a new server of the same name. So the tests of every process on the machine share
-// a few server names, each held through a lock file for the life of one JackServer, and a test waits
+// six server names, each held through a lock file for the life of one JackServer, and a test waits
 // for a free one. Servers start one after another, as two starting at the same instant can make
 // clients wait for seconds.
 
