@@ -11,6 +11,8 @@ namespace {
 using RubberBand::RubberBandStretcher;
 
 constexpr std::size_t largestBlock = 4096;
+// Fed when the stretcher asks for nothing yet has no output to give.
+constexpr std::size_t smallestBlock = 256;
 
 } // namespace
 
@@ -34,7 +36,7 @@ void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::s
     m_rate = rate;
     m_owedFrames = 0;
     m_renderedFrames = 0;
-    m_inputEnded = false;
+    m_inputEnded = m_nextInputFrame == m_endFrame;
     m_ended = false;
     m_stretcher->setTimeRatio(1.0 / rate);
 
@@ -51,8 +53,6 @@ void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::s
     while (delay > 0) {
         auto available = m_stretcher->available();
         if (available <= 0) {
-            if (m_inputEnded)
-                break;
             feed();
             continue;
         }
@@ -72,23 +72,28 @@ void Stretcher::setRate(double rate) noexcept
 
 void Stretcher::feed() noexcept
 {
+    auto frames = std::clamp(m_stretcher->getSamplesRequired(), smallestBlock, largestBlock);
     std::size_t remaining = m_endFrame - m_nextInputFrame;
-    std::size_t frames = std::min({ m_stretcher->getSamplesRequired(), largestBlock, remaining });
-    if (frames == 0)
-        frames = std::min(largestBlock, remaining);
+    if (remaining == 0) {
+        // Past the loop's end, silence carries its last frames out of the stretcher: marking the last
+        // block final instead would make it process all of them in one period.
+        const float* silence[] = { m_silence.data(), m_silence.data() };
+        m_stretcher->process(silence, frames, false);
+        return;
+    }
+    frames = std::min(frames, remaining);
     const float* input[]
         = { m_audio->left.data() + m_nextInputFrame, m_audio->right.data() + m_nextInputFrame };
-    m_inputEnded = frames == remaining;
-    m_stretcher->process(input, frames, m_inputEnded);
+    m_stretcher->process(input, frames, false);
     m_nextInputFrame += frames;
     m_owedFrames += static_cast<double>(frames) / m_rate;
+    m_inputEnded = m_nextInputFrame == m_endFrame;
 }
 
 std::size_t Stretcher::render(float* left, float* right, std::size_t frames) noexcept
 {
     std::size_t written = 0;
     while (written < frames && !m_ended) {
-        auto available = m_stretcher->available();
         std::size_t wanted = frames - written;
         if (m_inputEnded) {
             // Real-time mode does not stop by itself at the right length: the play ends when the output
@@ -100,12 +105,8 @@ std::size_t Stretcher::render(float* left, float* right, std::size_t frames) noe
                 break;
             }
         }
+        auto available = m_stretcher->available();
         if (available <= 0) {
-            // After the last input every output frame is available at once.
-            if (m_inputEnded) {
-                m_ended = true;
-                break;
-            }
             feed();
             continue;
         }

@@ -15,11 +15,14 @@ namespace tilebeat {
 
 // Plays a decoded loop at another rate without changing its pitch, through Rubber Band in real-time mode.
 //
-// The engine is R3 ("finer") with its short window. Measured here in real-time loops of 256-frame blocks:
-// it keeps a pure tone's pitch exactly at every rate and uses about 13% of a core with its worst block
-// near half the period. R2 ("faster") costs about the same but moves a pure tone by up to 27 cents;
-// R3 with its standard window overruns the period (1.5 times the budget); SoundTouch is cheap but drops
-// transients from 4x up.
+// The engine is R3 ("finer") with its short window: of the engines tried it is the one that keeps a pure
+// tone's pitch exactly at every rate and still fits a 256-frame period. R2 ("faster") costs about the
+// same but moves a pure tone by up to 27 cents; R3 with its standard window overruns the period (1.5
+// times the budget); SoundTouch is cheap but drops transients from 4x up. In this graph, on an 8 s loop
+// in 256-frame periods, it takes 7 to 9% of a core at rates 0.5 to 2, its worst period a quarter of the
+// budget (a third while the rate changes every period). It softens an attack out of silence over about
+// 600 frames at half speed. The loop's end is carried out with silence rather than a final block, which
+// would process the whole tail in one period.
 //
 // A stretcher holds about 5 MiB, so the engine keeps a few for the loops that sound rather than one a loop.
 // `preRoll` runs on the main thread: it fills the stretcher's start delay so that the first frame the

@@ -68,6 +68,18 @@ TEST_F(GraphEngineTest, OtherRatesKeepThePitchAndLastTheLengthOverTheRate)
     }
 }
 
+TEST_F(GraphEngineTest, APlayOfNoFramesEndsAtOnceAtAnyRate)
+{
+    for (double rate : { 1.0, 1.5 }) {
+        OfflineGraph graph(loopPath());
+        graph.timePitch->setRate(rate);
+        // From the end of the file to its end.
+        graph.player->play(loopFrames / 44100.0 + 1, 0);
+        EXPECT_EQ(graph.renderPlay().frameCount(), 0u) << rate;
+        EXPECT_FALSE(graph.player->isPlaying()) << rate;
+    }
+}
+
 TEST_F(GraphEngineTest, TheRateIsClamped)
 {
     OfflineGraph graph(loopPath());

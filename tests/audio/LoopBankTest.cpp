@@ -1,0 +1,95 @@
+// The loop engine on the real audio graph library: real mp3 files, the real engine pulled offline.
+
+#include "engine/AudioViewModel.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/audio/OfflineOutput.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/ResourceDirectory.h"
+#include "tests/fakes/FakeSlider.h"
+#include "tests/fakes/FakeUserDefaults.h"
+#include "tests/support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+using namespace tilebeat;
+
+namespace {
+
+class LoopBank : public testing::Test {
+protected:
+    LoopBank()
+        : bundle(directory.path())
+        , output(new OfflineOutput)
+        , engine(session, std::unique_ptr<OutputDriver>(output))
+    {
+        for (auto [name, frequency] :
+            { std::pair { "s2.mp3", 500.0 }, { "s10.mp3", 750.0 }, { "s1.mp3", 1000.0 } })
+            writeMp3(directory.path() / name, sine(frequency, 44100 / 4));
+        Bundle::install(&bundle);
+        UserDefaults::install(&defaults);
+        AudioEngine::install(&engine);
+    }
+    ~LoopBank() override
+    {
+        Bundle::install(nullptr);
+        UserDefaults::install(nullptr);
+        AudioEngine::install(nullptr);
+    }
+
+    std::vector<float> pull(std::size_t frames)
+    {
+        std::vector<float> left(frames);
+        std::vector<float> right(frames);
+        output->pull(left.data(), right.data(), frames);
+        return left;
+    }
+
+    TemporaryDirectory directory;
+    ResourceDirectory bundle;
+    FakeUserDefaults defaults;
+    LinuxAudioSession session;
+    OfflineOutput* output;
+    GraphEngine engine;
+    FakeSlider tempo { 1.0f, 0.5f, 1.5f };
+    FakeSlider volume { 1.0f, 0.0f, 1.0f };
+};
+
+TEST_F(LoopBank, PlaysTheLoopOfATileOnceInItsOrderAndPitch)
+{
+    testing::internal::CaptureStdout();
+    AudioViewModel model(tempo, volume);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "s1.mp3\ns2.mp3\ns10.mp3\n");
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_EQ(session.category(), AudioSessionCategory::Ambient);
+    EXPECT_EQ(session.categoryOptions(), unsigned(AudioSessionCategoryOptionMixWithOthers));
+    EXPECT_TRUE(session.isActive());
+
+    testing::internal::CaptureStdout();
+    model.playLoop(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
+    auto heard = pull(44100 / 4);
+    EXPECT_NEAR(measureFrequency(heard, 0, heard.size(), 44100), 500, 1);
+    EXPECT_FALSE(model.firstPlayingIndex().has_value());
+}
+
+TEST_F(LoopBank, AStoppedEngineStopsThePlayAndStartsAgain)
+{
+    testing::internal::CaptureStdout();
+    AudioViewModel model(tempo, volume);
+    model.playLoop(0);
+    testing::internal::GetCapturedStdout();
+    pull(1024);
+    ASSERT_FALSE(engine.stop().has_value());
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_FALSE(model.firstPlayingIndex().has_value());
+
+    ASSERT_FALSE(engine.start().has_value());
+    testing::internal::CaptureStdout();
+    model.playLoop(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
+    auto heard = pull(2048);
+    EXPECT_NEAR(measureFrequency(heard, 0, heard.size(), 44100), 750, 10);
+}
+
+} // namespace
