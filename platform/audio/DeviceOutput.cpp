@@ -11,7 +11,6 @@ namespace tilebeat {
 namespace {
 
 constexpr RtAudio::Api apisInOrder[] = { RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA };
-constexpr unsigned preferredRate = 44100;
 
 // ALSA prints its failures to standard error, for instance on a machine without a sound card.
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...)
@@ -91,8 +90,9 @@ ErrorOr<std::unique_ptr<OutputDriver>> DeviceOutput::open()
             if (!info.probed || info.outputChannels < 2)
                 continue;
             auto& rates = info.sampleRates;
-            bool takesPreferredRate = std::find(rates.begin(), rates.end(), preferredRate) != rates.end();
-            unsigned rate = takesPreferredRate || info.preferredSampleRate == 0 ? preferredRate
+            bool takesPreferredRate
+                = std::find(rates.begin(), rates.end(), preferredSampleRate) != rates.end();
+            unsigned rate = takesPreferredRate || info.preferredSampleRate == 0 ? preferredSampleRate
                                                                                 : info.preferredSampleRate;
             return std::unique_ptr<OutputDriver>(new DeviceOutput(std::move(audio), device, rate));
         } catch (const RtAudioError&) {

@@ -16,8 +16,8 @@ namespace {
 
 // The audio thread renders in blocks of at most this many frames, whatever the output's period.
 constexpr std::size_t largestBlock = 4096;
-// Enough for one play that sounds, one that fades out and one being handed to a stretcher.
-constexpr std::size_t stretchersMadeAhead = 3;
+// Enough for one play that sounds and one that fades out; more are made when a play needs one.
+constexpr std::size_t stretchersMadeAhead = 2;
 
 } // namespace
 

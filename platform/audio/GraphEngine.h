@@ -6,6 +6,12 @@
 // Every call is made on the main thread. The audio thread only renders: it takes the main thread's
 // commands from a lock-free queue at the start of each period and reads volumes and rates through
 // atomics. It publishes each play's progress and end through atomics, which `isPlaying` reads.
+//
+// While the engine is stopped a play does nothing: the player does not report playing. A stop through
+// `stop`, and a lost output, silence every player.
+//
+// The app makes one with its session and the output the command line chose (`openAudioOutput`), and
+// installs it as the process-wide engine; restarts after a lost output need the main queue installed.
 
 #include "platform/AudioGraph.h"
 #include "platform/audio/AudioRenderer.h"
@@ -26,7 +32,6 @@ struct DecodedAudio;
 class GraphEngine final : public AudioEngine, private AudioRenderer, private OutputEvents {
 public:
     // Settings of the library.
-    static constexpr unsigned preferredSampleRate = 44100;
     static constexpr unsigned preferredPeriodFrames = 1024;
 
     GraphEngine(AudioSession&, std::unique_ptr<OutputDriver>);

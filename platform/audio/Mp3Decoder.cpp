@@ -56,22 +56,28 @@ ErrorOr<OpenMp3> openMp3(const std::string& path)
     return OpenMp3 { std::move(handle), rate };
 }
 
-ErrorOr<std::vector<float>> convertRate(
-    const std::vector<float>& interleaved, unsigned fromRate, unsigned toRate)
+// Converts both channels in place, split as they are held.
+std::optional<Error> convertRate(DecodedAudio& audio, unsigned fromRate)
 {
-    std::size_t inputFrames = interleaved.size() / 2;
-    auto outputFrames
-        = static_cast<std::size_t>((static_cast<double>(inputFrames) * toRate + fromRate / 2) / fromRate);
-    std::vector<float> converted(outputFrames * 2);
-    auto specification = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    std::size_t inputFrames = audio.frameCount();
+    auto outputFrames = static_cast<std::size_t>(
+        (static_cast<double>(inputFrames) * audio.sampleRate + fromRate / 2) / fromRate);
+    std::vector<float> left(outputFrames);
+    std::vector<float> right(outputFrames);
+    const float* input[] = { audio.left.data(), audio.right.data() };
+    float* output[] = { left.data(), right.data() };
+    auto specification = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     auto quality = soxr_quality_spec(SOXR_HQ, 0);
     std::size_t framesDone = 0;
-    auto error = soxr_oneshot(fromRate, toRate, 2, interleaved.data(), inputFrames, nullptr, converted.data(),
+    auto error = soxr_oneshot(fromRate, audio.sampleRate, 2, input, inputFrames, nullptr, output,
         outputFrames, &framesDone, &specification, &quality, nullptr);
     if (error)
         return Error { std::string("sample rate conversion failed: ") + error };
-    converted.resize(framesDone * 2);
-    return converted;
+    left.resize(framesDone);
+    right.resize(framesDone);
+    audio.left = std::move(left);
+    audio.right = std::move(right);
+    return std::nullopt;
 }
 
 } // namespace
@@ -103,36 +109,31 @@ ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate)
         return mp3.error();
     auto* handle = mp3.value().handle.get();
 
-    std::vector<float> interleaved;
-    if (off_t length = mpg123_length(handle); length > 0)
-        interleaved.reserve(static_cast<std::size_t>(length) * 2);
+    DecodedAudio audio;
+    audio.sampleRate = sampleRate;
+    // Straight into one array a channel: the whole file in one more layout would double the memory
+    // that decoding takes at its peak, and the allocator keeps much of it afterwards.
+    if (off_t length = mpg123_length(handle); length > 0) {
+        audio.left.reserve(static_cast<std::size_t>(length));
+        audio.right.reserve(static_cast<std::size_t>(length));
+    }
     std::vector<float> block(mpg123_outblock(handle) / sizeof(float));
     while (true) {
         std::size_t bytes = 0;
         int status = mpg123_read(handle, block.data(), block.size() * sizeof(float), &bytes);
-        interleaved.insert(interleaved.end(), block.begin(), block.begin() + bytes / sizeof(float));
+        for (std::size_t sample = 0; sample + 1 < bytes / sizeof(float); sample += 2) {
+            audio.left.push_back(block[sample]);
+            audio.right.push_back(block[sample + 1]);
+        }
         if (status == MPG123_DONE)
             break;
         if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
             return fileError(path, mpg123_strerror(handle));
     }
 
-    auto fileRate = static_cast<unsigned>(mp3.value().sampleRate);
-    if (fileRate != sampleRate) {
-        auto converted = convertRate(interleaved, fileRate, sampleRate);
-        if (converted.isError())
-            return fileError(path, converted.error().message);
-        interleaved = std::move(converted.value());
-    }
-
-    DecodedAudio audio;
-    audio.sampleRate = sampleRate;
-    std::size_t frames = interleaved.size() / 2;
-    audio.left.resize(frames);
-    audio.right.resize(frames);
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        audio.left[frame] = interleaved[2 * frame];
-        audio.right[frame] = interleaved[2 * frame + 1];
+    if (auto fileRate = static_cast<unsigned>(mp3.value().sampleRate); fileRate != sampleRate) {
+        if (auto error = convertRate(audio, fileRate))
+            return fileError(path, error->message);
     }
     return audio;
 }

@@ -32,7 +32,7 @@ void NullOutput::run(AudioRenderer& renderer)
 {
     using Clock = std::chrono::steady_clock;
     auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(m_periodFrames) / rate));
+        std::chrono::duration<double>(static_cast<double>(m_periodFrames) / preferredSampleRate));
     // Deadlines follow the clock rather than the time each period took, so the pace does not drift.
     auto deadline = Clock::now();
     while (!m_stopping) {

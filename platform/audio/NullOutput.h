@@ -12,12 +12,10 @@ namespace tilebeat {
 // what it renders. For machines without sound.
 class NullOutput final : public OutputDriver {
 public:
-    static constexpr unsigned rate = 44100;
-
     ~NullOutput() override;
 
     std::string name() const override { return "null"; }
-    unsigned sampleRate() const override { return rate; }
+    unsigned sampleRate() const override { return preferredSampleRate; }
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;

@@ -8,13 +8,8 @@ namespace tilebeat {
 // and for measuring the graph. The thread that calls `pull` stands for the audio thread.
 class OfflineOutput final : public OutputDriver {
 public:
-    explicit OfflineOutput(unsigned sampleRate = 44100)
-        : m_sampleRate(sampleRate)
-    {
-    }
-
     std::string name() const override { return "offline"; }
-    unsigned sampleRate() const override { return m_sampleRate; }
+    unsigned sampleRate() const override { return preferredSampleRate; }
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames) override
     {
@@ -28,7 +23,6 @@ public:
     void pull(float* left, float* right, std::size_t frames);
 
 private:
-    unsigned m_sampleRate;
     unsigned m_periodFrames = 1024;
     AudioRenderer* m_renderer = nullptr;
 };

@@ -9,6 +9,9 @@
 
 namespace tilebeat {
 
+// The library's sample rate: what outputs that have no rate of their own run at.
+constexpr unsigned preferredSampleRate = 44100;
+
 // Told when the output goes away (the JACK server shut down, the device was unplugged) and when it is
 // back. Called on a thread of the driver, never the audio thread.
 class OutputEvents {

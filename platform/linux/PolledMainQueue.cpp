@@ -8,7 +8,7 @@ void PolledMainQueue::async(std::function<void()> task)
     m_tasks.push_back(std::move(task));
 }
 
-std::size_t PolledMainQueue::runPendingTasks()
+void PolledMainQueue::runPendingTasks()
 {
     std::deque<std::function<void()>> tasks;
     {
@@ -17,7 +17,6 @@ std::size_t PolledMainQueue::runPendingTasks()
     }
     for (auto& task : tasks)
         task();
-    return tasks.size();
 }
 
 } // namespace tilebeat

@@ -12,8 +12,8 @@ namespace tilebeat {
 class PolledMainQueue final : public MainQueue {
 public:
     void async(std::function<void()> task) override;
-    // Runs the tasks queued so far, in order; returns how many ran.
-    std::size_t runPendingTasks();
+    // Runs the tasks queued so far, in order.
+    void runPendingTasks();
 
 private:
     std::mutex m_lock;
