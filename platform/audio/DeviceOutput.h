@@ -24,6 +24,7 @@ public:
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
+    void restartFailed() override { m_watcher.outputLost(); }
 
 private:
     DeviceOutput(std::unique_ptr<RtAudio>, unsigned device, unsigned sampleRate);

@@ -265,8 +265,11 @@ void GraphEngine::outputReturned()
     MainQueue::shared().async([this] {
         // FIXME: Restart only while the application is active or declares background audio, and log
         // that it did not otherwise.
-        if (m_restartsWanted && !m_running)
-            start();
+        if (!m_restartsWanted || m_running)
+            return;
+        // An output that is back may not take clients yet, or JACK may still be closing the old one.
+        if (start())
+            m_output->restartFailed();
     });
 }
 

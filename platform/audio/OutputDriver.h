@@ -39,6 +39,8 @@ public:
     virtual std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames) = 0;
     // Returns once the renderer is no longer called.
     virtual void stop() = 0;
+    // The engine could not start again once the output was back: the driver watches for it again.
+    virtual void restartFailed() { }
 
     // Any thread may read them: drivers report from threads of their own.
     void setEvents(OutputEvents* events) { m_events = events; }
