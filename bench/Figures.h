@@ -1,0 +1,20 @@
+#pragma once
+
+// The figures of the benchmark, each measured side by side with its anchor.
+
+#include "bench/Fixtures.h"
+#include "bench/Report.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace tilebeat {
+
+// Programs run as anchors write their output to `log`.
+std::vector<Finding> measureLoad(const Fixtures&, const std::filesystem::path& log);
+std::vector<Finding> measureTapLatency(const Fixtures&);
+std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
+std::vector<Finding> measureRateChanges(const Fixtures&);
+std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
+
+} // namespace tilebeat

@@ -1,0 +1,98 @@
+#include "bench/Fixtures.h"
+
+#include "bench/Measure.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace tilebeat {
+
+namespace {
+
+std::vector<std::filesystem::path> bundledLoops(const std::filesystem::path& resources)
+{
+    std::vector<std::filesystem::path> loops;
+    for (std::size_t number = 0; std::filesystem::exists(resources / ("s" + std::to_string(number) + ".mp3"));
+         ++number)
+        loops.push_back(resources / ("s" + std::to_string(number) + ".mp3"));
+    if (loops.empty())
+        throw std::runtime_error("no bundled loops in " + resources.string());
+    return loops;
+}
+
+// A kick every quarter of a second: a burst of noise at its loudest from the first frame on, over a
+// low sine, both dying away within the quarter.
+Signal hits(double seconds)
+{
+    constexpr unsigned rate = 44100;
+    constexpr double hitSpacing = 0.25;
+    auto frames = static_cast<std::size_t>(seconds * rate);
+    Signal signal { rate, 2, std::vector<float>(frames * 2) };
+    std::uint32_t noise = 1;
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        double time = std::fmod(static_cast<double>(frame) / rate, hitSpacing);
+        noise = noise * 1664525u + 1013904223u;
+        double white = static_cast<double>(noise >> 8) / (1u << 23) - 1;
+        double value = 0.6 * white * std::exp(-time / 0.005)
+            + 0.3 * std::sin(2 * std::numbers::pi * 110 * time) * std::exp(-time / 0.08);
+        signal.samples[2 * frame] = static_cast<float>(value);
+        signal.samples[2 * frame + 1] = static_cast<float>(value);
+    }
+    return signal;
+}
+
+} // namespace
+
+Fixtures::Fixtures(std::filesystem::path bundledResources)
+    : m_bundledResources(std::move(bundledResources))
+{
+    auto tap = m_directory.path() / "tap";
+    std::filesystem::create_directories(tap);
+    writeMp3(tap / "s0.mp3", hits(1.0));
+
+    auto rendered = renderedLoopDirectory();
+    std::filesystem::create_directories(rendered);
+    std::filesystem::copy_file(m_bundledResources / renderedLoop, rendered / renderedLoop);
+}
+
+std::filesystem::path Fixtures::bankOf(std::size_t count) const
+{
+    auto directory = m_directory.path() / ("bank" + std::to_string(count));
+    if (std::filesystem::exists(directory))
+        return directory;
+    std::filesystem::create_directories(directory);
+    auto loops = bundledLoops(m_bundledResources);
+    for (std::size_t number = 0; number < count; ++number)
+        std::filesystem::copy_file(
+            loops[number % loops.size()], directory / ("s" + std::to_string(number) + ".mp3"));
+    return directory;
+}
+
+std::filesystem::path Fixtures::tapLoop() const
+{
+    return m_directory.path() / "tap";
+}
+
+std::filesystem::path Fixtures::renderedLoopDirectory() const
+{
+    return m_directory.path() / "rendered";
+}
+
+std::filesystem::path Fixtures::renderedLoopWav(std::size_t times) const
+{
+    auto wav = m_directory.path() / ("rendered-" + std::to_string(times) + ".wav");
+    if (std::filesystem::exists(wav))
+        return wav;
+    // mpg123 decodes its files one after another into the same output, gapless.
+    std::vector<std::string> command { "mpg123", "-q", "-e", "f32", "-w", wav.string() };
+    for (std::size_t time = 0; time < times; ++time)
+        command.push_back((renderedLoopDirectory() / renderedLoop).string());
+    if (runProgram(command, m_directory.path() / "mpg123.log").exitStatus != 0)
+        throw std::runtime_error("mpg123 could not decode " + std::string(renderedLoop));
+    return wav;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,53 @@
+#include "bench/LoopBank.h"
+
+#include "platform/audio/FilePlayer.h"
+#include "platform/audio/OfflineOutput.h"
+
+namespace tilebeat {
+
+LoopBank::LoopBank(const std::filesystem::path& resources, double rate)
+    : m_output(new OfflineOutput)
+    , m_engine(m_session, std::unique_ptr<OutputDriver>(m_output))
+    , m_bundle(resources)
+    , m_tempo(static_cast<float>(rate), 0.5f, 1.5f)
+    , m_volume(1.0f, 0.0f, 1.0f)
+{
+    Bundle::install(&m_bundle);
+    UserDefaults::install(&m_defaults);
+    AudioEngine::install(&m_engine);
+    m_model.emplace(m_tempo, m_volume);
+}
+
+LoopBank::~LoopBank()
+{
+    m_model.reset();
+    AudioEngine::install(nullptr);
+    UserDefaults::install(nullptr);
+    Bundle::install(nullptr);
+}
+
+const DecodedAudio& LoopBank::decoded(std::size_t index) const
+{
+    return static_cast<FilePlayer&>(*m_model->players.at(index)).audio();
+}
+
+double LoopBank::decodedBytes() const
+{
+    double bytes = 0;
+    for (std::size_t index = 0; index < m_model->players.size(); ++index)
+        bytes += static_cast<double>(decoded(index).frameCount() * 2 * sizeof(float));
+    return bytes;
+}
+
+void LoopBank::setRate(double rate)
+{
+    for (auto& timePitch : m_model->timePitches)
+        timePitch->setRate(rate);
+}
+
+void LoopBank::pull(float* left, float* right, std::size_t frames)
+{
+    m_output->pull(left, right, frames);
+}
+
+} // namespace tilebeat

@@ -1,0 +1,49 @@
+#pragma once
+
+// The application's loop bank (the loop engine over the real audio graph library) built from one
+// resources directory, with the offline output: whoever calls `pull` stands for the audio thread.
+
+#include "engine/AudioViewModel.h"
+#include "platform/audio/DecodedAudio.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/ResourceDirectory.h"
+#include "tests/fakes/FakeSlider.h"
+#include "tests/fakes/FakeUserDefaults.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace tilebeat {
+
+class OfflineOutput;
+
+class LoopBank {
+public:
+    // Builds the bank with the tempo slider at `rate`: every loop is opened, decoded and waited for.
+    LoopBank(const std::filesystem::path& resources, double rate);
+    ~LoopBank();
+    LoopBank(const LoopBank&) = delete;
+    LoopBank& operator=(const LoopBank&) = delete;
+
+    AudioViewModel& model() { return *m_model; }
+    // Loop `index` as the library decoded it.
+    const DecodedAudio& decoded(std::size_t index) const;
+    // The size of every loop's decoded samples.
+    double decodedBytes() const;
+    void setRate(double rate);
+
+    void pull(float* left, float* right, std::size_t frames);
+
+private:
+    LinuxAudioSession m_session;
+    OfflineOutput* m_output;
+    GraphEngine m_engine;
+    ResourceDirectory m_bundle;
+    FakeUserDefaults m_defaults;
+    FakeSlider m_tempo;
+    FakeSlider m_volume;
+    std::optional<AudioViewModel> m_model;
+};
+
+} // namespace tilebeat

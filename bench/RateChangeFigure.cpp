@@ -1,0 +1,103 @@
+#include "bench/Figures.h"
+#include "bench/LoopBank.h"
+#include "bench/Measure.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr std::size_t periodFrames = 256;
+constexpr double sampleRate = 44100;
+constexpr double renderedSeconds = 30;
+constexpr double steadyRate = 1.5;
+constexpr double lowestRate = 0.5;
+constexpr double highestRate = 2.0;
+
+// Rates spread over the range in an order of their own, the same on every run.
+class RateSequence {
+public:
+    double next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return lowestRate + (highestRate - lowestRate) * static_cast<double>(m_state >> 8) / (1u << 24);
+    }
+
+private:
+    std::uint32_t m_state = 1;
+};
+
+enum class RateChanges {
+    EveryPeriod,
+    None,
+};
+
+struct PeriodTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+// The loop plays over and over, one period at a time, for `renderedSeconds` of audio.
+PeriodTimes timePeriods(const Fixtures& fixtures, RateChanges changes)
+{
+    LoopBank bank(fixtures.renderedLoopDirectory(), steadyRate);
+    RateSequence rates;
+    std::vector<float> left(periodFrames);
+    std::vector<float> right(periodFrames);
+    PeriodTimes times;
+    for (auto periods = static_cast<std::size_t>(renderedSeconds * sampleRate / periodFrames); periods > 0;
+         --periods) {
+        if (!bank.model().firstPlayingIndex())
+            bank.model().playLoop(0);
+        if (changes == RateChanges::EveryPeriod)
+            bank.setRate(rates.next());
+        double wallBefore = wallSeconds();
+        double cpuBefore = threadCpuSeconds();
+        bank.pull(left.data(), right.data(), periodFrames);
+        times.cpu.push_back(threadCpuSeconds() - cpuBefore);
+        times.wall.push_back(wallSeconds() - wallBefore);
+    }
+    return times;
+}
+
+double worst(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+} // namespace
+
+std::vector<Finding> measureRateChanges(const Fixtures& fixtures)
+{
+    auto changing = timePeriods(fixtures, RateChanges::EveryPeriod);
+    auto steady = timePeriods(fixtures, RateChanges::None);
+
+    double budget = periodFrames / sampleRate;
+    Measurement period { budget * 1000, "ms" };
+    auto finding = [&](std::string label, double seconds, std::string goal, std::optional<bool> met) {
+        return Finding { "4 rate changes", std::move(label), { seconds * 1000, "ms" }, "period", period,
+            seconds / budget, std::move(goal), met };
+    };
+    auto periodText = std::to_string(periodFrames) + "-frame period";
+    auto worstChanging = worst(changing.wall);
+    return {
+        finding("worst " + periodText + ", rate changed every period", worstChanging,
+            "under 0.5 of the period", worstChanging / budget < 0.5),
+        finding("99th percentile " + periodText + ", rate changed every period",
+            percentile(changing.wall, 0.99), "", std::nullopt),
+        finding("worst CPU time of a " + periodText + ", rate changed every period", worst(changing.cpu), "",
+            std::nullopt),
+        finding("worst " + periodText + ", rate steady at " + rateText(steadyRate), worst(steady.wall), "",
+            std::nullopt),
+    };
+}
+
+} // namespace tilebeat
