@@ -1,5 +1,6 @@
 #include "bench/LoopBank.h"
 
+#include "audiobus/InterAppAudioSlots.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/OfflineOutput.h"
 
@@ -15,12 +16,19 @@ LoopBank::LoopBank(const std::filesystem::path& resources, double rate)
     Bundle::install(&m_bundle);
     UserDefaults::install(&m_defaults);
     AudioEngine::install(&m_engine);
+    // What the loop engine's event set-up needs, as launch leaves it.
+    InterAppAudio::install(&m_interAppAudio);
+    NotificationCenter::install(&m_notificationCenter);
+    audiobusController = std::make_shared<FakeInterAppAudioController>();
     m_model.emplace(m_tempo, m_volume);
 }
 
 LoopBank::~LoopBank()
 {
     m_model.reset();
+    audiobusController.reset();
+    NotificationCenter::install(nullptr);
+    InterAppAudio::install(nullptr);
     AudioEngine::install(nullptr);
     UserDefaults::install(nullptr);
     Bundle::install(nullptr);

@@ -4,10 +4,12 @@
 // resources directory, with the offline output: whoever calls `pull` stands for the audio thread.
 
 #include "engine/AudioViewModel.h"
+#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/DecodedAudio.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/ResourceDirectory.h"
+#include "tests/fakes/FakeInterAppAudio.h"
 #include "tests/fakes/FakeSlider.h"
 #include "tests/fakes/FakeUserDefaults.h"
 
@@ -41,6 +43,8 @@ private:
     GraphEngine m_engine;
     ResourceDirectory m_bundle;
     FakeUserDefaults m_defaults;
+    FakeInterAppAudio m_interAppAudio;
+    InProcessNotificationCenter m_notificationCenter;
     FakeSlider m_tempo;
     FakeSlider m_volume;
     std::optional<AudioViewModel> m_model;
