@@ -14,7 +14,11 @@ public:
         auto pattern = (std::filesystem::temp_directory_path() / "tilebeat-test-XXXXXX").string();
         m_path = mkdtemp(pattern.data());
     }
-    ~TemporaryDirectory() { std::filesystem::remove_all(m_path); }
+    ~TemporaryDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 

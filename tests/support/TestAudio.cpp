@@ -1,13 +1,11 @@
 #include "tests/support/TestAudio.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tilebeat {
 
@@ -53,20 +51,6 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate, unsigned 
             signal.samples.push_back(value);
     }
     return signal;
-}
-
-TemporaryDirectory::TemporaryDirectory()
-{
-    static std::atomic<int> made = 0;
-    m_path = std::filesystem::temp_directory_path()
-        / ("tilebeat-test-" + std::to_string(getpid()) + "-" + std::to_string(++made));
-    std::filesystem::create_directories(m_path);
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 void writeMp3(const std::filesystem::path& path, const Signal& signal)

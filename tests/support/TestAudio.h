@@ -2,6 +2,8 @@
 
 // Signals for audio tests, the mp3 files made from them with lame, and measurements of what was heard.
 
+#include "tests/support/TemporaryDirectory.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -20,20 +22,6 @@ struct Signal {
 
 Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, unsigned channels = 2,
     float amplitude = 0.5f);
-
-// A directory of its own under the temporary directory, removed with the object.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Encodes the signal with lame at 192 kbit/s, with lame's tag, so that it decodes gapless.
 void writeMp3(const std::filesystem::path&, const Signal&);
