@@ -1,6 +1,5 @@
 #include "bench/LoopBank.h"
 
-#include "audiobus/InterAppAudioSlots.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/OfflineOutput.h"
 
@@ -9,29 +8,18 @@ namespace tilebeat {
 LoopBank::LoopBank(const std::filesystem::path& resources, double rate)
     : m_output(new OfflineOutput)
     , m_engine(m_session, std::unique_ptr<OutputDriver>(m_output))
-    , m_bundle(resources)
+    , m_services(resources)
     , m_tempo(static_cast<float>(rate), 0.5f, 1.5f)
     , m_volume(1.0f, 0.0f, 1.0f)
 {
-    Bundle::install(&m_bundle);
-    UserDefaults::install(&m_defaults);
     AudioEngine::install(&m_engine);
-    // What the loop engine's event set-up needs, as launch leaves it.
-    InterAppAudio::install(&m_interAppAudio);
-    NotificationCenter::install(&m_notificationCenter);
-    audiobusController = std::make_shared<FakeInterAppAudioController>();
     m_model.emplace(m_tempo, m_volume);
 }
 
 LoopBank::~LoopBank()
 {
     m_model.reset();
-    audiobusController.reset();
-    NotificationCenter::install(nullptr);
-    InterAppAudio::install(nullptr);
     AudioEngine::install(nullptr);
-    UserDefaults::install(nullptr);
-    Bundle::install(nullptr);
 }
 
 const DecodedAudio& LoopBank::decoded(std::size_t index) const

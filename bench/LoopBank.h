@@ -4,14 +4,11 @@
 // resources directory, with the offline output: whoever calls `pull` stands for the audio thread.
 
 #include "engine/AudioViewModel.h"
-#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/DecodedAudio.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
-#include "platform/linux/ResourceDirectory.h"
-#include "tests/fakes/FakeInterAppAudio.h"
 #include "tests/fakes/FakeSlider.h"
-#include "tests/fakes/FakeUserDefaults.h"
+#include "tests/support/LoopEngineServices.h"
 
 #include <filesystem>
 #include <optional>
@@ -41,10 +38,7 @@ private:
     LinuxAudioSession m_session;
     OfflineOutput* m_output;
     GraphEngine m_engine;
-    ResourceDirectory m_bundle;
-    FakeUserDefaults m_defaults;
-    FakeInterAppAudio m_interAppAudio;
-    InProcessNotificationCenter m_notificationCenter;
+    LoopEngineServices m_services;
     FakeSlider m_tempo;
     FakeSlider m_volume;
     std::optional<AudioViewModel> m_model;

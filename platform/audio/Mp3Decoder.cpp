@@ -66,11 +66,11 @@ std::optional<Error> convertRate(DecodedAudio& audio, unsigned fromRate)
     std::vector<float> right(outputFrames);
     const float* input[] = { audio.left.data(), audio.right.data() };
     float* output[] = { left.data(), right.data() };
-    auto specification = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    auto ioFormat = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     auto quality = soxr_quality_spec(SOXR_HQ, 0);
     std::size_t framesDone = 0;
     auto error = soxr_oneshot(fromRate, audio.sampleRate, 2, input, inputFrames, nullptr, output,
-        outputFrames, &framesDone, &specification, &quality, nullptr);
+        outputFrames, &framesDone, &ioFormat, &quality, nullptr);
     if (error)
         return Error { std::string("sample rate conversion failed: ") + error };
     left.resize(framesDone);

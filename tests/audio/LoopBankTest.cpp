@@ -1,15 +1,11 @@
 // The loop engine on the real audio graph library: real mp3 files, the real engine pulled offline.
 
-#include "audiobus/InterAppAudioSlots.h"
 #include "engine/AudioViewModel.h"
-#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/linux/LinuxAudioSession.h"
-#include "platform/linux/ResourceDirectory.h"
-#include "tests/fakes/FakeInterAppAudio.h"
 #include "tests/fakes/FakeSlider.h"
-#include "tests/fakes/FakeUserDefaults.h"
+#include "tests/support/LoopEngineServices.h"
 #include "tests/support/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +17,16 @@ namespace {
 class LoopBank : public testing::Test {
 protected:
     LoopBank()
-        : bundle(directory.path())
+        : services(directory.path())
         , output(new OfflineOutput)
         , engine(session, std::unique_ptr<OutputDriver>(output))
     {
         for (auto [name, frequency] :
             { std::pair { "s2.mp3", 500.0 }, { "s10.mp3", 750.0 }, { "s1.mp3", 1000.0 } })
             writeMp3(directory.path() / name, sine(frequency, 44100 / 4));
-        Bundle::install(&bundle);
-        UserDefaults::install(&defaults);
         AudioEngine::install(&engine);
-        // What the loop engine's event set-up needs, as launch leaves it.
-        InterAppAudio::install(&interAppAudio);
-        NotificationCenter::install(&notificationCenter);
-        audiobusController = std::make_shared<FakeInterAppAudioController>();
     }
-    ~LoopBank() override
-    {
-        audiobusController.reset();
-        Bundle::install(nullptr);
-        UserDefaults::install(nullptr);
-        AudioEngine::install(nullptr);
-        InterAppAudio::install(nullptr);
-        NotificationCenter::install(nullptr);
-    }
+    ~LoopBank() override { AudioEngine::install(nullptr); }
 
     std::vector<float> pull(std::size_t frames)
     {
@@ -55,10 +37,7 @@ protected:
     }
 
     TemporaryDirectory directory;
-    ResourceDirectory bundle;
-    FakeUserDefaults defaults;
-    FakeInterAppAudio interAppAudio;
-    InProcessNotificationCenter notificationCenter;
+    LoopEngineServices services;
     LinuxAudioSession session;
     OfflineOutput* output;
     GraphEngine engine;
