@@ -26,10 +26,9 @@ int fail(const std::string& message)
 
 int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLine)
 {
-    auto urls = resources.urlsForResourcesWithExtension("mp3");
+    auto urls = loopFilesInOrder(resources);
     if (!urls)
         return fail("cannot read " + resources.directory().string());
-    sortInLoopOrder(*urls);
     auto index = static_cast<std::size_t>(*commandLine.loop);
     if (index >= urls->size())
         return fail("there is no loop " + std::to_string(index) + ": " + resources.directory().string()

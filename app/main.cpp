@@ -23,12 +23,11 @@ int failWithUsageError(const std::string& message)
 
 int listLoops(const ResourceDirectory& resources)
 {
-    auto urls = resources.urlsForResourcesWithExtension("mp3");
+    auto urls = loopFilesInOrder(resources);
     if (!urls) {
         std::cerr << "tilebeat: cannot read " << resources.directory() << "\n";
         return usageErrorStatus;
     }
-    sortInLoopOrder(*urls);
     for (const auto& url : *urls)
         std::cout << url.lastPathComponent() << "\n";
     return 0;

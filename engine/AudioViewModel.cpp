@@ -35,10 +35,9 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
 
 void AudioViewModel::loadPlayers()
 {
-    auto urls = Bundle::shared().urlsForResourcesWithExtension("mp3");
+    auto urls = loopFilesInOrder(Bundle::shared());
     if (!urls)
         return;
-    sortInLoopOrder(*urls);
 
     auto& engine = AudioEngine::shared();
     for (auto& url : *urls) {

@@ -16,7 +16,8 @@ std::optional<std::int64_t> loopNumber(std::string_view fileName)
     auto digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
         digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty()
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     if (text.front() == '+')
         text.remove_prefix(1);
@@ -26,6 +27,14 @@ std::optional<std::int64_t> loopNumber(std::string_view fileName)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return number;
+}
+
+std::optional<std::vector<Url>> loopFilesInOrder(const Bundle& bundle)
+{
+    auto urls = bundle.urlsForResourcesWithExtension("mp3");
+    if (urls)
+        sortInLoopOrder(*urls);
+    return urls;
 }
 
 void sortInLoopOrder(std::vector<Url>& loops)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bundle.h"
 #include "platform/Url.h"
 
 #include <cstdint>
@@ -13,6 +14,9 @@ namespace tilebeat {
 // file name, after its last lowercase "s", read as a signed decimal 64-bit integer ("s10.mp3" is 10,
 // "loops7.mp3" 7, "s3.take2.mp3" 3). None when that text is not such a number.
 std::optional<std::int64_t> loopNumber(std::string_view fileName);
+
+// The bundle's loop files (its mp3 resources) in loop order; none when the bundle cannot list them.
+std::optional<std::vector<Url>> loopFilesInOrder(const Bundle&);
 
 // Puts loop files in loop order: ascending by loop number; files with the same number by file name
 // (byte order); files without a number after all numbered ones, by file name.
