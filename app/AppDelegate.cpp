@@ -2,8 +2,8 @@
 
 #include "audiobus/AudioBusManager.h"
 #include "engine/AudioViewModel.h"
-#include "platform/AudioGraph.h"
-#include "platform/UserDefaults.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/sound/AudioGraph.h"
 
 namespace tilebeat {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioOutputChoice.h"
+#include "platform/sound/AudioOutputChoice.h"
 
 #include <optional>
 #include <string>
@@ -10,8 +10,8 @@
 namespace tilebeat {
 
 enum class Command {
-    Open,   // the application window
-    List,   // print the loops in loop order
+    Open, // the application window
+    List, // print the loops in loop order
     Render, // play one loop through the graph into a WAV file
 };
 

@@ -2,9 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
-#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
+#include "platform/core/InProcessNotificationCenter.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackInterAppAudio.h"
 #include "platform/linux/DefaultsFile.h"

@@ -8,8 +8,8 @@
 // The application is in the background while no window can be seen. Launch is not told here: the
 // shell tells it itself, before the main screen exists.
 
-#include "platform/Application.h"
-#include "platform/ApplicationDelegate.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 #include <QObject>
 #include <atomic>

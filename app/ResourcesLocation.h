@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ErrorOr.h"
+#include "platform/core/ErrorOr.h"
 
 #include <filesystem>
 #include <optional>

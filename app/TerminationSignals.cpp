@@ -1,6 +1,6 @@
 #include "app/TerminationSignals.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 #include <QSocketNotifier>
 #include <array>

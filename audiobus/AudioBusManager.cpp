@@ -3,11 +3,11 @@
 #include "audiobus/ApiKey.h"
 #include "audiobus/FourCharCode.h"
 #include "audiobus/InterAppAudioSlots.h"
-#include "platform/AudioGraph.h"
-#include "platform/AudioSession.h"
-#include "platform/Bundle.h"
-#include "platform/FatalError.h"
-#include "platform/PropertyList.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/FatalError.h"
+#include "platform/core/PropertyList.h"
+#include "platform/sound/AudioGraph.h"
+#include "platform/sound/AudioSession.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "audiobus/FourCharCode.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 #include <string>
 

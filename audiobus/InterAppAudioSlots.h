@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/InterAppAudio.h"
+#include "platform/sound/InterAppAudio.h"
 
 #include <memory>
 

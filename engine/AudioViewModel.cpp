@@ -2,13 +2,13 @@
 
 #include "audiobus/InterAppAudioSlots.h"
 #include "engine/LoopOrder.h"
-#include "platform/Application.h"
-#include "platform/AudioSessionInterruption.h"
-#include "platform/Bundle.h"
-#include "platform/FatalError.h"
-#include "platform/Log.h"
-#include "platform/MainQueue.h"
-#include "platform/UserDefaults.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/FatalError.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/sound/AudioSessionInterruption.h"
+#include "platform/ui/Application.h"
 
 #include <string>
 

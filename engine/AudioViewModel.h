@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/AudioGraph.h"
-#include "platform/InterAppAudio.h"
-#include "platform/KeyValueObserving.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Slider.h"
+#include "platform/core/KeyValueObserving.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/sound/AudioGraph.h"
+#include "platform/sound/InterAppAudio.h"
+#include "platform/ui/Slider.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Bundle.h"
-#include "platform/Url.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Url.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "main/AudioCellDataSource.h"
 
-#include "platform/FatalError.h"
-#include "platform/ImageLibrary.h"
-#include "platform/UserDefaults.h"
+#include "platform/core/FatalError.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/ImageLibrary.h"
 
 namespace tilebeat {
 

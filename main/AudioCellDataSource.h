@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AudioViewModel.h"
-#include "platform/CollectionView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "main/AudioCellDelegate.h"
 
-#include "platform/AudioGraph.h"
-#include "platform/FatalError.h"
-#include "platform/Screen.h"
+#include "platform/core/FatalError.h"
+#include "platform/sound/AudioGraph.h"
+#include "platform/ui/Screen.h"
 
 namespace tilebeat {
 

@@ -1,6 +1,6 @@
 #include "main/SliderMapping.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 #include <array>
 #include <cstdio>

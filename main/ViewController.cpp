@@ -1,11 +1,11 @@
 #include "main/ViewController.h"
 
 #include "main/SliderMapping.h"
-#include "platform/Log.h"
-#include "platform/MainQueue.h"
-#include "platform/NavigationController.h"
-#include "platform/TrackingAuthorization.h"
-#include "platform/UserDefaults.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TrackingAuthorization.h"
 
 namespace tilebeat {
 

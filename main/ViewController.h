@@ -3,9 +3,9 @@
 #include "engine/AudioViewModel.h"
 #include "main/AudioCellDataSource.h"
 #include "main/AudioCellDelegate.h"
-#include "platform/CollectionView.h"
-#include "platform/Slider.h"
-#include "platform/ViewControllerBase.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/ViewControllerBase.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "web/WebViewController.h"
 
-#include "platform/NavigationController.h"
-#include "platform/NetworkActivityIndicator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NetworkActivityIndicator.h"
 #include "web/InformationPageAddress.h"
 
 namespace tilebeat {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Outlet.h"
-#include "platform/ViewControllerBase.h"
-#include "platform/WebView.h"
+#include "platform/ui/Outlet.h"
+#include "platform/ui/ViewControllerBase.h"
+#include "platform/ui/WebView.h"
 
 #include <string>
 

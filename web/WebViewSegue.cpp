@@ -1,6 +1,6 @@
 #include "web/WebViewSegue.h"
 
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 #include "web/WebViewController.h"
 
 namespace tilebeat {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AudioOutputChoice.h"
-#include "platform/ErrorOr.h"
 #include "platform/audio/OutputDriver.h"
+#include "platform/core/ErrorOr.h"
+#include "platform/sound/AudioOutputChoice.h"
 
 #include <memory>
 

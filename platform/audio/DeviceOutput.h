@@ -4,9 +4,9 @@
 // PipeWire's Pulse server also answers), else ALSA's. The API is always named, so that RtAudio never
 // becomes a second JACK client. A machine without sound has no device, and opening then fails.
 
-#include "platform/ErrorOr.h"
 #include "platform/audio/OutputDriver.h"
 #include "platform/audio/OutputWatcher.h"
+#include "platform/core/ErrorOr.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioGraph.h"
 #include "platform/audio/DecodedAudio.h"
+#include "platform/sound/AudioGraph.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "platform/audio/GraphEngine.h"
 
-#include "platform/AudioSessionInterruption.h"
-#include "platform/MainQueue.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3File.h"
 #include "platform/audio/Stretcher.h"
 #include "platform/audio/TimePitch.h"
+#include "platform/core/MainQueue.h"
+#include "platform/sound/AudioSessionInterruption.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,10 +13,10 @@
 // The app makes one with its session and the output the command line chose (`openAudioOutput`), and
 // installs it as the process-wide engine; restarts after a lost output need the main queue installed.
 
-#include "platform/AudioGraph.h"
 #include "platform/audio/AudioRenderer.h"
 #include "platform/audio/OutputDriver.h"
 #include "platform/audio/SingleProducerQueue.h"
+#include "platform/sound/AudioGraph.h"
 
 #include <memory>
 #include <vector>

@@ -4,9 +4,9 @@
 // at the server's rate and period. When the server goes away the engine is told, and told again once a
 // server accepts clients.
 
-#include "platform/ErrorOr.h"
 #include "platform/audio/OutputDriver.h"
 #include "platform/audio/OutputWatcher.h"
+#include "platform/core/ErrorOr.h"
 #include "platform/jack/JackClient.h"
 
 #include <memory>

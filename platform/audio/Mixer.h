@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioGraph.h"
+#include "platform/sound/AudioGraph.h"
 
 #include <memory>
 #include <vector>

@@ -4,8 +4,8 @@
 // source it was made from. Other sample rates are converted with libsoxr; mono is duplicated to both
 // channels. Safe to use from any thread, one file per call.
 
-#include "platform/ErrorOr.h"
 #include "platform/audio/DecodedAudio.h"
+#include "platform/core/ErrorOr.h"
 
 #include <optional>
 #include <string>

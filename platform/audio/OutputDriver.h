@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Error.h"
 #include "platform/audio/AudioRenderer.h"
+#include "platform/core/Error.h"
 
 #include <atomic>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "platform/dbus/SleepInterruptions.h"
 
-#include "platform/AudioSessionInterruption.h"
+#include "platform/sound/AudioSessionInterruption.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -8,7 +8,7 @@
 // client tells its shutdown listeners and closes itself, on its notification thread. Listeners are
 // called on that notification thread; the process handler on JACK's real-time thread.
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <array>
 #include <atomic>

@@ -3,7 +3,7 @@
 // The inter-app audio service on JACK: makes the controller (the process's JACK client) and the sender
 // port (the client's output ports). JACK has no accounts, so the API key is not needed and not kept.
 
-#include "platform/InterAppAudio.h"
+#include "platform/sound/InterAppAudio.h"
 
 namespace tilebeat {
 

@@ -1,6 +1,6 @@
 #include "platform/jack/JackInterAppAudioController.h"
 
-#include "platform/MainQueue.h"
+#include "platform/core/MainQueue.h"
 #include "platform/jack/JackClient.h"
 
 #include <jack/metadata.h>

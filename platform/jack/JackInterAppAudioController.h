@@ -11,9 +11,9 @@
 // and rolling fires every play-toggle trigger once, on the main thread. tilebeat never moves the
 // transport, so every change comes from another client (a DAW's play and stop buttons, jack_transport).
 
-#include "platform/InterAppAudio.h"
 #include "platform/jack/JackSenderPort.h"
 #include "platform/jack/SystemTrigger.h"
+#include "platform/sound/InterAppAudio.h"
 
 #include <memory>
 #include <vector>

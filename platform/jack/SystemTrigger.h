@@ -4,7 +4,7 @@
 // controller it was added to, and by the desktop's media keys. Its state is kept so that those can
 // show it: 1 playing, 0 stopped.
 
-#include "platform/InterAppAudio.h"
+#include "platform/sound/InterAppAudio.h"
 
 #include <atomic>
 #include <functional>

@@ -8,8 +8,8 @@
 // defaults start empty; it is never silently overwritten. Values of kinds this interface does not
 // offer (lists, dictionaries) are kept and written back unchanged.
 
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/UserDefaults.h"
 
 #include <filesystem>
 

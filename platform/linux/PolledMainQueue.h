@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MainQueue.h"
+#include "platform/core/MainQueue.h"
 
 #include <deque>
 #include <mutex>

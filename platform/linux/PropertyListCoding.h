@@ -3,7 +3,7 @@
 // Property lists through libplist: XML or binary in, XML out. Integers are read as signed 64-bit
 // numbers; data and date values are left out.
 
-#include "platform/PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Reads property-list files, XML or binary, with libplist.
 
-#include "platform/PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 namespace tilebeat {
 

@@ -3,7 +3,7 @@
 // The bundle on Linux: the files at the top of one resources directory.
 // Looks only at the top of the directory, and does not cache: every call lists the directory again.
 
-#include "platform/Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/TrackingUnavailable.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 namespace tilebeat {
 

@@ -3,7 +3,7 @@
 // Tracking authorisation on Linux: the desktop has no such framework, so it is always unavailable,
 // as on a system that predates it.
 
-#include "platform/TrackingAuthorization.h"
+#include "platform/ui/TrackingAuthorization.h"
 
 namespace tilebeat {
 

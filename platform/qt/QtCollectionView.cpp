@@ -1,6 +1,6 @@
 #include "platform/qt/QtCollectionView.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -6,10 +6,10 @@
 // Keyboard: the arrow keys move a visible focus between the cells, Space and Enter choose the
 // focused cell as a click does. The focus ring shows from the first key or a Tab into the grid.
 
-#include "platform/CollectionView.h"
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
 #include "platform/qt/QtView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <QFrame>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CollectionView.h"
 #include "platform/qt/QtView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <QWidget>
 #include <functional>

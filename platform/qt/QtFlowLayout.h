@@ -4,7 +4,7 @@
 // layout properties "sectionInsetTop", "sectionInsetLeft", "sectionInsetBottom", "sectionInsetRight",
 // "minimumInteritemSpacing" and "minimumLineSpacing".
 
-#include "platform/CollectionView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <QRect>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 // Images by name on Qt: the PNG files at the top of the resources directory, each read once.
 
-#include "platform/ImageLibrary.h"
 #include "platform/qt/QtImageView.h"
+#include "platform/ui/ImageLibrary.h"
 
 #include <filesystem>
 #include <map>

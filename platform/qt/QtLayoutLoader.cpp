@@ -1,6 +1,6 @@
 #include "platform/qt/QtLayoutLoader.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 #include "platform/qt/QtButton.h"
 #include "platform/qt/QtCollectionView.h"
 #include "platform/qt/QtImageView.h"

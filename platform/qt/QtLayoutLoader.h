@@ -10,7 +10,7 @@
 //   property sends that action of the controller (a slider as it moves, a button when clicked). An
 //   action the controller does not have is a fatal error here.
 
-#include "platform/ViewControllerBase.h"
+#include "platform/ui/ViewControllerBase.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 // The main queue on Qt: tasks are posted to the application's event loop, which runs on the main thread.
 
-#include "platform/MainQueue.h"
+#include "platform/core/MainQueue.h"
 
 namespace tilebeat {
 

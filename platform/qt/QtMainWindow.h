@@ -11,9 +11,9 @@
 //
 // While the window exists it is the process-wide screen, image library and busy indicator.
 
-#include "platform/Screen.h"
 #include "platform/qt/QtImageLibrary.h"
 #include "platform/qt/QtNavigationController.h"
+#include "platform/ui/Screen.h"
 
 #include <QMainWindow>
 #include <filesystem>

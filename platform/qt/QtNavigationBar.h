@@ -3,8 +3,8 @@
 // The navigation bar on Qt: a back button, the top screen's title, and the application's busy
 // indicator at the right end.
 
-#include "platform/NavigationController.h"
-#include "platform/NetworkActivityIndicator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NetworkActivityIndicator.h"
 
 #include <QLabel>
 #include <QProgressBar>

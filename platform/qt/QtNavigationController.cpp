@@ -1,6 +1,6 @@
 #include "platform/qt/QtNavigationController.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 
 #include <QVBoxLayout>
 

@@ -5,10 +5,10 @@
 // screen's title (its layout's window title) and a back button when there is a screen to go back to.
 // The traits of every screen follow the size of the main window's content area.
 
-#include "platform/Geometry.h"
-#include "platform/NavigationController.h"
 #include "platform/qt/QtLayoutLoader.h"
 #include "platform/qt/QtNavigationBar.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QStackedWidget>
 #include <QWidget>

@@ -4,8 +4,8 @@
 // "minimumValue", "maximumValue" and "initialValue" properties; the handle moves in a thousand steps, so a
 // drag looks smooth and every step is a round fraction of the range.
 
-#include "platform/Slider.h"
 #include "platform/qt/QtView.h"
+#include "platform/ui/Slider.h"
 
 #include <QSlider>
 

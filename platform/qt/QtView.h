@@ -3,7 +3,7 @@
 // The part every view of a loaded layout shares on Qt: a widget of a Qt class that also is the
 // platform view. A view's tag is the widget's "tag" property, set in the layout.
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QString>
 #include <QWidget>

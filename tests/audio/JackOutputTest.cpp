@@ -2,13 +2,13 @@
 
 #include "platform/audio/JackOutput.h"
 
-#include "platform/AudioSessionInterruption.h"
-#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/core/InProcessNotificationCenter.h"
 #include "platform/jack/JackLibrary.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/sound/AudioSessionInterruption.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestAudio.h"

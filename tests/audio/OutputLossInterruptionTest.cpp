@@ -1,10 +1,10 @@
 // The engine turns the loss and the return of its output into audio-session interruptions.
 
-#include "platform/AudioSessionInterruption.h"
-#include "platform/InProcessNotificationCenter.h"
 #include "platform/audio/GraphEngine.h"
+#include "platform/core/InProcessNotificationCenter.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/sound/AudioSessionInterruption.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "platform/dbus/SleepInterruptions.h"
 
-#include "platform/AudioSessionInterruption.h"
-#include "platform/InProcessNotificationCenter.h"
+#include "platform/core/InProcessNotificationCenter.h"
+#include "platform/sound/AudioSessionInterruption.h"
 #include "tests/dbus/BusFixture.h"
 #include "tests/dbus/SleepAnnouncer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/AudioSessionInterruption.h"
+#include "platform/sound/AudioSessionInterruption.h"
 #include "tests/engine/AudioViewModelFixture.h"
 #include "tests/fakes/FakeMainQueue.h"
 

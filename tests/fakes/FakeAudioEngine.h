@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioGraph.h"
+#include "platform/sound/AudioGraph.h"
 
 #include <algorithm>
 #include <set>
@@ -33,7 +33,8 @@ struct FakeAudioEngine final : AudioEngine {
         void setVolume(double gain) override { volume = gain; }
         void play(double startSeconds, double endSeconds) override
         {
-            engine.calls.push_back("play " + name + " " + std::to_string(startSeconds) + " " + std::to_string(endSeconds));
+            engine.calls.push_back(
+                "play " + name + " " + std::to_string(startSeconds) + " " + std::to_string(endSeconds));
             playing = true;
             ++plays;
         }
@@ -82,7 +83,8 @@ struct FakeAudioEngine final : AudioEngine {
     std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile> file, FileReopening reopening) override
     {
         auto name = static_cast<File&>(*file).url.lastPathComponent();
-        calls.push_back(std::string("player ") + name + (reopening == FileReopening::FromUrl ? " reopening" : ""));
+        calls.push_back(
+            std::string("player ") + name + (reopening == FileReopening::FromUrl ? " reopening" : ""));
         auto player = std::make_shared<Player>(*this, name);
         players.push_back(player);
         return player;
@@ -140,7 +142,10 @@ struct FakeAudioEngine final : AudioEngine {
     void setPlaybackWhileMuted(bool on) override { playbackWhileMuted = on; }
 
     Player& player(std::size_t index) { return static_cast<Player&>(*players.at(index)); }
-    bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool called(const std::string& call) const
+    {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
 
     std::vector<std::string> calls;
     std::set<std::string> unreadableFiles;

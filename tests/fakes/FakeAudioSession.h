@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioSession.h"
+#include "platform/sound/AudioSession.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkActivityIndicator.h"
+#include "platform/ui/NetworkActivityIndicator.h"
 
 namespace tilebeat {
 

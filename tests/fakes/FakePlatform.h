@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audiobus/InterAppAudioSlots.h"
-#include "platform/InProcessNotificationCenter.h"
+#include "platform/core/InProcessNotificationCenter.h"
 #include "tests/fakes/FakeApplication.h"
 #include "tests/fakes/FakeAudioEngine.h"
 #include "tests/fakes/FakeBundle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Slider.h"
+#include "platform/ui/Slider.h"
 
 namespace tilebeat {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TrackingAuthorization.h"
+#include "platform/ui/TrackingAuthorization.h"
 
 namespace tilebeat {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
 #include <map>
 
@@ -14,7 +14,10 @@ struct FakeUserDefaults final : UserDefaults {
             return std::nullopt;
         return found->second;
     }
-    void setObject(const DefaultsValue& value, std::string_view key) override { values[std::string(key)] = value; }
+    void setObject(const DefaultsValue& value, std::string_view key) override
+    {
+        values[std::string(key)] = value;
+    }
     void setURL(const std::optional<Url>& url, std::string_view key) override
     {
         if (url)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CollectionView.h"
-#include "platform/NavigationController.h"
-#include "platform/Screen.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "tests/fakes/FakeSlider.h"
 
 #include <map>

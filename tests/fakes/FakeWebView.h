@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WebView.h"
+#include "platform/ui/WebView.h"
 #include "tests/fakes/FakeViews.h"
 
 #include <string>

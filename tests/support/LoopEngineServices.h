@@ -6,7 +6,7 @@
 // Installed as the process-wide services for the lifetime of this object.
 
 #include "audiobus/InterAppAudioSlots.h"
-#include "platform/InProcessNotificationCenter.h"
+#include "platform/core/InProcessNotificationCenter.h"
 #include "platform/linux/ResourceDirectory.h"
 #include "tests/fakes/FakeInterAppAudio.h"
 #include "tests/fakes/FakeUserDefaults.h"

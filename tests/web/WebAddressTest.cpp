@@ -1,4 +1,4 @@
-#include "platform/WebAddress.h"
+#include "platform/core/WebAddress.h"
 
 #include "web/InformationPageAddress.h"
 

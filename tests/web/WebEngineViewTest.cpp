@@ -1,5 +1,5 @@
-#include "platform/WebView.h"
 #include "platform/qt/web/WebViewLoader.h"
+#include "platform/ui/WebView.h"
 #include "tests/web/LocalHttpServer.h"
 #include "tests/web/ProcessMaps.h"
 

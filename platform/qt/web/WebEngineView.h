@@ -4,8 +4,8 @@
 // What it does not do: scroll bars are one switch for both directions in Chromium, and pages
 // scroll by themselves, so the scroll settings only make sure that both are on.
 
-#include "platform/WebView.h"
 #include "platform/qt/QtView.h"
+#include "platform/ui/WebView.h"
 
 #include <QWebEngineView>
 

@@ -1,6 +1,6 @@
 #include "platform/qt/web/WebViewLoader.h"
 
-#include "platform/FatalError.h"
+#include "platform/core/FatalError.h"
 #include "platform/qt/web/WebEngineModule.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,12 @@
+#include "platform/core/Log.h"
+
+#include <iostream>
+
+namespace tilebeat {
+
+void logLine(std::string_view line)
+{
+    std::cout << line << std::endl;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/core/ErrorOr.h"
+#include "platform/core/ProcessWide.h"
+#include "platform/core/Url.h"
+#include "platform/sound/AudioSession.h"
+
+#include <memory>
+#include <optional>
+
+namespace tilebeat {
+
+// The audio graph library: one engine per process, which owns file players, time-pitch nodes and
+// mixers and renders them to the audio output. Every call here is made on the main thread.
+// Units: seconds for file positions, a linear gain for volumes (1.0 leaves the level unchanged),
+// a factor for rates (1.0 plays at the recorded tempo, 2.0 twice as fast).
+
+// An audio file open for reading.
+class AudioFile {
+public:
+    virtual ~AudioFile() = default;
+};
+
+enum class Repetition {
+    Off,
+    On,
+};
+
+enum class Buffering {
+    Streaming,
+    WholeFile,
+};
+
+enum class FileReopening {
+    Off,
+    FromUrl,
+};
+
+class PlayerNode {
+public:
+    virtual ~PlayerNode() = default;
+
+    virtual void setRepetition(Repetition) = 0;
+    virtual void setBuffering(Buffering) = 0;
+    // With whole-file buffering, decodes the whole file now, so that a later play starts at once.
+    virtual void prepare() = 0;
+    // The player's linear gain, applied in single precision to this player alone.
+    virtual void setVolume(double gain) = 0;
+    // Plays the file from `startSeconds` to `endSeconds`, starting now; an end of 0 means the end of
+    // the file. The player reports playing from this call on, until it is stopped or reaches the end.
+    virtual void play(double startSeconds, double endSeconds) = 0;
+    // Stops at once and reports not playing; does nothing when the player does not play.
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+};
+
+// Changes the playback rate of its input without changing its pitch.
+class TimePitchNode {
+public:
+    static constexpr double minimumRate = 1.0 / 32;
+    static constexpr double maximumRate = 32;
+
+    virtual ~TimePitchNode() = default;
+
+    // Clamped to minimumRate .. maximumRate.
+    virtual void setRate(double rate) = 0;
+    virtual double rate() const = 0;
+};
+
+// Sums its inputs, in the order they were connected, at level 1.0.
+class MixerNode {
+public:
+    virtual ~MixerNode() = default;
+};
+
+// What taps the engine's final output (the inter-app sender port carries it).
+class AudioOutputUnit {
+public:
+    virtual ~AudioOutputUnit() = default;
+};
+
+class AudioEngine : public ProcessWide<AudioEngine> {
+public:
+    virtual ~AudioEngine() = default;
+
+    virtual ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) = 0;
+    virtual std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile>, FileReopening) = 0;
+    virtual std::shared_ptr<TimePitchNode> makeTimePitch(
+        std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap)
+        = 0;
+    virtual std::shared_ptr<MixerNode> makeMixer() = 0;
+    // Feeds `node` into the mixer's next free input.
+    virtual void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) = 0;
+    // Makes `mixer` feed the engine's output, and applies the audio session again.
+    virtual void setOutput(std::shared_ptr<MixerNode> mixer) = 0;
+
+    // Prepares the graph, applies and activates the audio session and starts rendering. From the
+    // first start until `stop`, an engine that stops because its output went away is started again
+    // on the main thread when the output comes back.
+    virtual std::optional<Error> start() = 0;
+    // Stops rendering and deactivates the session; the engine is no longer restarted by itself.
+    virtual std::optional<Error> stop() = 0;
+    virtual bool isRunning() const = 0;
+
+    // The engine's output, or none when the output has no unit that others can tap.
+    virtual AudioOutputUnit* outputAudioUnit() = 0;
+
+    // The library's session set-up: the category with mode default and these options, haptics and
+    // system sounds during recording off, the preferred period of 1024 frames at 44,100 Hz, activation.
+    virtual std::optional<Error> setSession(AudioSessionCategory, unsigned options) = 0;
+    // When on, later session set-ups by the library choose the playback category. Off by default.
+    virtual void setPlaybackWhileMuted(bool) = 0;
+};
+
+} // namespace tilebeat
