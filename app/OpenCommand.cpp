@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
+#include "app/ExitStatus.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
@@ -17,18 +18,12 @@
 
 namespace tilebeat {
 
-namespace {
-
-constexpr int unavailableOutputStatus = 2;
-
-} // namespace
-
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
-        return unavailableOutputStatus;
+        return RunTimeFailure;
     }
 
     // The application loop ends the process without returning, so these live until the process ends:

@@ -126,10 +126,10 @@ TEST_F(Application, PublishesItsPortsAndEndsCleanlyOnATerminationSignal)
     }
 }
 
-TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineError)
+TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
 }
 

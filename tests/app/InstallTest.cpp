@@ -60,4 +60,30 @@ TEST_F(Installation, TheInstalledBinaryFindsItsResourcesWithoutBeingTold)
     EXPECT_NE(outcome.output.find("s999.mp3\n"), std::string::npos) << outcome.output;
 }
 
+TEST_F(Installation, InstallsTheManualPage)
+{
+    auto page = installed("share/man/man1/tilebeat.1");
+    ASSERT_TRUE(std::filesystem::is_regular_file(page));
+    auto shown = runCommand("MANWIDTH=100 man -l '" + page.string() + "'");
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    for (auto* section : { "SYNOPSIS", "EXIT STATUS", "--version", "--audio OUTPUT" })
+        EXPECT_NE(shown.output.find(section), std::string::npos) << section << "\n" << shown.output;
+}
+
+TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
+{
+    EXPECT_TRUE(std::filesystem::is_regular_file(installed("share/zsh/site-functions/_tilebeat")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(installed("share/fish/vendor_completions.d/tilebeat.fish")));
+
+    auto bashCompletion = installed("share/bash-completion/completions/tilebeat").string();
+    auto complete = [&](const std::string& words, int current) {
+        return runCommand("bash -c 'source \"" + bashCompletion + "\"; COMP_WORDS=(" + words
+            + "); COMP_CWORD=" + std::to_string(current) + "; _tilebeat; echo \"${COMPREPLY[*]}\"'")
+            .output;
+    };
+    EXPECT_EQ(complete("tilebeat \"\"", 1), "list render --resources --audio --help --version\n");
+    EXPECT_EQ(complete("tilebeat --audio \"\"", 2), "auto jack device null\n");
+    EXPECT_EQ(complete("tilebeat render --l", 2), "--loop\n");
+}
+
 } // namespace
