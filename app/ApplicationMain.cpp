@@ -11,10 +11,27 @@
 #include "web/WebViewSegue.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QTimer>
 #include <cstdlib>
 
 namespace tilebeat {
+
+namespace {
+
+// The launcher's icon at every size built in, so that a window manager or dock without the icon
+// theme still shows it.
+QIcon bundledIcon()
+{
+    QIcon icon;
+    QDirIterator images(":/window-icon", { "*.png" }, QDir::Files, QDirIterator::Subdirectories);
+    while (images.hasNext())
+        icon.addFile(images.next());
+    return icon;
+}
+
+} // namespace
 
 void applicationMain(
     const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory)
@@ -24,8 +41,10 @@ void applicationMain(
     int argumentCount = 1;
     char* arguments[] = { const_cast<char*>(programName), nullptr };
     QApplication application(argumentCount, arguments);
+    // Also the window's class on X11 (WM_CLASS), which the desktop entry's StartupWMClass names.
     QApplication::setApplicationName("tilebeat");
     QApplication::setDesktopFileName("org.tilebeat.Tilebeat");
+    QApplication::setWindowIcon(bundledIcon());
 
     QtMainQueue mainQueue;
     MainQueue::install(&mainQueue);

@@ -1,15 +1,28 @@
 // Installs the build under a prefix of the test's own and runs what was installed.
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/XServer.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 
 using namespace tilebeat;
 
 namespace {
+
+std::string contentOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
 
 class Installation : public testing::Test {
 protected:
@@ -34,13 +47,14 @@ protected:
 TEST_F(Installation, PutsTheDesktopFilesInTheStandardPlaces)
 {
     auto desktopEntry = installed("share/applications/org.tilebeat.Tilebeat.desktop").string();
-    std::ifstream desktopFile(desktopEntry);
-    std::stringstream entry;
-    entry << desktopFile.rdbuf();
-    EXPECT_NE(entry.str().find("\nCategories=AudioVideo;Audio;\n"), std::string::npos) << entry.str();
-    EXPECT_NE(entry.str().find("\nIcon=org.tilebeat.Tilebeat\n"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        installed("share/icons/hicolor/scalable/apps/org.tilebeat.Tilebeat.svg")));
+    auto entry = contentOf(desktopEntry);
+    EXPECT_NE(entry.find("\nCategories=AudioVideo;Audio;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=org.tilebeat.Tilebeat\n"), std::string::npos);
+    EXPECT_NE(contentOf(installed("share/metainfo/org.tilebeat.Tilebeat.metainfo.xml"))
+                  .find("<project_license>GPL-3.0-or-later</project_license>"),
+        std::string::npos);
+    EXPECT_EQ(
+        contentOf(installed("share/doc/tilebeat/COPYING")), contentOf("/usr/share/common-licenses/GPL-3"));
 
     auto metainfo = installed("share/metainfo/org.tilebeat.Tilebeat.metainfo.xml").string();
     for (auto& validator : { "desktop-file-validate '" + desktopEntry + "'",
@@ -48,6 +62,64 @@ TEST_F(Installation, PutsTheDesktopFilesInTheStandardPlaces)
         auto validation = runCommand(validator);
         EXPECT_EQ(validation.status, 0) << validator << "\n" << validation.output;
     }
+}
+
+TEST_F(Installation, InstallsTheIconAtTheThemesSizesAndASymbolicOne)
+{
+    auto themes = installed("share/icons/hicolor");
+    EXPECT_TRUE(std::filesystem::is_regular_file(themes / "scalable/apps/org.tilebeat.Tilebeat.svg"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(themes / "symbolic/apps/org.tilebeat.Tilebeat-symbolic.svg"));
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256, 512 }) {
+        auto name = std::to_string(size) + "x" + std::to_string(size);
+        auto png = contentOf(themes / name / "apps/org.tilebeat.Tilebeat.png");
+        // A PNG's header, then its width and height, big-endian, in the IHDR chunk.
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        auto dimension = [&](std::size_t at) {
+            return (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(dimension(16), size) << name;
+        EXPECT_EQ(dimension(20), size) << name;
+    }
+}
+
+// Read from the X server as a window manager or a dock reads them, with no icon theme to fall back on.
+TEST_F(Installation, TheWindowCarriesTheIconAndTheClassThatTheLauncherNames)
+{
+    TemporaryDirectory directory;
+    XServer server(directory.path() / "xvfb.log");
+    ChildProcess application({ installed("bin/tilebeat").string(), "--audio", "null" },
+        directory.path() / "tilebeat.log",
+        { "DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
+            "XDG_CONFIG_HOME=" + directory.path().string(), "XDG_DATA_DIRS=/nonexistent",
+            "ASAN_OPTIONS=detect_leaks=0" });
+
+    // The main window is the top-level window with a class; Qt's helper windows have none.
+    std::string window;
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto windows = runCommand("xwininfo -display " + server.display() + " -root -children").output;
+            std::smatch found;
+            if (!std::regex_search(windows, found, std::regex(R"re((0x[0-9a-f]+) "[^"]*": \(")re")))
+                return false;
+            window = found[1];
+            return true;
+        },
+        std::chrono::seconds(20)))
+        << contentOf(directory.path() / "tilebeat.log");
+
+    auto properties = runCommand(
+        "xprop -display " + server.display() + " -len 100000000 -id " + window + " WM_CLASS _NET_WM_ICON");
+    std::smatch startupClass;
+    auto entry = contentOf(installed("share/applications/org.tilebeat.Tilebeat.desktop"));
+    ASSERT_TRUE(std::regex_search(entry, startupClass, std::regex("\nStartupWMClass=(.*)\n")));
+    EXPECT_NE(properties.output.find("WM_CLASS(STRING) = \"tilebeat\", \"" + startupClass[1].str() + "\"\n"),
+        std::string::npos)
+        << properties.output.substr(0, 200);
+    for (auto* size : { "16 x 16", "48 x 48", "256 x 256" })
+        EXPECT_NE(properties.output.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
+    EXPECT_EQ(application.stop(SIGTERM), 0);
 }
 
 TEST_F(Installation, TheInstalledBinaryFindsItsResourcesWithoutBeingTold)

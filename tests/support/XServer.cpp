@@ -1,0 +1,37 @@
+#include "tests/support/XServer.h"
+
+#include "tests/support/Eventually.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tilebeat {
+
+XServer::XServer(const std::filesystem::path& logFile)
+{
+    // Xvfb writes the display number it took, then a new line, to the descriptor it is given.
+    auto numberFile = logFile.string() + ".display";
+    int descriptor = ::open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (descriptor < 0)
+        throw std::runtime_error("cannot make " + numberFile);
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string> { "Xvfb", "-displayfd", std::to_string(descriptor), "-nolisten", "tcp" },
+        logFile);
+    ::close(descriptor);
+    bool ready = eventually(
+        [&] {
+            std::ifstream file(numberFile);
+            std::string number;
+            if (!std::getline(file, number) || file.eof())
+                return false;
+            m_display = ":" + number;
+            return true;
+        },
+        std::chrono::seconds(10));
+    if (!ready)
+        throw std::runtime_error("Xvfb did not start; see " + logFile.string());
+}
+
+} // namespace tilebeat
