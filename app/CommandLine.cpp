@@ -33,6 +33,15 @@ std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
     return std::nullopt;
 }
 
+std::optional<OutputConnection> parseOutputConnection(const std::string& text)
+{
+    if (text == "playback")
+        return OutputConnection::Playback;
+    if (text == "none")
+        return OutputConnection::None;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments)
@@ -61,7 +70,7 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             (option == "--version" ? result.versionRequested : result.helpRequested) = true;
             continue;
         }
-        bool takesValue = option == "--resources" || option == "--audio"
+        bool takesValue = option == "--resources" || option == "--audio" || option == "--connect"
             || (rendering
                 && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
@@ -80,6 +89,11 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
                 return CommandLineError { "--audio must be auto, jack, device or null, not '" + *value
                     + "'" };
             result.audioOutput = *choice;
+        } else if (option == "--connect") {
+            auto connection = parseOutputConnection(*value);
+            if (!connection)
+                return CommandLineError { "--connect must be playback or none, not '" + *value + "'" };
+            result.outputConnection = *connection;
         } else if (option == "--loop") {
             auto loop = parseNumber<long long>(*value);
             if (!loop || *loop < 0)
@@ -109,7 +123,7 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [--resources DIR] [--audio auto|jack|device|null]\n"
+           "  tilebeat [--resources DIR] [--audio auto|jack|device|null] [--connect playback|none]\n"
            "      Opens the loop player.\n"
            "  tilebeat list [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"
@@ -119,6 +133,8 @@ std::string usageText()
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
            "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
+           "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
+           "                    leaves them to you\n"
            "  --help            prints this text\n"
            "  --version         prints the version and the licence\n"
            "\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/AudioOutputChoice.h"
+#include "platform/sound/OutputConnection.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ struct CommandLine {
     Command command = Command::Open;
     std::optional<std::string> resourcesDirectory;
     AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
+    OutputConnection outputConnection = OutputConnection::Playback;
     bool helpRequested = false;
     bool versionRequested = false;
     // Render only.

@@ -20,6 +20,7 @@ namespace tilebeat {
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    JackClient::the().setOutputConnection(commandLine.outputConnection);
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";

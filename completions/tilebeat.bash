@@ -6,10 +6,11 @@ _tilebeat()
     case $previous in
         --resources) COMPREPLY=($(compgen -d -- "$current")); return ;;
         --audio) COMPREPLY=($(compgen -W "auto jack device null" -- "$current")); return ;;
+        --connect) COMPREPLY=($(compgen -W "playback none" -- "$current")); return ;;
         -o) COMPREPLY=($(compgen -f -X '!*.wav' -- "$current")); return ;;
         --loop | --tempo | --volume) return ;;
     esac
-    local options="--resources --audio --help --version"
+    local options="--resources --audio --connect --help --version"
     case ${COMP_WORDS[1]} in
         list) options="--resources --help" ;;
         render) options="--loop --tempo --volume --resources -o --help" ;;

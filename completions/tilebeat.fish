@@ -7,6 +7,7 @@ complete -c tilebeat -l resources -x -a '(__fish_complete_directories)' -d 'The 
 complete -c tilebeat -s h -l help -d 'Print the usage'
 complete -c tilebeat -n __fish_use_subcommand -l version -d 'Print the version and the licence'
 complete -c tilebeat -n '__fish_use_subcommand' -l audio -x -a 'auto jack device null' -d 'Where the sound goes'
+complete -c tilebeat -n '__fish_use_subcommand' -l connect -x -a 'playback none' -d 'What the JACK ports connect to'
 complete -c tilebeat -n '__fish_seen_subcommand_from render' -l loop -x -d 'The loop to play, from 0'
 complete -c tilebeat -n '__fish_seen_subcommand_from render' -l tempo -x -d 'The rate, above 0'
 complete -c tilebeat -n '__fish_seen_subcommand_from render' -l volume -x -d 'The gain, from 0'

@@ -131,6 +131,8 @@ void JackClient::deactivate()
 
 void JackClient::connectToPlaybackPorts()
 {
+    if (m_outputConnection == OutputConnection::None)
+        return;
     for (auto* port : m_outputPorts) {
         if (jack_port_connected(port) > 0)
             return;

@@ -9,6 +9,7 @@
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/sound/OutputConnection.h"
 
 #include <array>
 #include <atomic>
@@ -46,8 +47,11 @@ public:
 
     // The handler must stay alive until `deactivate` returns.
     void setProcessHandler(JackProcessHandler*);
+    // Called before the client is first opened; `OutputConnection::Playback` until then.
+    void setOutputConnection(OutputConnection connection) { m_outputConnection = connection; }
     // Starts the process callbacks; on the first activation of an open client whose ports have no
-    // connections, connects them to the first two physical playback ports.
+    // connections, connects them to the first two physical playback ports when the output connection
+    // says so.
     std::optional<Error> activate();
     void deactivate();
 
@@ -81,6 +85,7 @@ private:
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
     bool m_active = false;
+    OutputConnection m_outputConnection = OutputConnection::Playback;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     enum class Transport {

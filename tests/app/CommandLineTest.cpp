@@ -38,6 +38,15 @@ TEST(CommandLine, TakesAnOptionsValueFromTheNextArgumentOrAfterAnEqualsSign)
     }
 }
 
+TEST(CommandLine, ConnectsThePortsToPlaybackUnlessToldNone)
+{
+    EXPECT_EQ(std::get<CommandLine>(parseCommandLine({})).outputConnection, OutputConnection::Playback);
+    EXPECT_EQ(std::get<CommandLine>(parseCommandLine({ "--connect", "playback" })).outputConnection,
+        OutputConnection::Playback);
+    EXPECT_EQ(std::get<CommandLine>(parseCommandLine({ "--connect=none" })).outputConnection,
+        OutputConnection::None);
+}
+
 TEST(CommandLine, AValueAfterTheEqualsSignMayBeEmptyOrHoldAnotherEqualsSign)
 {
     auto parsed = std::get<CommandLine>(parseCommandLine({ "--resources=/a=b" }));
@@ -66,6 +75,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
              { "--help=yes", "--help takes no value" },
              { "--audio=loud", "--audio must be auto, jack, device or null, not 'loud'" },
              { "--audio", "--audio needs a value" },
+             { "--connect=all", "--connect must be playback or none, not 'all'" },
              { "--frobnicate=1", "unknown argument '--frobnicate=1'" },
              { "-o=x.wav", "unknown argument '-o=x.wav'" },
              { "--loop=1", "unknown argument '--loop=1'" },

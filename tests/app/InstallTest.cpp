@@ -153,8 +153,9 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
             + "); COMP_CWORD=" + std::to_string(current) + "; _tilebeat; echo \"${COMPREPLY[*]}\"'")
             .output;
     };
-    EXPECT_EQ(complete("tilebeat \"\"", 1), "list render --resources --audio --help --version\n");
+    EXPECT_EQ(complete("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
     EXPECT_EQ(complete("tilebeat --audio \"\"", 2), "auto jack device null\n");
+    EXPECT_EQ(complete("tilebeat --connect \"\"", 2), "playback none\n");
     EXPECT_EQ(complete("tilebeat render --l", 2), "--loop\n");
 }
 
