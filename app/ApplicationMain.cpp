@@ -33,8 +33,8 @@ QIcon bundledIcon()
 
 } // namespace
 
-void applicationMain(
-    const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory)
+void applicationMain(const char* programName, ApplicationDelegate& delegate,
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session)
 {
     prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
@@ -64,6 +64,8 @@ void applicationMain(
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
+        if (session)
+            session->follow(*window, loadedMainScreen);
         lifecycle.followWindows();
     });
     QApplication::exec();

@@ -1,7 +1,6 @@
 // Installs the build under a prefix of the test's own and runs what was installed.
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/XServer.h"
@@ -95,22 +94,10 @@ TEST_F(Installation, TheWindowCarriesTheIconAndTheClassThatTheLauncherNames)
             "XDG_CONFIG_HOME=" + directory.path().string(), "XDG_DATA_DIRS=/nonexistent",
             "ASAN_OPTIONS=detect_leaks=0" });
 
-    // The main window is the top-level window with a class; Qt's helper windows have none.
-    std::string window;
-    ASSERT_TRUE(eventually(
-        [&] {
-            auto windows = runCommand("xwininfo -display " + server.display() + " -root -children").output;
-            std::smatch found;
-            if (!std::regex_search(windows, found, std::regex(R"re((0x[0-9a-f]+) "[^"]*": \(")re")))
-                return false;
-            window = found[1];
-            return true;
-        },
-        std::chrono::seconds(20)))
-        << contentOf(directory.path() / "tilebeat.log");
-
+    auto window = server.mainWindow();
+    ASSERT_TRUE(window) << contentOf(directory.path() / "tilebeat.log");
     auto properties = runCommand(
-        "xprop -display " + server.display() + " -len 100000000 -id " + window + " WM_CLASS _NET_WM_ICON");
+        "xprop -display " + server.display() + " -len 100000000 -id " + *window + " WM_CLASS _NET_WM_ICON");
     std::smatch startupClass;
     auto entry = contentOf(installed("share/applications/org.tilebeat.Tilebeat.desktop"));
     ASSERT_TRUE(std::regex_search(entry, startupClass, std::regex("\nStartupWMClass=(.*)\n")));

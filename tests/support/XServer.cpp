@@ -1,9 +1,11 @@
 #include "tests/support/XServer.h"
 
 #include "tests/support/Eventually.h"
+#include "tests/support/RunCommand.h"
 
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -32,6 +34,28 @@ XServer::XServer(const std::filesystem::path& logFile)
         std::chrono::seconds(10));
     if (!ready)
         throw std::runtime_error("Xvfb did not start; see " + logFile.string());
+}
+
+std::optional<std::string> XServer::mainWindow() const
+{
+    std::optional<std::string> window;
+    eventually(
+        [&] {
+            auto windows = runCommand("xwininfo -display " + m_display + " -root -children").output;
+            std::smatch found;
+            if (std::regex_search(windows, found, std::regex(R"re((0x[0-9a-f]+) "[^"]*": \(")re")))
+                window = found[1];
+            return window.has_value();
+        },
+        std::chrono::seconds(20));
+    return window;
+}
+
+bool XServer::isViewable(const std::string& window) const
+{
+    return runCommand("xwininfo -display " + m_display + " -id " + window)
+               .output.find("Map State: IsViewable")
+        != std::string::npos;
 }
 
 } // namespace tilebeat

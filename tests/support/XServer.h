@@ -6,6 +6,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tilebeat {
@@ -17,6 +18,11 @@ public:
 
     // For DISPLAY, for instance ":3".
     const std::string& display() const { return m_display; }
+    // Waits a few seconds for an application's main window: the top-level window with a class
+    // (WM_CLASS), as Qt's helper windows have none. Its id, or nothing when none came.
+    std::optional<std::string> mainWindow() const;
+    // Whether `window` is mapped, and so seen.
+    bool isViewable(const std::string& window) const;
 
 private:
     std::unique_ptr<ChildProcess> m_process;
