@@ -131,19 +131,32 @@ TEST_F(Installation, InstallsTheManualPage)
 
 TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
 {
-    EXPECT_TRUE(std::filesystem::is_regular_file(installed("share/zsh/site-functions/_tilebeat")));
-    EXPECT_TRUE(std::filesystem::is_regular_file(installed("share/fish/vendor_completions.d/tilebeat.fish")));
-
     auto bashCompletion = installed("share/bash-completion/completions/tilebeat").string();
-    auto complete = [&](const std::string& words, int current) {
+    auto bash = [&](const std::string& words, int current) {
         return runCommand("bash -c 'source \"" + bashCompletion + "\"; COMP_WORDS=(" + words
             + "); COMP_CWORD=" + std::to_string(current) + "; _tilebeat; echo \"${COMPREPLY[*]}\"'")
             .output;
     };
-    EXPECT_EQ(complete("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
-    EXPECT_EQ(complete("tilebeat --audio \"\"", 2), "auto jack device null\n");
-    EXPECT_EQ(complete("tilebeat --connect \"\"", 2), "playback none\n");
-    EXPECT_EQ(complete("tilebeat render --l", 2), "--loop\n");
+    EXPECT_EQ(bash("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
+    EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack device null\n");
+    EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
+    EXPECT_EQ(bash("tilebeat render --l", 2), "--loop\n");
+
+    auto fishCompletion = installed("share/fish/vendor_completions.d/tilebeat.fish").string();
+    auto fish = [&](const std::string& line) {
+        return runCommand(
+            "fish --no-config -c 'source \"" + fishCompletion + "\"; complete -C \"" + line + "\"'")
+            .output;
+    };
+    EXPECT_EQ(
+        fish("tilebeat "), "list\tPrint the loops in loop order\nrender\tPlay one loop into a WAV file\n");
+    EXPECT_EQ(fish("tilebeat --connect "),
+        "none\tWhat the JACK ports connect to\nplayback\tWhat the JACK ports connect to\n");
+    EXPECT_NE(fish("tilebeat render --").find("--loop\t"), std::string::npos);
+
+    // zsh completes only inside an interactive shell's completion system: its function is only parsed.
+    auto zsh = runCommand("zsh -n '" + installed("share/zsh/site-functions/_tilebeat").string() + "'");
+    EXPECT_EQ(zsh.status, 0) << zsh.output;
 }
 
 } // namespace
