@@ -2,6 +2,7 @@
 
 #include "app/MediaKeys.h"
 #include "app/QtLifecycle.h"
+#include "app/SessionManagerClient.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/SessionManagerClient.h"
 #include "platform/ui/ApplicationDelegate.h"
 
 #include <filesystem>
 
 namespace tilebeat {
+
+class SessionManagerClient;
 
 // The application loop: starts Qt, tells `delegate` that launch finished, then shows the main window
 // with the main screen from the layouts of `resourcesDirectory`, and runs until the application quits
