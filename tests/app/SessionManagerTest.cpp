@@ -167,7 +167,7 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
 }
 
 // On an X server, where a window manager would see the window come and go.
-TEST_F(SessionManager, ShowsAndHidesTheWindowOnRequest)
+TEST_F(SessionManager, ShowsAndHidesTheWindowOnRequestAndHidesItWhenClosed)
 {
     XServer display(directory.path() / "xvfb.log");
     NsmServer server(pathPrefix().string(), clientId);
@@ -183,6 +183,12 @@ TEST_F(SessionManager, ShowsAndHidesTheWindowOnRequest)
     server.send("/nsm/client/show_optional_gui");
     EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_shown", 2)) << log("tilebeat.log");
     EXPECT_TRUE(eventually([&] { return display.isViewable(*window); }));
+
+    // The user's close hides the window: the session, not the user, ends tilebeat.
+    display.requestClose(*window);
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_hidden", 2)) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return !display.isViewable(*window); }));
+    EXPECT_TRUE(tilebeat->isRunning());
     EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <fstream>
 #include <regex>
@@ -56,6 +57,24 @@ bool XServer::isViewable(const std::string& window) const
     return runCommand("xwininfo -display " + m_display + " -id " + window)
                .output.find("Map State: IsViewable")
         != std::string::npos;
+}
+
+void XServer::requestClose(const std::string& window) const
+{
+    Display* display = XOpenDisplay(m_display.c_str());
+    if (!display)
+        throw std::runtime_error("cannot reach the X server " + m_display);
+    auto id = static_cast<Window>(std::stoul(window, nullptr, 16));
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, id, False, NoEventMask, &event);
+    // Closing the connection sends what is pending.
+    XCloseDisplay(display);
 }
 
 } // namespace tilebeat

@@ -23,6 +23,8 @@ public:
     std::optional<std::string> mainWindow() const;
     // Whether `window` is mapped, and so seen.
     bool isViewable(const std::string& window) const;
+    // Asks `window` to close, as a window manager does when the user clicks its close button.
+    void requestClose(const std::string& window) const;
 
 private:
     std::unique_ptr<ChildProcess> m_process;
