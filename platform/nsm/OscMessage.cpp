@@ -1,6 +1,7 @@
 #include "platform/nsm/OscMessage.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <lo/lo.h>
 
 namespace tilebeat {
@@ -40,10 +41,15 @@ std::optional<OscMessage> decodeOscMessage(std::string_view datagram)
     std::string_view types = typeTags ? typeTags : "";
     lo_arg** arguments = lo_message_get_argv(decoded);
     for (std::size_t index = 0; index < types.size(); ++index) {
-        if (types[index] == LO_STRING)
-            message.arguments.emplace_back(std::string(&arguments[index]->s));
-        else if (types[index] == LO_INT32)
-            message.arguments.emplace_back(arguments[index]->i);
+        // OSC aligns arguments on 4 bytes only, less than lo_arg asks for: they are read as bytes.
+        const auto* argument = reinterpret_cast<const char*>(arguments[index]);
+        if (types[index] == LO_STRING) {
+            message.arguments.emplace_back(std::string(argument));
+        } else if (types[index] == LO_INT32) {
+            std::int32_t number = 0;
+            std::memcpy(&number, argument, sizeof number);
+            message.arguments.emplace_back(number);
+        }
     }
     lo_message_free(decoded);
     return message;
