@@ -2,6 +2,7 @@
 
 #include "app/MediaKeys.h"
 #include "app/QtLifecycle.h"
+#include "app/SessionManagerClient.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
@@ -11,21 +12,40 @@
 #include "web/WebViewSegue.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QTimer>
 #include <cstdlib>
 
 namespace tilebeat {
 
-void applicationMain(
-    const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory)
+namespace {
+
+// The launcher's icon at every size built in, so that a window manager or dock without the icon
+// theme still shows it.
+QIcon bundledIcon()
+{
+    QIcon icon;
+    QDirIterator images(":/window-icon", { "*.png" }, QDir::Files, QDirIterator::Subdirectories);
+    while (images.hasNext())
+        icon.addFile(images.next());
+    return icon;
+}
+
+} // namespace
+
+void applicationMain(const char* programName, ApplicationDelegate& delegate,
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session)
 {
     prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
     int argumentCount = 1;
     char* arguments[] = { const_cast<char*>(programName), nullptr };
     QApplication application(argumentCount, arguments);
+    // Also the window's class on X11 (WM_CLASS), which the desktop entry's StartupWMClass names.
     QApplication::setApplicationName("tilebeat");
     QApplication::setDesktopFileName("org.tilebeat.Tilebeat");
+    QApplication::setWindowIcon(bundledIcon());
 
     QtMainQueue mainQueue;
     MainQueue::install(&mainQueue);
@@ -45,6 +65,8 @@ void applicationMain(
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
+        if (session)
+            session->follow(*window, loadedMainScreen);
         lifecycle.followWindows();
     });
     QApplication::exec();

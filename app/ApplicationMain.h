@@ -6,11 +6,14 @@
 
 namespace tilebeat {
 
+class SessionManagerClient;
+
 // The application loop: starts Qt, tells `delegate` that launch finished, then shows the main window
 // with the main screen from the layouts of `resourcesDirectory`, and runs until the application quits
 // (the window closed, or SIGINT, SIGTERM or SIGHUP). Every other platform service must be installed
-// before. The process ends with the loop, with status 0.
-[[noreturn]] void applicationMain(
-    const char* programName, ApplicationDelegate& delegate, const std::filesystem::path& resourcesDirectory);
+// before. Inside a session manager's session, `session` follows the window and the main screen once
+// they exist; null outside one. The process ends with the loop, with status 0.
+[[noreturn]] void applicationMain(const char* programName, ApplicationDelegate& delegate,
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session);
 
 } // namespace tilebeat

@@ -7,8 +7,7 @@ namespace tilebeat {
 
 namespace {
 
-template<typename Number>
-std::optional<Number> parseNumber(const std::string& text)
+template<typename Number> std::optional<Number> parseNumber(const std::string& text)
 {
     Number number {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -34,6 +33,15 @@ std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
     return std::nullopt;
 }
 
+std::optional<OutputConnection> parseOutputConnection(const std::string& text)
+{
+    if (text == "playback")
+        return OutputConnection::Playback;
+    if (text == "none")
+        return OutputConnection::None;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments)
@@ -50,44 +58,60 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 
     bool rendering = result.command == Command::Render;
     for (; next < arguments.size(); ++next) {
-        const auto& option = arguments[next];
-        if (option == "--help" || option == "-h") {
-            result.helpRequested = true;
+        std::string option = arguments[next];
+        std::optional<std::string> value;
+        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        if (option == "--help" || option == "-h" || option == "--version") {
+            if (value)
+                return CommandLineError { option + " takes no value" };
+            (option == "--version" ? result.versionRequested : result.helpRequested) = true;
             continue;
         }
-        bool takesValue = option == "--resources" || option == "--audio"
-            || (rendering && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+        bool takesValue = option == "--resources" || option == "--audio" || option == "--connect"
+            || (rendering
+                && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
-            return CommandLineError { "unknown argument '" + option + "'" };
-        if (next + 1 == arguments.size())
-            return CommandLineError { option + " needs a value" };
-        const auto& value = arguments[++next];
+            return CommandLineError { "unknown argument '" + arguments[next] + "'" };
+        if (!value) {
+            if (next + 1 == arguments.size())
+                return CommandLineError { option + " needs a value" };
+            value = arguments[++next];
+        }
 
         if (option == "--resources") {
-            result.resourcesDirectory = value;
+            result.resourcesDirectory = *value;
         } else if (option == "--audio") {
-            auto choice = parseAudioOutput(value);
+            auto choice = parseAudioOutput(*value);
             if (!choice)
-                return CommandLineError { "--audio must be auto, jack, device or null, not '" + value + "'" };
+                return CommandLineError { "--audio must be auto, jack, device or null, not '" + *value
+                    + "'" };
             result.audioOutput = *choice;
+        } else if (option == "--connect") {
+            auto connection = parseOutputConnection(*value);
+            if (!connection)
+                return CommandLineError { "--connect must be playback or none, not '" + *value + "'" };
+            result.outputConnection = *connection;
         } else if (option == "--loop") {
-            auto loop = parseNumber<long long>(value);
+            auto loop = parseNumber<long long>(*value);
             if (!loop || *loop < 0)
-                return CommandLineError { "--loop must be a loop number from 0, not '" + value + "'" };
+                return CommandLineError { "--loop must be a loop number from 0, not '" + *value + "'" };
             result.loop = loop;
         } else if (option == "--tempo" || option == "--volume") {
-            auto number = parseNumber<double>(value);
+            auto number = parseNumber<double>(*value);
             bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
             if (!valid)
-                return CommandLineError { option + " must be a " + (option == "--tempo" ? "positive" : "non-negative")
-                    + " number, not '" + value + "'" };
+                return CommandLineError { option + " must be a "
+                    + (option == "--tempo" ? "positive" : "non-negative") + " number, not '" + *value + "'" };
             (option == "--tempo" ? result.tempo : result.volume) = *number;
         } else {
-            result.outputFile = value;
+            result.outputFile = *value;
         }
     }
 
-    if (rendering && !result.helpRequested) {
+    if (rendering && !result.helpRequested && !result.versionRequested) {
         if (!result.loop)
             return CommandLineError { "render needs --loop N" };
         if (!result.outputFile)
@@ -99,7 +123,7 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [--resources DIR] [--audio auto|jack|device|null]\n"
+           "  tilebeat [--resources DIR] [--audio auto|jack|device|null] [--connect playback|none]\n"
            "      Opens the loop player.\n"
            "  tilebeat list [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"
@@ -109,7 +133,14 @@ std::string usageText()
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
            "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
-           "  --help            prints this text\n";
+           "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
+           "                    leaves them to you\n"
+           "  --help            prints this text\n"
+           "  --version         prints the version and the licence\n"
+           "\n"
+           "An option's value may also follow an '=': --audio=jack.\n"
+           "Exit status: 0 on success, 1 when running fails (a loop or directory that cannot be read, an\n"
+           "output that cannot be opened or written), 2 when the command line is refused.\n";
 }
 
 } // namespace tilebeat

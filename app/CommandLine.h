@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/AudioOutputChoice.h"
+#include "platform/sound/OutputConnection.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ struct CommandLine {
     Command command = Command::Open;
     std::optional<std::string> resourcesDirectory;
     AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
+    OutputConnection outputConnection = OutputConnection::Playback;
     bool helpRequested = false;
+    bool versionRequested = false;
     // Render only.
     std::optional<long long> loop;
     double tempo = 1.0;
@@ -31,8 +34,9 @@ struct CommandLineError {
     std::string message;
 };
 
-// Reads the arguments after the program name. Arguments that Qt understands are not accepted here:
-// the application takes only its own.
+// Reads the arguments after the program name. An option's value is the next argument, or follows an
+// '=' in the same one (--audio=jack). Arguments that Qt understands are not accepted here: the
+// application takes only its own.
 std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments);
 
 // The text that --help prints.

@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
+#include "app/ExitStatus.h"
+#include "app/SessionManagerClient.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
@@ -17,25 +19,35 @@
 
 namespace tilebeat {
 
-namespace {
-
-constexpr int unavailableOutputStatus = 2;
-
-} // namespace
-
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    // Inside a session manager's session, the session names the JACK client and connects its ports.
+    std::unique_ptr<SessionManagerClient> sessionManager;
+    if (auto* serverUrl = std::getenv("NSM_URL")) {
+        auto joined = SessionManagerClient::join(serverUrl, programName);
+        if (joined.isError()) {
+            std::cerr << "tilebeat: " << joined.error().message << "\n";
+            return RunTimeFailure;
+        }
+        sessionManager = std::move(joined.value());
+        JackClient::the().setName(sessionManager->clientId());
+    }
+    JackClient::the().setOutputConnection(
+        sessionManager ? OutputConnection::None : commandLine.outputConnection);
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
-        return unavailableOutputStatus;
+        if (sessionManager)
+            sessionManager->refuseOpen(output.error());
+        return RunTimeFailure;
     }
 
     // The application loop ends the process without returning, so these live until the process ends:
     // nothing is torn down at termination.
     Bundle::install(&resources);
-    DefaultsFile defaults(DefaultsFile::standardLocation());
-    UserDefaults::install(&defaults);
+    std::optional<DefaultsFile> userDefaults;
+    UserDefaults::install(sessionManager ? &sessionManager->defaults()
+                                         : &userDefaults.emplace(DefaultsFile::standardLocation()));
     PropertyListFileReader propertyLists;
     PropertyListReader::install(&propertyLists);
     LinuxAudioSession session;
@@ -56,7 +68,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::atexit([] { JackClient::the().close(); });
 
     AppDelegate delegate;
-    applicationMain(programName, delegate, resources.directory());
+    applicationMain(programName, delegate, resources.directory(), sessionManager.get());
 }
 
 } // namespace tilebeat

@@ -1,5 +1,6 @@
 #include "app/RenderCommand.h"
 
+#include "app/ExitStatus.h"
 #include "app/WavWriter.h"
 #include "engine/LoopOrder.h"
 #include "platform/audio/FilePlayer.h"
@@ -14,12 +15,10 @@ namespace tilebeat {
 
 namespace {
 
-constexpr int failureStatus = 2;
-
 int fail(const std::string& message)
 {
     std::cerr << "tilebeat: " << message << "\n";
-    return failureStatus;
+    return RunTimeFailure;
 }
 
 } // namespace
@@ -67,7 +66,7 @@ int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLin
     }
     if (auto error = wav.finish())
         return fail(error->message);
-    return 0;
+    return Success;
 }
 
 } // namespace tilebeat

@@ -1,6 +1,7 @@
 // The process entry: reads the command line and runs the command it names.
 
 #include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
@@ -13,24 +14,32 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int usageErrorStatus = 2;
-
 int failWithUsageError(const std::string& message)
 {
     std::cerr << "tilebeat: " << message << " (see tilebeat --help)\n";
-    return usageErrorStatus;
+    return UsageError;
 }
+
+int fail(const std::string& message)
+{
+    std::cerr << "tilebeat: " << message << "\n";
+    return RunTimeFailure;
+}
+
+constexpr auto versionText
+    = "tilebeat " TILEBEAT_VERSION "\n"
+      "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
 
 int listLoops(const ResourceDirectory& resources)
 {
     auto urls = loopFilesInOrder(resources);
-    if (!urls) {
-        std::cerr << "tilebeat: cannot read " << resources.directory() << "\n";
-        return usageErrorStatus;
-    }
+    if (!urls)
+        return fail("cannot read " + resources.directory().string());
     for (const auto& url : *urls)
         std::cout << url.lastPathComponent() << "\n";
-    return 0;
+    return Success;
 }
 
 } // namespace
@@ -43,12 +52,16 @@ int main(int argc, char** argv)
     const auto& commandLine = std::get<CommandLine>(parsed);
     if (commandLine.helpRequested) {
         std::cout << usageText();
-        return 0;
+        return Success;
+    }
+    if (commandLine.versionRequested) {
+        std::cout << versionText;
+        return Success;
     }
 
     auto resourcesPath = locateResources(commandLine.resourcesDirectory);
     if (resourcesPath.isError())
-        return failWithUsageError(resourcesPath.error().message);
+        return fail(resourcesPath.error().message);
     ResourceDirectory resources(resourcesPath.value());
 
     switch (commandLine.command) {

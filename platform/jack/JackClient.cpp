@@ -60,7 +60,7 @@ std::optional<Error> JackClient::open()
     if (m_closingDeadClient)
         return Error { "the JACK client of the server that went away is still closing" };
     closeWhileLocked();
-    m_client = openJackClient(clientName);
+    m_client = openJackClient(m_name.c_str());
     if (!m_client)
         return Error { "no JACK server is running" };
     m_serverGone = false;
@@ -131,6 +131,8 @@ void JackClient::deactivate()
 
 void JackClient::connectToPlaybackPorts()
 {
+    if (m_outputConnection == OutputConnection::None)
+        return;
     for (auto* port : m_outputPorts) {
         if (jack_port_connected(port) > 0)
             return;

@@ -1,14 +1,15 @@
 #pragma once
 
-// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
-// and tells its listeners when port connections change, when the transport starts or stops and when
-// the server goes away.
+// The process's one JACK client, "tilebeat" unless named otherwise. It carries the engine's output on
+// two audio output ports and tells its listeners when port connections change, when the transport
+// starts or stops and when the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
 // Open, close, activate and deactivate are called on the main thread; when the server goes away the
 // client tells its shutdown listeners and closes itself, on its notification thread. Listeners are
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/sound/OutputConnection.h"
 
 #include <array>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <semaphore.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,8 +35,6 @@ public:
 
 class JackClient {
 public:
-    static constexpr auto clientName = "tilebeat";
-
     static JackClient& the();
 
     // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
@@ -46,8 +46,13 @@ public:
 
     // The handler must stay alive until `deactivate` returns.
     void setProcessHandler(JackProcessHandler*);
+    // Both are called before the client is first opened. The name is "tilebeat" until then; the output
+    // connection `OutputConnection::Playback`.
+    void setName(std::string name) { m_name = std::move(name); }
+    void setOutputConnection(OutputConnection connection) { m_outputConnection = connection; }
     // Starts the process callbacks; on the first activation of an open client whose ports have no
-    // connections, connects them to the first two physical playback ports.
+    // connections, connects them to the first two physical playback ports when the output connection
+    // says so.
     std::optional<Error> activate();
     void deactivate();
 
@@ -81,6 +86,8 @@ private:
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
     bool m_active = false;
+    std::string m_name = "tilebeat";
+    OutputConnection m_outputConnection = OutputConnection::Playback;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     enum class Transport {

@@ -41,7 +41,6 @@ std::optional<PropertyListValue> valueFromNode(plist_t node)
         return PropertyListValue { flag != 0 };
     }
     case PLIST_ARRAY: {
-        // Items are read through the C interface: Debian's libplist++ array indexing always throws.
         PropertyListArray items;
         auto count = plist_array_get_size(node);
         for (std::uint32_t index = 0; index < count; ++index) {

@@ -126,10 +126,10 @@ TEST_F(Application, PublishesItsPortsAndEndsCleanlyOnATerminationSignal)
     }
 }
 
-TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineError)
+TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
 }
 
@@ -245,6 +245,25 @@ TEST_F(RemoteControl, TheServerGoingAwayInterruptsAndItsReturnPlaysTheLoopAgain)
     server.start();
     EXPECT_TRUE(plays(2)) << output();
     EXPECT_GT(recordedPeak(), 0.1) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerReturns)
+{
+    auto connections = [] { return runCommand("jack_lsp -c tilebeat").output; };
+    JackServer server;
+    start({ "--resources", resources->path().string(), "--connect=none" });
+    ASSERT_TRUE(portsListed()) << output();
+    // A play started by the transport shows the client active, past the point where it would connect.
+    transport("play");
+    ASSERT_TRUE(plays(1)) << output();
+    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\n");
+
+    server.stop();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    server.start();
+    ASSERT_TRUE(plays(2)) << output();
+    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\n");
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 

@@ -36,22 +36,38 @@ TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
     EXPECT_EQ(outcome.output, "s1.mp3\ns2.mp3\nloops7.mp3\ns10.mp3\ndrums.mp3\n");
 }
 
-TEST_F(ListCommand, AMissingDirectoryIsAOneLineUsageError)
+TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
 {
-    auto outcome = run("list --resources " + (directory / "missing").string());
-    EXPECT_EQ(outcome.status, 2);
+    auto outcome = run("list --resources=" + (directory / "missing").string());
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1);
     EXPECT_NE(outcome.output.find("does not exist"), std::string::npos);
 }
 
 TEST(CommandLineErrors, BadArgumentsGiveOneLineAndStatus2)
 {
-    for (auto* arguments :
-        { "list --frobnicate", "list --resources", "render --loop x -o out.wav", "--audio loud" }) {
+    for (auto* arguments : { "list --frobnicate", "list --resources", "render --loop x -o out.wav",
+             "--audio loud", "--audio=loud", "--version=1" }) {
         auto outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments;
         EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << arguments;
     }
+}
+
+TEST(CommandLineErrors, AnOutputThatCannotBeOpenedIsARunTimeFailure)
+{
+    auto outcome = tilebeat::runCommand("JACK_DEFAULT_SERVER=tilebeat-no-such-server "
+        + std::string(TILEBEAT_BINARY) + " --audio=jack --resources " TILEBEAT_SOURCE_RESOURCES);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+}
+
+TEST(VersionCommand, PrintsTheVersionAndTheLicence)
+{
+    auto outcome = run("--version");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output.rfind("tilebeat " TILEBEAT_VERSION "\n", 0), 0u) << outcome.output;
+    EXPECT_NE(outcome.output.find("GPL-3.0-or-later"), std::string::npos) << outcome.output;
 }
 
 } // namespace

@@ -108,11 +108,11 @@ TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
     for (auto* loop : { "1", "2" }) {
         SCOPED_TRACE(std::string("loop ") + loop);
         auto outcome = run(render(std::string("--loop ") + loop + " -o " + wavPath.string()));
-        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
     }
     auto unwritable = run(render("--loop 0 -o " + (directory.path() / "missing" / "out.wav").string()));
-    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.status, 1);
     std::vector<std::string> left;
     for (auto& entry : std::filesystem::directory_iterator(directory.path()))
         left.push_back(entry.path().filename().string());

@@ -1,0 +1,14 @@
+# fish completion for tilebeat
+
+complete -c tilebeat -f
+complete -c tilebeat -n __fish_use_subcommand -a list -d 'Print the loops in loop order'
+complete -c tilebeat -n __fish_use_subcommand -a render -d 'Play one loop into a WAV file'
+complete -c tilebeat -l resources -x -a '(__fish_complete_directories)' -d 'The loops, tile images and layouts'
+complete -c tilebeat -s h -l help -d 'Print the usage'
+complete -c tilebeat -n __fish_use_subcommand -l version -d 'Print the version and the licence'
+complete -c tilebeat -n '__fish_use_subcommand' -l audio -x -a 'auto jack device null' -d 'Where the sound goes'
+complete -c tilebeat -n '__fish_use_subcommand' -l connect -x -a 'playback none' -d 'What the JACK ports connect to'
+complete -c tilebeat -n '__fish_seen_subcommand_from render' -l loop -x -d 'The loop to play, from 0'
+complete -c tilebeat -n '__fish_seen_subcommand_from render' -l tempo -x -d 'The rate, above 0'
+complete -c tilebeat -n '__fish_seen_subcommand_from render' -l volume -x -d 'The gain, from 0'
+complete -c tilebeat -n '__fish_seen_subcommand_from render' -s o -r -F -d 'The WAV file to write'

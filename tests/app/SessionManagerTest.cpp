@@ -1,0 +1,204 @@
+// tilebeat inside a session manager's session: the real binary against a test server that speaks NSM
+// on 127.0.0.1, a private JACK server and a private session bus (for the current loop's name).
+
+#include "platform/linux/DefaultsFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DBusDaemon.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/NsmServer.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/XServer.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace tilebeat;
+
+namespace {
+
+constexpr auto clientId = "nTEST";
+
+class SessionManager : public testing::Test {
+protected:
+    SessionManager()
+    {
+        // An earlier save of the session: loop s2, tempo and volume away from the sliders' starting values.
+        DefaultsFile saved(stateFile());
+        saved.setObject("s2", "fileNameActive");
+        saved.setObject(1.25, "tempo");
+        saved.setObject(0.5, "volume");
+        EXPECT_TRUE(saved.synchronize());
+    }
+
+    std::filesystem::path pathPrefix() const { return directory.path() / "session" / "tilebeat.nTEST"; }
+    std::filesystem::path stateFile() const { return pathPrefix() / "state.plist"; }
+
+    // Runs tilebeat in the session of `server`, with its output in `logName`, on Qt's offscreen platform
+    // or on the X server at `display`.
+    std::unique_ptr<ChildProcess> start(
+        NsmServer& server, const std::string& logName, const std::optional<std::string>& display = {})
+    {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string> { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES },
+            directory.path() / logName,
+            std::vector<std::string> { "NSM_URL=" + server.url(),
+                display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen",
+                "DISPLAY=" + display.value_or(""),
+                "XDG_CONFIG_HOME=" + (directory.path() / "config").string(),
+                "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "ASAN_OPTIONS=detect_leaks=0" });
+    }
+    std::string log(const std::string& logName) const
+    {
+        std::ifstream file(directory.path() / logName);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+    std::string currentLoop() const
+    {
+        return runCommand(
+            "DBUS_SESSION_BUS_ADDRESS=" + bus.address() + " playerctl --player=tilebeat metadata xesam:title")
+            .output;
+    }
+    void mediaKey(const std::string& command) const
+    {
+        runCommand("DBUS_SESSION_BUS_ADDRESS=" + bus.address() + " playerctl --player=tilebeat " + command);
+    }
+    // Asks for a save and waits for the answer; true when it was done.
+    static bool save(NsmServer& server, std::size_t count)
+    {
+        server.send("/nsm/client/save");
+        auto reply = server.waitFor("/reply", count + 1);
+        return reply && reply->arguments.at(0) == OscArgument("/nsm/client/save");
+    }
+    ino_t stateFileNumber() const
+    {
+        struct stat status { };
+        stat(stateFile().c_str(), &status);
+        return status.st_ino;
+    }
+
+    TemporaryDirectory directory;
+    JackServer jack;
+    DBusDaemon bus;
+};
+
+TEST_F(SessionManager, AnnouncesItselfTakesTheClientIdAsItsJackNameAndConnectsNothing)
+{
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log");
+
+    auto announce = server.waitFor("/nsm/server/announce");
+    ASSERT_TRUE(announce) << log("tilebeat.log");
+    // Name, capabilities, executable, the protocol's version 1.2, and the process.
+    EXPECT_EQ(announce->arguments,
+        (std::vector<OscArgument> { "tilebeat", ":dirty:optional-gui:", "tilebeat", 1, 2,
+            static_cast<std::int32_t>(tilebeat->pid()) }));
+
+    auto opened = server.waitFor("/reply");
+    ASSERT_TRUE(opened) << log("tilebeat.log");
+    EXPECT_EQ(opened->arguments.at(0), OscArgument("/nsm/client/open"));
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_shown"));
+    auto ports = runCommand("jack_lsp").output;
+    EXPECT_NE(ports.find("nTEST:out_1\nnTEST:out_2\n"), std::string::npos) << ports;
+    EXPECT_EQ(ports.find("tilebeat:"), std::string::npos) << ports;
+
+    // A play started by the transport shows the client active, past the point where it would connect.
+    runCommand("echo play | jack_transport");
+    EXPECT_TRUE(
+        eventually([&] { return log("tilebeat.log").find("Players playing: 1\n") != std::string::npos; },
+            std::chrono::seconds(10)))
+        << log("tilebeat.log");
+    EXPECT_EQ(runCommand("jack_lsp -c nTEST").output, "nTEST:out_1\nnTEST:out_2\n");
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+    // The user's own defaults are left alone.
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat"));
+}
+
+TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestoresTheSave)
+{
+    NsmServer server(pathPrefix().string(), clientId);
+    auto first = start(server, "first.log");
+    ASSERT_TRUE(server.waitFor("/reply")) << log("first.log");
+    EXPECT_EQ(currentLoop(), "s2.mp3\n") << log("first.log");
+
+    // Saved as restored: the tempo and volume come from the sliders, so they were restored too.
+    auto before = stateFileNumber();
+    ASSERT_TRUE(save(server, 1)) << log("first.log");
+    EXPECT_NE(stateFileNumber(), before) << "the state file was not replaced whole";
+    std::vector<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(pathPrefix()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string> { "state.plist" });
+    {
+        DefaultsFile saved(stateFile());
+        EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));
+        EXPECT_EQ(saved.valueForKey("tempo"), DefaultsValue(1.25));
+        EXPECT_EQ(saved.valueForKey("volume"), DefaultsValue(0.5));
+    }
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_shown"));
+    EXPECT_EQ(server.paths(),
+        (std::vector<std::string> {
+            "/nsm/server/announce", "/reply", "/nsm/client/gui_is_shown", "/reply" }));
+
+    // Stop forgets the current loop: an unsaved change, which the end of the run drops.
+    mediaKey("stop");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_dirty")) << log("first.log");
+    EXPECT_EQ(first->stop(SIGTERM), 0) << log("first.log");
+
+    NsmServer secondServer(pathPrefix().string(), clientId);
+    auto second = start(secondServer, "second.log");
+    ASSERT_TRUE(secondServer.waitFor("/reply")) << log("second.log");
+    EXPECT_EQ(currentLoop(), "s2.mp3\n") << log("second.log");
+    mediaKey("stop");
+    EXPECT_TRUE(secondServer.waitFor("/nsm/client/is_dirty")) << log("second.log");
+    ASSERT_TRUE(save(secondServer, 1)) << log("second.log");
+    EXPECT_TRUE(secondServer.waitFor("/nsm/client/is_clean")) << log("second.log");
+    DefaultsFile saved(stateFile());
+    EXPECT_EQ(saved.valueForKey("fileNameActive"), std::nullopt);
+    EXPECT_EQ(saved.valueForKey("tempo"), DefaultsValue(1.25));
+    EXPECT_EQ(saved.valueForKey("volume"), DefaultsValue(0.5));
+    EXPECT_EQ(second->stop(SIGTERM), 0) << log("second.log");
+}
+
+// On an X server, where a window manager would see the window come and go.
+TEST_F(SessionManager, ShowsAndHidesTheWindowOnRequestAndHidesItWhenClosed)
+{
+    XServer display(directory.path() / "xvfb.log");
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log", display.display());
+    ASSERT_TRUE(server.waitFor("/nsm/client/gui_is_shown")) << log("tilebeat.log");
+    auto window = display.mainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(eventually([&] { return display.isViewable(*window); }));
+
+    server.send("/nsm/client/hide_optional_gui");
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_hidden")) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return !display.isViewable(*window); }));
+    server.send("/nsm/client/show_optional_gui");
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_shown", 2)) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return display.isViewable(*window); }));
+
+    // The user's close hides the window: the session, not the user, ends tilebeat.
+    display.requestClose(*window);
+    EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_hidden", 2)) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return !display.isViewable(*window); }));
+    EXPECT_TRUE(tilebeat->isRunning());
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+}
+
+TEST(SessionManagerAddress, AnAddressThatNamesNoServerIsARunTimeFailure)
+{
+    auto outcome = runCommand(
+        "NSM_URL=nonsense " + std::string(TILEBEAT_BINARY) + " --resources " TILEBEAT_SOURCE_RESOURCES);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(outcome.output,
+        "tilebeat: NSM_URL 'nonsense' names no session manager that can be reached over UDP\n");
+}
+
+} // namespace
