@@ -3,6 +3,7 @@
 #include "app/MediaKeys.h"
 #include "app/QtLifecycle.h"
 #include "app/TerminationSignals.h"
+#include "app/TransportFollowing.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/qt/QtMainQueue.h"
@@ -44,6 +45,7 @@ void applicationMain(
         auto mainScreen = std::make_unique<ViewController>();
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
+        letTransportSeePlayback(*loadedMainScreen.audioViewModel);
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
         lifecycle.followWindows();
     });

@@ -27,9 +27,7 @@ void JackClient::deliverNotifications()
             continue;
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
-        for (auto changes = m_transportChanges.load(); m_transportChangesTold != changes;
-             ++m_transportChangesTold)
-            notify(m_transportListeners);
+        tellTransportChanges();
         if (m_shutdownPending.exchange(false)) {
             notify(m_shutdownListeners);
             closeDeadClient();
@@ -156,10 +154,25 @@ void JackClient::addShutdownListener(std::function<void()> listener)
     m_shutdownListeners.push_back(std::move(listener));
 }
 
-void JackClient::addTransportListener(std::function<void()> listener)
+void JackClient::addTransportListener(std::function<void(TransportChange)> listener)
 {
     std::lock_guard guard(m_listenersLock);
     m_transportListeners.push_back(std::move(listener));
+}
+
+void JackClient::tellTransportChanges()
+{
+    auto latest = m_transportChanges.load();
+    auto changes = latest >> 1;
+    bool rollingAfterLatest = (latest & 1) != 0;
+    std::lock_guard guard(m_listenersLock);
+    for (; m_transportChangesTold != changes; ++m_transportChangesTold) {
+        // The transport alternates between stopped and rolling, so each change's side follows from the
+        // latest one.
+        bool rolling = ((changes - (m_transportChangesTold + 1)) % 2 == 0) == rollingAfterLatest;
+        for (auto& listener : m_transportListeners)
+            listener(rolling ? TransportChange::Started : TransportChange::Stopped);
+    }
 }
 
 void JackClient::notify(const std::vector<std::function<void()>>& listeners)
@@ -190,7 +203,8 @@ void JackClient::countTransportChange() noexcept
         return;
     auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;
     if (m_transport != Transport::Unknown && transport != m_transport) {
-        m_transportChanges.fetch_add(1);
+        auto changes = (m_transportChanges.load(std::memory_order_relaxed) >> 1) + 1;
+        m_transportChanges.store(changes << 1 | (transport == Transport::Rolling ? 1 : 0));
         // Waking the notification thread neither blocks nor allocates.
         sem_post(&m_notificationsWaiting);
     }

@@ -55,9 +55,13 @@ public:
     // together may be told once, except those of the transport.
     void addPortConnectionListener(std::function<void()>);
     void addShutdownListener(std::function<void()>);
-    // Told once for each change of the transport between stopped and rolling while the client is open;
-    // the state found at opening is no change.
-    void addTransportListener(std::function<void()>);
+    // Told once for each change of the transport between stopped and rolling while the client is open,
+    // in order; the state found at opening is no change. A move of the transport is no change.
+    enum class TransportChange {
+        Started,
+        Stopped,
+    };
+    void addTransportListener(std::function<void(TransportChange)>);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -75,6 +79,7 @@ private:
     void closeDeadClient();
     void closeWhileLocked();
     void notify(const std::vector<std::function<void()>>&);
+    void tellTransportChanges();
     void connectToPlaybackPorts();
 
     std::mutex m_clientLock;
@@ -90,6 +95,8 @@ private:
     };
     // Written by the process callback only, and reset while the client is not active.
     Transport m_transport = Transport::Unknown;
+    // The count of changes, shifted left by one, with the lowest bit set while rolling: the state after
+    // the latest change, written with its count in one store so that the two always agree.
     std::atomic<std::uint64_t> m_transportChanges = 0;
     // Read and written by the notification thread only.
     std::uint64_t m_transportChangesTold = 0;
@@ -103,7 +110,7 @@ private:
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;
-    std::vector<std::function<void()>> m_transportListeners;
+    std::vector<std::function<void(TransportChange)>> m_transportListeners;
 };
 
 } // namespace tilebeat

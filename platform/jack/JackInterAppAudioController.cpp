@@ -18,10 +18,11 @@ void JackInterAppAudioController::addTrigger(std::shared_ptr<Trigger> trigger)
     m_triggers.push_back(std::static_pointer_cast<SystemTrigger>(std::move(trigger)));
 }
 
-void JackInterAppAudioController::firePlayToggles()
+void JackInterAppAudioController::followTransport(JackClient::TransportChange change)
 {
+    bool started = change == JackClient::TransportChange::Started;
     for (auto& trigger : m_triggers) {
-        if (trigger->type() == SystemTriggerType::PlayToggle)
+        if (trigger->type() == SystemTriggerType::PlayToggle && trigger->sounds() != started)
             trigger->fire();
     }
 }
@@ -48,14 +49,14 @@ void JackInterAppAudioController::startNetworkCommunications()
     auto& client = JackClient::the();
     client.addPortConnectionListener(refreshLater);
     client.addShutdownListener(refreshLater);
-    client.addTransportListener([weakSelf = weak_from_this()] {
+    client.addTransportListener([weakSelf = weak_from_this()](JackClient::TransportChange change) {
         // The client's listeners stay for the life of the process: one of a controller that is gone
         // does nothing.
         if (weakSelf.expired())
             return;
-        MainQueue::shared().async([weakSelf] {
+        MainQueue::shared().async([weakSelf, change] {
             if (auto self = weakSelf.lock())
-                self->firePlayToggles();
+                self->followTransport(change);
         });
     });
 

@@ -3,6 +3,9 @@
 // A trigger of the inter-app audio service on JACK. It is fired by the JACK transport, through the
 // controller it was added to, and by the desktop's media keys. Its state is kept so that those can
 // show it: 1 playing, 0 stopped.
+// The transport fires a play toggle only when it disagrees with what sounds: a start when nothing
+// sounds, a stop when something does. What sounds is asked of the check the application gives; without
+// one, the trigger's state stands for it.
 
 #include "platform/sound/InterAppAudio.h"
 
@@ -27,9 +30,14 @@ public:
     int state() const { return m_state; }
     void addStateListener(std::function<void()>);
 
+    // Main thread.
+    void setSoundingCheck(std::function<bool()> sounds) { m_sounds = std::move(sounds); }
+    bool sounds() const { return m_sounds ? m_sounds() : m_state == 1; }
+
 private:
     SystemTriggerType m_type;
     std::function<void()> m_action;
+    std::function<bool()> m_sounds;
     std::atomic<int> m_state = 0;
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_stateListeners;
