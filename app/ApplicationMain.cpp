@@ -46,7 +46,7 @@ void applicationMain(
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
         letTransportSeePlayback(*loadedMainScreen.audioViewModel);
-        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
+        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
         lifecycle.followWindows();
     });
     QApplication::exec();

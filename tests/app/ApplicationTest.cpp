@@ -76,11 +76,16 @@ protected:
         ASSERT_EQ(posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, arguments.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
-    // Ends the application with `signalNumber` and returns its exit status; -1 when it did not exit by
-    // itself within a few seconds.
+    // Ends the application with `signalNumber` and returns its exit status.
     int stop(int signalNumber)
     {
         kill(m_pid, signalNumber);
+        return waitForExit();
+    }
+    // Waits for the application to exit by itself and returns its exit status; -1 when it did not within
+    // a few seconds.
+    int waitForExit()
+    {
         int status = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (waitpid(m_pid, &status, WNOHANG) != m_pid) {
@@ -264,6 +269,32 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
+{
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(playerctl("metadata mpris:artUrl"), "file://" + (resources->path() / "i3.png").string() + "\n");
+    playerctl("volume 0.25");
+    EXPECT_EQ(playerctl("volume"), "0.250000\n");
+    runCommand(
+        "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Rate "
+        "variant:double:1.25");
+    EXPECT_NE(runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                         "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                         "string:org.mpris.MediaPlayer2.Player string:Rate")
+                  .output.find("double 1.25"),
+        std::string::npos);
+
+    auto quit = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                           "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_EQ(waitForExit(), 0) << output();
+    auto defaults = contentOf(defaultsFile());
+    EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
 }
 
 TEST_F(RemoteControl, SleepStopsTheLoopAndWakingPlaysItAgain)
