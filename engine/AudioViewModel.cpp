@@ -108,6 +108,8 @@ void AudioViewModel::playLoop(std::int64_t index)
     auto& defaults = UserDefaults::shared();
     defaults.setObject("s" + std::to_string(index), activeLoopKey);
     defaults.synchronize();
+    if (loopStarted)
+        loopStarted();
 }
 
 void AudioViewModel::stopAllLoops()

@@ -53,6 +53,9 @@ public:
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;
+    // Told after every play, whatever started it (a tap, the remote trigger, the end of an
+    // interruption), once the loop is stored as the one last played.
+    std::function<void()> loopStarted;
 
 private:
     void loadPlayers();

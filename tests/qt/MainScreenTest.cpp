@@ -79,6 +79,23 @@ TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
     EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 1);
 }
 
+TEST_F(MainScreenTest, ALoopStartedFromOutsideTheGridLightsItsTile)
+{
+    platform.defaults.setObject(DefaultsValue("s2"), "fileNameActive");
+    open(5);
+    click(child<QAbstractButton>("stopButton"));
+    ASSERT_THAT(activeTiles(), IsEmpty());
+
+    // The remote trigger, as the transport and the media keys fire it, plays the current loop.
+    testing::internal::CaptureStdout();
+    platform.interAppAudio.madeTriggers.back()->fire();
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(platform.engine.player(2).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+}
+
 TEST_F(MainScreenTest, ATapWhileTheAudioEngineIsStoppedChangesNothing)
 {
     open(5);
@@ -186,9 +203,9 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(platform.engine.player(3).playing);
 
-    // A button's shortcut shows the button pressed for a moment before it clicks.
+    // At once: within the key's own event, with no animation of the button first.
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !platform.engine.player(3).playing; }));
+    EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_THAT(activeTiles(), IsEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "tests/web/ProcessMaps.h"
 #include "web/WebViewSegue.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +69,30 @@ TEST_F(InformationPageTest, LaunchLeavesWebEngineAloneAndTheWebButtonOpensThePag
     goBack();
     EXPECT_TRUE(mainScreenIsOnTop());
     EXPECT_TRUE(bar().isHidden());
+}
+
+TEST_F(InformationPageTest, ThePageOpensInsideTheSameWindowAndBackGivesTheGridTheFocus)
+{
+    launch();
+    window->move(120, 80);
+    QCoreApplication::processEvents();
+    auto nativeWindow = window->winId();
+    auto geometry = window->geometry();
+
+    openPage(server.address("/"));
+    ASSERT_TRUE(waitForIndicatorOff());
+    QTest::qWait(200);
+    EXPECT_EQ(window->winId(), nativeWindow);
+    EXPECT_EQ(window->geometry(), geometry);
+    EXPECT_TRUE(window->isActiveWindow());
+
+    // Escape stops on this screen too; Alt+Left goes back at once.
+    testing::internal::CaptureStdout();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(mainScreenIsOnTop());
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
 }
 
 TEST_F(InformationPageTest, GoingBackBeforeThePageLoadsHidesTheBarAndLeavesTheIndicatorOn)
