@@ -1,6 +1,8 @@
 #include "platform/qt/QtMainWindow.h"
 
 #include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 
 namespace tilebeat {
 
@@ -19,6 +21,8 @@ QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
 
+    composeWithOpenGLFromTheStart();
+
     Screen::install(this);
     ImageLibrary::install(&m_images);
     NetworkActivityIndicator::install(&m_navigationController->navigationBar().busyIndicator());
@@ -32,6 +36,21 @@ QtMainWindow::~QtMainWindow()
     NetworkActivityIndicator::install(nullptr);
     ImageLibrary::install(nullptr);
     Screen::install(nullptr);
+}
+
+void QtMainWindow::composeWithOpenGLFromTheStart()
+{
+    // A widget drawn by OpenGL (the information page's web view is one) turns on OpenGL composition
+    // for its whole window, and a window shown without it is then destroyed and made again: a new
+    // native window, at another place, without the keyboard. A hidden one from the start makes the
+    // window composed so at once, where the platform composes with OpenGL at all.
+    auto* shared = QOpenGLContext::globalShareContext();
+    if (!shared || !shared->isValid())
+        return;
+    auto* composition = new QOpenGLWidget(this);
+    composition->setObjectName("openGLComposition");
+    composition->setFixedSize(0, 0);
+    composition->hide();
 }
 
 void QtMainWindow::showRootScreen(

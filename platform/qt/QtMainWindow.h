@@ -41,6 +41,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void composeWithOpenGLFromTheStart();
+
     QtImageLibrary m_images;
     QtNavigationController* m_navigationController;
 };
