@@ -44,6 +44,12 @@ void AudioViewModel::loadPlayers()
         auto file = engine.openFile(url);
         if (file.isError()) {
             logLine("Unable to create all players!");
+            // The library's reason starts with the file's path, which the file's name replaces.
+            auto reason = file.error().message;
+            if (reason.starts_with(url.path() + ": "))
+                reason.erase(0, url.path().size() + 2);
+            loadError = "Cannot read the loop " + url.lastPathComponent() + ": " + reason;
+            logErrorLine(*loadError);
             return;
         }
         auto player = engine.makePlayer(std::move(file.value()), FileReopening::FromUrl);

@@ -50,6 +50,9 @@ public:
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     // What the desktop shows of each loop (screen readers, media keys): its file name.
     std::vector<std::string> loopFileNames;
+    // Why loading stopped at a loop that cannot be read, naming its file; none when every loop loaded.
+    // The engine is then not started, and no loop can play.
+    std::optional<std::string> loadError;
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;

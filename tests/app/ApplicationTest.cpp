@@ -131,6 +131,22 @@ TEST_F(Application, PublishesItsPortsAndEndsCleanlyOnATerminationSignal)
     }
 }
 
+TEST_F(Application, SaysWhichLoopCannotBeReadAndWhy)
+{
+    TemporaryDirectory resources;
+    for (auto& entry : std::filesystem::directory_iterator(TILEBEAT_SOURCE_RESOURCES))
+        std::filesystem::copy(entry.path(), resources.path() / entry.path().filename());
+    std::ofstream(resources.path() / "s2.mp3", std::ios::trunc) << "not an mp3 file";
+    start({ "--resources", resources.path().string(), "--audio", "null" });
+    auto output = [&] { return contentOf(configuration.path() / "output.txt"); };
+    EXPECT_TRUE(eventually(
+        [&] { return output().find("tilebeat: Cannot read the loop s2.mp3: ") != std::string::npos; },
+        std::chrono::seconds(10)))
+        << output();
+    EXPECT_NE(output().find("s1.mp3\nUnable to create all players!\n"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineError)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");

@@ -84,7 +84,11 @@ TEST_F(AudioViewModelTest, AFileThatCannotBeOpenedStopsLoadingAndTheEngineIsNotS
 {
     platform.bundle.setLoopFiles({ "s1.mp3", "s2.mp3", "s3.mp3" });
     platform.engine.unreadableFiles = { "s2.mp3" };
+    testing::internal::CaptureStderr();
     EXPECT_EQ(build(), "s1.mp3\nUnable to create all players!\n");
+    auto said = "Cannot read the loop s2.mp3: cannot read /bundle/s2.mp3";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("tilebeat: ") + said + "\n");
+    EXPECT_EQ(model->loadError, said);
     EXPECT_EQ(model->players.size(), 1u);
     EXPECT_EQ(model->timePitches.size(), 1u);
     EXPECT_FALSE(platform.engine.called("open s3.mp3"));

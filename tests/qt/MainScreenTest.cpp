@@ -107,6 +107,25 @@ TEST_F(MainScreenTest, ATapWhileTheAudioEngineIsStoppedChangesNothing)
     EXPECT_THAT(activeTiles(), IsEmpty());
 }
 
+TEST_F(MainScreenTest, ALoopThatCannotBeReadIsSaidInTheWindowAndNoTileCanPlay)
+{
+    open(5);
+    EXPECT_FALSE(child<QLabel>("lblLoadError").isVisible());
+
+    platform.engine.unreadableFiles = { "s3.mp3" };
+    testing::internal::CaptureStderr();
+    open(5);
+    testing::internal::GetCapturedStderr();
+    auto& message = child<QLabel>("lblLoadError");
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_EQ(message.text(), "Cannot read the loop s3.mp3: cannot read /bundle/s3.mp3");
+    ASSERT_EQ(grid().visibleCells().size(), 3u);
+    for (auto* tile : grid().visibleCells())
+        EXPECT_FALSE(tile->isEnabled());
+    click(cell(1));
+    EXPECT_FALSE(controller().audioViewModel->firstPlayingIndex());
+}
+
 TEST_F(MainScreenTest, StopClearsTheKeyRebuildsTheGridAndStopsEveryLoop)
 {
     open(5);
