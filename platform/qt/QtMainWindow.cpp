@@ -1,8 +1,11 @@
 #include "platform/qt/QtMainWindow.h"
 
+#include "platform/qt/QtCollectionView.h"
+
 #include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QScreen>
 
 namespace tilebeat {
 
@@ -58,6 +61,19 @@ void QtMainWindow::showRootScreen(
 {
     m_navigationController->pushViewController(std::move(rootController), layoutName);
     show();
+    fitHeightToWholeRows();
+}
+
+void QtMainWindow::fitHeightToWholeRows()
+{
+    // Shown, the grid has laid its tiles out for the window's width.
+    auto* grid = m_navigationController->findChild<QtCollectionView*>();
+    if (!grid)
+        return;
+    int aroundGrid = height() - grid->viewport()->height();
+    int frame = frameGeometry().height() - height();
+    int available = screen()->availableGeometry().height() - frame - aroundGrid;
+    resize(width(), std::max(aroundGrid + grid->heightForWholeRows(available), minimumHeight()));
 }
 
 Size QtMainWindow::bounds() const

@@ -21,7 +21,9 @@ TEST_F(MainScreenTest, OpensAPortraitWindowWithOneTilePerLoopThreeARow)
 {
     open(5);
     EXPECT_EQ(window->windowTitle(), "tilebeat");
-    EXPECT_EQ(window->size(), QSize(400, 720));
+    EXPECT_EQ(window->width(), 400);
+    // The window is as tall as the two rows.
+    EXPECT_EQ(grid().viewport()->height(), cell(4).geometry().bottom() + 1 + 10);
     ASSERT_EQ(grid().visibleCells().size(), 5u);
     EXPECT_TRUE(everyTileShowsItsOwnImage());
     EXPECT_THAT(activeTiles(), IsEmpty());
@@ -164,6 +166,13 @@ TEST_F(MainScreenTest, ManyLoopsScrollAndStillSitThreeARow)
 {
     open(20);
     EXPECT_TRUE(grid().verticalScrollBar()->isVisible());
+    // The screen has no room for every row: the window ends on the last whole row it has room for.
+    auto rowEnd = [&](std::size_t index) { return cell(index).geometry().bottom() + 1 + 10; };
+    auto viewport = grid().viewport()->height();
+    EXPECT_LE(window->frameGeometry().height(), window->screen()->availableGeometry().height());
+    EXPECT_TRUE(viewport == rowEnd(0) || viewport == rowEnd(3) || viewport == rowEnd(6)
+        || viewport == rowEnd(9) || viewport == rowEnd(12))
+        << viewport;
     for (std::size_t row = 0; row < 20; row += 3) {
         EXPECT_EQ(cell(row).x(), 10);
         if (row + 2 < 20) {
@@ -226,6 +235,53 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_THAT(activeTiles(), IsEmpty());
+}
+
+// The theme's amber, which marks the focus.
+bool isAmber(QColor colour)
+{
+    return std::abs(colour.red() - 0xf2) < 12 && std::abs(colour.green() - 0xb3) < 12
+        && std::abs(colour.blue() - 0x5b) < 12;
+}
+
+TEST_F(MainScreenTest, EveryControlShowsARingWhileItHasTheFocus)
+{
+    open(3);
+    for (auto name : { "stopButton", "webBtn", "tempoSlider", "volumeSlider" }) {
+        SCOPED_TRACE(name);
+        auto& control = child<QWidget>(name);
+        // The left edge, half-way down, where a ring passes.
+        auto edge = [&] { return control.grab().toImage().pixelColor(0, control.height() / 2); };
+        child<QWidget>("collectionView").setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(isAmber(edge())) << edge().name().toStdString();
+        control.setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(isAmber(edge())) << edge().name().toStdString();
+    }
+}
+
+TEST_F(MainScreenTest, TheBusyIndicatorIsInTheThemesColours)
+{
+    open(3);
+    auto& navigation = window->navigationController();
+    navigation.navigationBar().setHidden(false);
+    auto& indicator = navigation.navigationBar().busyIndicator();
+    indicator.setVisible(true);
+    QCoreApplication::processEvents();
+    auto& bar = child<QWidget>("busyIndicator");
+    QTest::qWait(100);
+    auto shot = bar.grab().toImage();
+    int amber = 0;
+    // The bright blue of the desktop's default highlight, or anything as blue.
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            auto colour = shot.pixelColor(x, y);
+            amber += isAmber(colour) ? 1 : 0;
+            blue += colour.blue() > colour.red() + 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(amber, 0);
+    EXPECT_EQ(blue, 0);
 }
 
 // A second screen, as the information page is: it shows the navigation bar while it is visible.
