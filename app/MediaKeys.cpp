@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
+#include <cmath>
 
 namespace tilebeat {
 
@@ -66,8 +67,13 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
             auto loop = litLoop(model);
             if (!loop)
                 return std::nullopt;
+            // At the current tempo, in microseconds; none for a file that gave no audio.
+            auto seconds = model.players[*loop]->duration() / model.timePitches[*loop]->rate();
+            std::optional<std::int64_t> length;
+            if (seconds > 0)
+                length = std::llround(seconds * 1e6);
             return MediaTrack {
-                .title = model.loopFileNames[*loop], .length = std::nullopt, .artUrl = tileImageUrl(*loop)
+                .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(*loop)
             };
         },
         .raise =

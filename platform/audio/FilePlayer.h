@@ -31,6 +31,12 @@ public:
     void play(double startSeconds, double endSeconds) override;
     void stop() override;
     bool isPlaying() const override;
+    // A file that could not be decoded after all has no frames, and lasts 0 seconds.
+    double duration() override
+    {
+        auto& decoded = audio();
+        return decoded.sampleRate > 0 ? static_cast<double>(decoded.frameCount()) / decoded.sampleRate : 0;
+    }
 
     // Main thread. Waits for the decoding on first use.
     const DecodedAudio& audio();

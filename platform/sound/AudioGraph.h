@@ -52,6 +52,8 @@ public:
     // Stops at once and reports not playing; does nothing when the player does not play.
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // The file's length at rate 1.0, in seconds; with whole-file buffering, once it is prepared.
+    virtual double duration() = 0;
 };
 
 // Changes the playback rate of its input without changing its pitch.

@@ -292,6 +292,8 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     startWithLoops();
     ASSERT_TRUE(reports("Stopped")) << output();
     EXPECT_EQ(playerctl("metadata mpris:artUrl"), "file://" + (resources->path() / "i3.png").string() + "\n");
+    // Eight seconds at the recorded tempo.
+    EXPECT_EQ(playerctl("metadata mpris:length"), "8000000\n");
     playerctl("volume 0.25");
     EXPECT_EQ(playerctl("volume"), "0.250000\n");
     runCommand(
@@ -303,6 +305,7 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
                          "string:org.mpris.MediaPlayer2.Player string:Rate")
                   .output.find("double 1.25"),
         std::string::npos);
+    EXPECT_EQ(playerctl("metadata mpris:length"), "6400000\n");
 
     auto quit = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
                            "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");

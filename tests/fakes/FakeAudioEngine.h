@@ -45,12 +45,14 @@ struct FakeAudioEngine final : AudioEngine {
             playing = false;
         }
         bool isPlaying() const override { return playing; }
+        double duration() override { return seconds; }
 
         // The loop has rendered its last frame.
         void reachEnd() { playing = false; }
 
         FakeAudioEngine& engine;
         std::string name;
+        double seconds = 2;
         Repetition repetition = Repetition::On;
         Buffering buffering = Buffering::Streaming;
         bool prepared = false;
