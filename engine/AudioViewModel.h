@@ -59,12 +59,17 @@ public:
     // Told after every play, whatever started it (a tap, the remote trigger, the end of an
     // interruption), once the loop is stored as the one last played.
     std::function<void()> loopStarted;
+    // Told on the main thread when a loop reaches the end of its file by itself.
+    std::vector<std::function<void(std::int64_t index)>> loopEndListeners;
 
 private:
     void loadPlayers();
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
+    // The bookkeeping of a loop that started: the log line, the trigger's state, the remembered loop.
+    void notePlaying(std::int64_t index);
+    void handlePlayEvent(std::int64_t index, PlayEvent);
 
     void setupTransportTrigger();
     // Called on the main thread for the outside events.
