@@ -88,6 +88,8 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
     });
     auto changed = [player = m_player.get()] { player->playbackChanged(); };
     trigger->addStateListener(changed);
+    // A loop that ends by itself changes no trigger state: the desktop is told all the same.
+    model.loopEndListeners.push_back([changed](std::int64_t) { changed(); });
     QObject::connect(volume, &QSlider::valueChanged, volume, changed);
     QObject::connect(tempo, &QSlider::valueChanged, tempo, changed);
 }

@@ -316,6 +316,29 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
 }
 
+TEST_F(RemoteControl, TheDesktopIsToldWhenALoopEndsByItself)
+{
+    TemporaryDirectory shortLoops;
+    for (auto& entry : std::filesystem::directory_iterator(resources->path()))
+        std::filesystem::copy(entry.path(), shortLoops.path() / entry.path().filename());
+    writeMp3(shortLoops.path() / "s3.mp3", sine(440, 44100 / 2));
+    start({ "--resources", shortLoops.path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+
+    // What a desktop's applet hears: the signals, not the answers to its questions.
+    auto heard = configuration.path() / "heard.txt";
+    auto listener = runCommand(
+        "(timeout 4 playerctl --player=tilebeat --follow status > " + heard.string() + " 2>&1 &)");
+    ASSERT_EQ(listener.status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playerctl("play");
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(eventually(
+        [&] { return contentOf(heard) == "Stopped\nPlaying\nStopped\n"; }, std::chrono::seconds(5)))
+        << contentOf(heard);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, SleepStopsTheLoopAndWakingPlaysItAgain)
 {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
