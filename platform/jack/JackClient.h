@@ -9,6 +9,7 @@
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/sound/AudioGraph.h"
 
 #include <array>
 #include <atomic>
@@ -59,9 +60,20 @@ public:
     // in order; the state found at opening is no change. A move of the transport is no change.
     enum class TransportChange {
         Started,
+        // Started, and the play answered for the start sounded from the transport's first rolling frame.
+        StartedWithPlay,
         Stopped,
     };
     void addTransportListener(std::function<void(TransportChange)>);
+
+    // With a start listener the client is a slow-sync client of the transport: a start (not a move
+    // while rolling) waits in Starting until the main thread has answered what it plays, and the player
+    // answered then starts from the audio thread on the transport's first rolling frame. Listeners are
+    // told on the notification thread once a start waits; JACK gives up waiting after its sync timeout.
+    void addTransportStartListener(std::function<void()>);
+    // Main thread: the answer to the start that waits, none (null) or a prepared player of the engine
+    // that renders into this client's ports, started through `starts`. Both stay alive for the process.
+    void answerTransportStart(PlayerNode* player, AudioThreadStarts* starts);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -74,7 +86,10 @@ private:
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    static int syncCallback(jack_transport_state_t, jack_position_t*, void* client);
+    bool transportReady(jack_transport_state_t) noexcept;
     void countTransportChange() noexcept;
+    bool startAnsweredPlay() noexcept;
     void deliverNotifications();
     void closeDeadClient();
     void closeWhileLocked();
@@ -100,6 +115,19 @@ private:
     std::atomic<std::uint64_t> m_transportChanges = 0;
     // Read and written by the notification thread only.
     std::uint64_t m_transportChangesTold = 0;
+    // The change whose start sounded the answered play, written before the change is counted.
+    std::atomic<std::uint64_t> m_changeStartedWithPlay = 0;
+    // A start that waits goes from Idle to Asked (the audio thread) to Answered (the main thread), and
+    // back to Idle once the transport rolls or stops.
+    enum class TransportStart {
+        Idle,
+        Asked,
+        Answered,
+    };
+    std::atomic<TransportStart> m_transportStart = TransportStart::Idle;
+    std::atomic<PlayerNode*> m_transportStartPlayer = nullptr;
+    std::atomic<AudioThreadStarts*> m_audioThreadStarts = nullptr;
+    std::atomic<bool> m_transportStartAsked = false;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
@@ -111,6 +139,7 @@ private:
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;
     std::vector<std::function<void(TransportChange)>> m_transportListeners;
+    std::vector<std::function<void()>> m_transportStartListeners;
 };
 
 } // namespace tilebeat
