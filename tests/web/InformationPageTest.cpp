@@ -78,6 +78,8 @@ TEST_F(InformationPageTest, ThePageOpensInsideTheSameWindowAndBackGivesTheGridTh
     QCoreApplication::processEvents();
     auto nativeWindow = window->winId();
     auto geometry = window->geometry();
+    click(cell(1));
+    ASSERT_TRUE(platform.engine.player(1).playing);
 
     openPage(server.address("/"));
     ASSERT_TRUE(waitForIndicatorOff());
@@ -87,10 +89,9 @@ TEST_F(InformationPageTest, ThePageOpensInsideTheSameWindowAndBackGivesTheGridTh
     EXPECT_TRUE(window->isActiveWindow());
 
     // Escape stops on this screen too; Alt+Left goes back at once.
-    testing::internal::CaptureStdout();
     QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(platform.engine.player(1).playing);
     QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(mainScreenIsOnTop());
     EXPECT_EQ(QApplication::focusWidget(), &grid());
 }
