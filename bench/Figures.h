@@ -17,5 +17,7 @@ std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::p
 std::vector<Finding> measureRateChanges(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureEscape(const Fixtures&);
+// Starts a private JACK server of its own.
+std::vector<Finding> measureTransportStart(const Fixtures&);
 
 } // namespace tilebeat
