@@ -78,7 +78,9 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
         },
         .raise =
             [&window] {
-                window.showNormal();
+                // Restored from the taskbar, and left maximised if it was.
+                window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                window.show();
                 window.raise();
                 window.activateWindow();
             },
