@@ -4,6 +4,7 @@
 #include "app/QtLifecycle.h"
 #include "app/SessionManagerClient.h"
 #include "app/TerminationSignals.h"
+#include "app/TransportFollowing.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/qt/QtMainQueue.h"
@@ -64,7 +65,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         auto mainScreen = std::make_unique<ViewController>();
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
-        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
+        letTransportSeePlayback(*loadedMainScreen.audioViewModel);
+        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
         if (session)
             session->follow(*window, loadedMainScreen);
         lifecycle.followWindows();

@@ -16,5 +16,8 @@ std::vector<Finding> measureTapLatency(const Fixtures&);
 std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureRateChanges(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
+std::vector<Finding> measureEscape(const Fixtures&);
+// Starts a private JACK server of its own.
+std::vector<Finding> measureTransportStart(const Fixtures&);
 
 } // namespace tilebeat

@@ -45,6 +45,10 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureRateChanges(fixtures));
     progress("5, memory");
     report.add(measureBankMemory(fixtures, log));
+    progress("6, escape to silence");
+    report.add(measureEscape(fixtures));
+    progress("7, transport start");
+    report.add(measureTransportStart(fixtures));
 
     std::fprintf(table, "\n");
     report.printTable(table);

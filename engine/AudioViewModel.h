@@ -50,15 +50,26 @@ public:
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     // What the desktop shows of each loop (screen readers, media keys): its file name.
     std::vector<std::string> loopFileNames;
+    // Why loading stopped at a loop that cannot be read, naming its file; none when every loop loaded.
+    // The engine is then not started, and no loop can play.
+    std::optional<std::string> loadError;
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;
+    // Told after every play, whatever started it (a tap, the remote trigger, the end of an
+    // interruption), once the loop is stored as the one last played.
+    std::function<void()> loopStarted;
+    // Told on the main thread when a loop reaches the end of its file by itself.
+    std::vector<std::function<void(std::int64_t index)>> loopEndListeners;
 
 private:
     void loadPlayers();
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
+    // The bookkeeping of a loop that started: the log line, the trigger's state, the remembered loop.
+    void notePlaying(std::int64_t index);
+    void handlePlayEvent(std::int64_t index, PlayEvent);
 
     void setupTransportTrigger();
     // Called on the main thread for the outside events.

@@ -48,6 +48,8 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     if (active && m_audioViewModel)
         m_audioViewModel->currentPlayerIndex = row;
 
+    // After a loop that cannot be read, the engine does not run: no tile can play.
+    cell.setEnabled(!m_audioViewModel || !m_audioViewModel->loadError);
     auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
     cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
     return cell;

@@ -27,6 +27,13 @@ void ViewController::viewDidLoad()
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
+    // A loop started from outside the grid (the transport, the media keys, an interruption's end)
+    // shows its tile lit, as a tap does.
+    audioViewModel->loopStarted = [this] { collectionView->reloadData(); };
+    if (audioViewModel->loadError) {
+        lblLoadError->setText(*audioViewModel->loadError);
+        lblLoadError->setHidden(false);
+    }
 }
 
 void ViewController::viewWillAppear(bool animated)

@@ -39,6 +39,8 @@ public:
     Outlet<Slider> volumeSlider { *this, "volumeSlider" };
     Outlet<Label> lblVolume { *this, "lblVolume" };
     Outlet<Label> lblTempo { *this, "lblTempo" };
+    // Says why no loop can play, when a loop could not be read; hidden otherwise.
+    Outlet<Label> lblLoadError { *this, "lblLoadError" };
     std::shared_ptr<AudioViewModel> audioViewModel;
     std::shared_ptr<AudioCellDataSource> audioCollectionDataSource;
     std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 #include <iostream>
 #include <unistd.h>
 
@@ -29,27 +30,38 @@ public:
     {
     }
 
-    QString playbackStatus() const { return controls.reportsPlaying() ? "Playing" : "Stopped"; }
+    QString playbackStatus() const { return controls.isPlaying() ? "Playing" : "Stopped"; }
     QVariantMap metadata() const
     {
-        auto fileName = controls.currentLoopFileName();
-        if (!fileName)
+        auto track = controls.track();
+        if (!track)
             return { { "mpris:trackid", QVariant::fromValue(QDBusObjectPath(noTrack)) } };
-        return { { "mpris:trackid", QVariant::fromValue(QDBusObjectPath(currentLoopTrack)) },
-            { "xesam:title", QString::fromStdString(*fileName) } };
+        QVariantMap described { { "mpris:trackid", QVariant::fromValue(QDBusObjectPath(currentLoopTrack)) },
+            { "xesam:title", QString::fromStdString(track->title) } };
+        if (track->length)
+            described.insert("mpris:length", qlonglong { *track->length });
+        if (track->artUrl)
+            described.insert("mpris:artUrl", QString::fromStdString(*track->artUrl));
+        return described;
+    }
+
+    // What the desktop shows, by property name.
+    QVariantMap shownProperties() const
+    {
+        return { { "PlaybackStatus", playbackStatus() }, { "Metadata", metadata() },
+            { "CanPlay", controls.canPlay() }, { "Volume", controls.volume.value() },
+            { "Rate", controls.rate.value() } };
     }
 
     void tellChanges()
     {
         QVariantMap changed;
-        if (auto status = playbackStatus(); status != shownStatus) {
-            shownStatus = status;
-            changed.insert("PlaybackStatus", status);
+        auto current = shownProperties();
+        for (auto property = current.begin(); property != current.end(); ++property) {
+            if (shown.value(property.key()) != property.value())
+                changed.insert(property.key(), property.value());
         }
-        if (auto current = metadata(); current != shownMetadata) {
-            shownMetadata = current;
-            changed.insert("Metadata", current);
-        }
+        shown = current;
         if (changed.isEmpty())
             return;
         auto signal
@@ -61,8 +73,7 @@ public:
     MediaControls controls;
     bool registered = false;
     // What the desktop was last told.
-    QString shownStatus;
-    QVariantMap shownMetadata;
+    QVariantMap shown;
 };
 
 namespace {
@@ -70,8 +81,8 @@ namespace {
 class RootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(bool CanQuit READ no)
-    Q_PROPERTY(bool CanRaise READ no)
+    Q_PROPERTY(bool CanQuit READ yes)
+    Q_PROPERTY(bool CanRaise READ yes)
     Q_PROPERTY(bool HasTrackList READ no)
     Q_PROPERTY(QString Identity READ identity)
     Q_PROPERTY(QString DesktopEntry READ desktopEntry)
@@ -79,11 +90,13 @@ class RootAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedMimeTypes READ none)
 
 public:
-    explicit RootAdaptor(QObject& object)
+    explicit RootAdaptor(MprisMediaPlayer::Object& object)
         : QDBusAbstractAdaptor(&object)
+        , m_object(object)
     {
     }
 
+    bool yes() const { return true; }
     bool no() const { return false; }
     QString identity() const { return "tilebeat"; }
     // The installed desktop entry, without its ".desktop".
@@ -91,8 +104,15 @@ public:
     QStringList none() const { return {}; }
 
 public slots:
-    void Raise() { }
-    void Quit() { }
+    void Raise() { m_object.controls.raise(); }
+    // Answered before the application quits, so that the caller hears back.
+    void Quit()
+    {
+        QTimer::singleShot(0, &m_object, [object = &m_object] { object->controls.quit(); });
+    }
+
+private:
+    MprisMediaPlayer::Object& m_object;
 };
 
 class PlayerAdaptor final : public QDBusAbstractAdaptor {
@@ -100,14 +120,14 @@ class PlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Rate READ one)
-    Q_PROPERTY(double MinimumRate READ one)
-    Q_PROPERTY(double MaximumRate READ one)
-    Q_PROPERTY(double Volume READ one)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ no)
     Q_PROPERTY(bool CanGoPrevious READ no)
-    Q_PROPERTY(bool CanPlay READ yes)
+    Q_PROPERTY(bool CanPlay READ canPlay)
     Q_PROPERTY(bool CanPause READ yes)
     Q_PROPERTY(bool CanSeek READ no)
     Q_PROPERTY(bool CanControl READ yes)
@@ -121,7 +141,19 @@ public:
 
     QString playbackStatus() const { return m_object.playbackStatus(); }
     QVariantMap metadata() const { return m_object.metadata(); }
-    double one() const { return 1.0; }
+    double rate() const { return m_object.controls.rate.value(); }
+    double minimumRate() const { return m_object.controls.rate.minimum; }
+    double maximumRate() const { return m_object.controls.rate.maximum; }
+    // A rate of 0 is a pause, as MPRIS has it.
+    void setRate(double rate)
+    {
+        if (rate == 0)
+            return Pause();
+        moveWithin(m_object.controls.rate, rate);
+    }
+    double volume() const { return m_object.controls.volume.value(); }
+    void setVolume(double volume) { moveWithin(m_object.controls.volume, volume); }
+    bool canPlay() const { return m_object.controls.canPlay(); }
     qlonglong position() const { return 0; }
     bool yes() const { return true; }
     bool no() const { return false; }
@@ -149,6 +181,12 @@ signals:
     void Seeked(qlonglong position);
 
 private:
+    void moveWithin(const MediaSlider& slider, double value)
+    {
+        slider.moveTo(std::clamp(value, slider.minimum, slider.maximum));
+        m_object.tellChanges();
+    }
+
     MprisMediaPlayer::Object& m_object;
 };
 
@@ -169,8 +207,7 @@ MprisMediaPlayer::MprisMediaPlayer(MediaControls controls)
     if (!bus.registerService(serviceName))
         bus.registerService(QString(serviceName) + ".instance" + QString::number(getpid()));
     m_object->registered = true;
-    m_object->shownStatus = m_object->playbackStatus();
-    m_object->shownMetadata = m_object->metadata();
+    m_object->shown = m_object->shownProperties();
 }
 
 MprisMediaPlayer::~MprisMediaPlayer() = default;

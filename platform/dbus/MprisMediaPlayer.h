@@ -5,9 +5,12 @@
 // play, pause and stop keys to it, and show what it reports.
 //
 // PlayPause toggles; Play toggles only when nothing plays, Pause only when something does; Stop stops.
-// PlaybackStatus is "Playing" or "Stopped", Metadata names the current loop's file. Tracks, seeking,
-// rate, volume, raising and quitting are not offered. Without a session bus it says so once on standard
-// error and does nothing else. Needs a running QCoreApplication; everything happens on the main thread.
+// PlaybackStatus is "Playing" while a loop sounds, else "Stopped". Metadata names the lit loop: its
+// file, its length at the current tempo and its tile's image; with no lit loop there is no track.
+// CanPlay is false while there is no loop to play. Raise and Quit act on the window; Volume and Rate
+// are the volume and tempo sliders, within the tempo slider's range. Tracks and seeking are not
+// offered. Without a session bus it says so once on standard error and does nothing else. Needs a
+// running QCoreApplication; everything happens on the main thread.
 
 #include <functional>
 #include <memory>
@@ -15,6 +18,24 @@
 #include <string>
 
 namespace tilebeat {
+
+// The loop that the desktop shows as the track.
+struct MediaTrack {
+    std::string title;
+    // Microseconds, at the current tempo.
+    std::optional<std::int64_t> length;
+    // A file: address of its tile's image, if it has one.
+    std::optional<std::string> artUrl;
+};
+
+// A slider that the desktop reads and moves.
+struct MediaSlider {
+    std::function<double()> value;
+    // Moves the slider as the user would, to `value` within its range.
+    std::function<void(double value)> moveTo;
+    double minimum = 0;
+    double maximum = 1;
+};
 
 // What the media keys act on, and what they show. Called on the main thread.
 struct MediaControls {
@@ -24,10 +45,14 @@ struct MediaControls {
     std::function<void()> stop;
     // A loop sounds now, so a toggle would stop.
     std::function<bool()> isPlaying;
-    // The remote trigger's state is 1 (playing). It stays so after a loop ends by itself.
-    std::function<bool()> reportsPlaying;
-    // The file name of the loop that a toggle would play, if any.
-    std::function<std::optional<std::string>()> currentLoopFileName;
+    // There is a loop that a toggle would play.
+    std::function<bool()> canPlay;
+    std::function<std::optional<MediaTrack>()> track;
+    // Brings the window up, and quits as the window's close does.
+    std::function<void()> raise;
+    std::function<void()> quit;
+    MediaSlider volume;
+    MediaSlider rate;
 };
 
 class MprisMediaPlayer {
@@ -39,7 +64,7 @@ public:
     MprisMediaPlayer& operator=(const MprisMediaPlayer&) = delete;
 
     // Tells the desktop what changed since the last call, once the event loop is back: the action
-    // that changed the state (a tap, a remote toggle) has finished by then.
+    // that changed the state (a tap, a remote toggle, a slider's move) has finished by then.
     void playbackChanged();
 
     class Object;

@@ -27,9 +27,9 @@ void JackClient::deliverNotifications()
             continue;
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
-        for (auto changes = m_transportChanges.load(); m_transportChangesTold != changes;
-             ++m_transportChangesTold)
-            notify(m_transportListeners);
+        tellTransportChanges();
+        if (m_transportStartAsked.exchange(false))
+            notify(m_transportStartListeners);
         if (m_shutdownPending.exchange(false)) {
             notify(m_shutdownListeners);
             closeDeadClient();
@@ -78,6 +78,13 @@ std::optional<Error> JackClient::open()
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
     jack_on_info_shutdown(m_client, shutdownCallback, this);
+    bool followsStarts = false;
+    {
+        std::lock_guard listenersGuard(m_listenersLock);
+        followsStarts = !m_transportStartListeners.empty();
+    }
+    if (followsStarts)
+        jack_set_sync_callback(m_client, syncCallback, this);
     return std::nullopt;
 }
 
@@ -158,10 +165,50 @@ void JackClient::addShutdownListener(std::function<void()> listener)
     m_shutdownListeners.push_back(std::move(listener));
 }
 
-void JackClient::addTransportListener(std::function<void()> listener)
+void JackClient::addTransportListener(std::function<void(TransportChange)> listener)
 {
     std::lock_guard guard(m_listenersLock);
     m_transportListeners.push_back(std::move(listener));
+}
+
+void JackClient::addTransportStartListener(std::function<void()> listener)
+{
+    {
+        std::lock_guard guard(m_listenersLock);
+        m_transportStartListeners.push_back(std::move(listener));
+    }
+    std::lock_guard guard(m_clientLock);
+    if (isOpen())
+        jack_set_sync_callback(m_client, syncCallback, this);
+}
+
+void JackClient::answerTransportStart(PlayerNode* player, AudioThreadStarts* starts)
+{
+    m_transportStartPlayer = player;
+    m_audioThreadStarts = starts;
+    // An answer that comes after JACK gave up waiting is for no start.
+    auto asked = TransportStart::Asked;
+    m_transportStart.compare_exchange_strong(asked, TransportStart::Answered);
+}
+
+void JackClient::tellTransportChanges()
+{
+    auto latest = m_transportChanges.load();
+    auto changes = latest >> 1;
+    bool rollingAfterLatest = (latest & 1) != 0;
+    auto startedWithPlay = m_changeStartedWithPlay.load();
+    std::lock_guard guard(m_listenersLock);
+    for (; m_transportChangesTold != changes; ++m_transportChangesTold) {
+        // The transport alternates between stopped and rolling, so each change's side follows from the
+        // latest one.
+        auto change = m_transportChangesTold + 1;
+        bool rolling = ((changes - change) % 2 == 0) == rollingAfterLatest;
+        auto told = !rolling            ? TransportChange::Stopped
+            : change == startedWithPlay ? TransportChange::StartedWithPlay
+                                        : TransportChange::Started;
+        for (auto& listener : m_transportListeners)
+            listener(told);
+    }
 }
 
 void JackClient::notify(const std::vector<std::function<void()>>& listeners)
@@ -192,11 +239,45 @@ void JackClient::countTransportChange() noexcept
         return;
     auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;
     if (m_transport != Transport::Unknown && transport != m_transport) {
-        m_transportChanges.fetch_add(1);
+        auto changes = (m_transportChanges.load(std::memory_order_relaxed) >> 1) + 1;
+        if (transport == Transport::Rolling && startAnsweredPlay())
+            m_changeStartedWithPlay = changes;
+        m_transportChanges.store(changes << 1 | (transport == Transport::Rolling ? 1 : 0));
         // Waking the notification thread neither blocks nor allocates.
         sem_post(&m_notificationsWaiting);
     }
     m_transport = transport;
+    m_transportStart = TransportStart::Idle;
+}
+
+bool JackClient::startAnsweredPlay() noexcept
+{
+    // Only an engine that renders in this callback can start on this cycle's first frame.
+    if (m_transportStart.load() != TransportStart::Answered || !m_processHandler.load())
+        return false;
+    auto* player = m_transportStartPlayer.exchange(nullptr);
+    auto* starts = m_audioThreadStarts.load();
+    return player && starts && starts->startPlay(*player, 0);
+}
+
+int JackClient::syncCallback(jack_transport_state_t state, jack_position_t*, void* client)
+{
+    return static_cast<JackClient*>(client)->transportReady(state) ? 1 : 0;
+}
+
+bool JackClient::transportReady(jack_transport_state_t state) noexcept
+{
+    // Called on the process thread before the cycle. A stopped transport that moves, and a rolling one
+    // that moves (it passes through Starting), are ready at once: only a start waits for its answer.
+    if (state != JackTransportStarting || m_transport == Transport::Rolling)
+        return true;
+    auto idle = TransportStart::Idle;
+    if (m_transportStart.compare_exchange_strong(idle, TransportStart::Asked)) {
+        m_transportStartAsked = true;
+        sem_post(&m_notificationsWaiting);
+        return false;
+    }
+    return m_transportStart.load() == TransportStart::Answered;
 }
 
 void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* client)

@@ -9,6 +9,7 @@
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/sound/AudioGraph.h"
 #include "platform/sound/OutputConnection.h"
 
 #include <array>
@@ -60,9 +61,24 @@ public:
     // together may be told once, except those of the transport.
     void addPortConnectionListener(std::function<void()>);
     void addShutdownListener(std::function<void()>);
-    // Told once for each change of the transport between stopped and rolling while the client is open;
-    // the state found at opening is no change.
-    void addTransportListener(std::function<void()>);
+    // Told once for each change of the transport between stopped and rolling while the client is open,
+    // in order; the state found at opening is no change. A move of the transport is no change.
+    enum class TransportChange {
+        Started,
+        // Started, and the play answered for the start sounded from the transport's first rolling frame.
+        StartedWithPlay,
+        Stopped,
+    };
+    void addTransportListener(std::function<void(TransportChange)>);
+
+    // With a start listener the client is a slow-sync client of the transport: a start (not a move
+    // while rolling) waits in Starting until the main thread has answered what it plays, and the player
+    // answered then starts from the audio thread on the transport's first rolling frame. Listeners are
+    // told on the notification thread once a start waits; JACK gives up waiting after its sync timeout.
+    void addTransportStartListener(std::function<void()>);
+    // Main thread: the answer to the start that waits, none (null) or a prepared player of the engine
+    // that renders into this client's ports, started through `starts`. Both stay alive for the process.
+    void answerTransportStart(PlayerNode* player, AudioThreadStarts* starts);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -75,11 +91,15 @@ private:
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    static int syncCallback(jack_transport_state_t, jack_position_t*, void* client);
+    bool transportReady(jack_transport_state_t) noexcept;
     void countTransportChange() noexcept;
+    bool startAnsweredPlay() noexcept;
     void deliverNotifications();
     void closeDeadClient();
     void closeWhileLocked();
     void notify(const std::vector<std::function<void()>>&);
+    void tellTransportChanges();
     void connectToPlaybackPorts();
 
     std::mutex m_clientLock;
@@ -97,9 +117,24 @@ private:
     };
     // Written by the process callback only, and reset while the client is not active.
     Transport m_transport = Transport::Unknown;
+    // The count of changes, shifted left by one, with the lowest bit set while rolling: the state after
+    // the latest change, written with its count in one store so that the two always agree.
     std::atomic<std::uint64_t> m_transportChanges = 0;
     // Read and written by the notification thread only.
     std::uint64_t m_transportChangesTold = 0;
+    // The change whose start sounded the answered play, written before the change is counted.
+    std::atomic<std::uint64_t> m_changeStartedWithPlay = 0;
+    // A start that waits goes from Idle to Asked (the audio thread) to Answered (the main thread), and
+    // back to Idle once the transport rolls or stops.
+    enum class TransportStart {
+        Idle,
+        Asked,
+        Answered,
+    };
+    std::atomic<TransportStart> m_transportStart = TransportStart::Idle;
+    std::atomic<PlayerNode*> m_transportStartPlayer = nullptr;
+    std::atomic<AudioThreadStarts*> m_audioThreadStarts = nullptr;
+    std::atomic<bool> m_transportStartAsked = false;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
@@ -110,7 +145,8 @@ private:
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_connectionListeners;
     std::vector<std::function<void()>> m_shutdownListeners;
-    std::vector<std::function<void()>> m_transportListeners;
+    std::vector<std::function<void(TransportChange)>> m_transportListeners;
+    std::vector<std::function<void()>> m_transportStartListeners;
 };
 
 } // namespace tilebeat

@@ -18,12 +18,29 @@ void JackInterAppAudioController::addTrigger(std::shared_ptr<Trigger> trigger)
     m_triggers.push_back(std::static_pointer_cast<SystemTrigger>(std::move(trigger)));
 }
 
-void JackInterAppAudioController::firePlayToggles()
+void JackInterAppAudioController::followTransport(JackClient::TransportChange change)
 {
+    // The play of a start that sounded from the transport's first frame is the loop engine's already.
+    if (change == JackClient::TransportChange::StartedWithPlay)
+        return;
+    bool started = change == JackClient::TransportChange::Started;
     for (auto& trigger : m_triggers) {
-        if (trigger->type() == SystemTriggerType::PlayToggle)
+        if (trigger->type() == SystemTriggerType::PlayToggle && trigger->sounds() != started)
             trigger->fire();
     }
+}
+
+void JackInterAppAudioController::answerTransportStart()
+{
+    for (auto& trigger : m_triggers) {
+        if (trigger->type() != SystemTriggerType::PlayToggle)
+            continue;
+        if (auto* player = trigger->startingPlayer()) {
+            JackClient::the().answerTransportStart(player, &AudioEngine::shared().audioThreadStarts());
+            return;
+        }
+    }
+    JackClient::the().answerTransportStart(nullptr, nullptr);
 }
 
 void JackInterAppAudioController::setConnectionPanelPosition(int position)
@@ -37,27 +54,29 @@ void JackInterAppAudioController::startNetworkCommunications()
         return;
     m_started = true;
 
-    // JACK tells on its notification thread; the controller is only touched on the main thread, and
-    // may be gone by then (listeners of the process's client are never removed).
-    auto refreshLater = [weakSelf = weak_from_this()] {
-        MainQueue::shared().async([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->refreshConnected();
-        });
+    // JACK tells on its notification thread; the controller is only touched on the main thread. The
+    // listeners of the process's client stay for the life of the process: those of a controller that
+    // is gone do nothing.
+    auto onMainThread = [weakSelf = weak_from_this()](auto action) {
+        return [weakSelf, action](auto... told) {
+            if (weakSelf.expired())
+                return;
+            MainQueue::shared().async([weakSelf, action, told...] {
+                if (auto self = weakSelf.lock())
+                    action(*self, told...);
+            });
+        };
     };
+    auto refreshLater = onMainThread([](JackInterAppAudioController& self) { self.refreshConnected(); });
     auto& client = JackClient::the();
     client.addPortConnectionListener(refreshLater);
     client.addShutdownListener(refreshLater);
-    client.addTransportListener([weakSelf = weak_from_this()] {
-        // The client's listeners stay for the life of the process: one of a controller that is gone
-        // does nothing.
-        if (weakSelf.expired())
-            return;
-        MainQueue::shared().async([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->firePlayToggles();
-        });
-    });
+    client.addTransportListener(
+        onMainThread([](JackInterAppAudioController& self, JackClient::TransportChange change) {
+            self.followTransport(change);
+        }));
+    client.addTransportStartListener(
+        onMainThread([](JackInterAppAudioController& self) { self.answerTransportStart(); }));
 
     // No server is no error: the controller then stays disconnected.
     if (client.open().has_value() || client.activate().has_value())

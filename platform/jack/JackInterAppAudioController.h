@@ -7,10 +7,15 @@
 // carried to the main queue, where the flag is read again from the server and observers are told, and
 // the ports are named again if they lost their names.
 // Without a JACK server the controller works and is never connected.
-// Its triggers are the service's system triggers: each change of the JACK transport between stopped
-// and rolling fires every play-toggle trigger once, on the main thread. tilebeat never moves the
-// transport, so every change comes from another client (a DAW's play and stop buttons, jack_transport).
+// Its triggers are the service's system triggers. The play-toggle triggers follow the JACK transport,
+// on the main thread: a start fires one when nothing of it sounds, a stop when something does, and a
+// change that agrees with what sounds does nothing (so a loop that ended by itself is not started
+// again by the transport's stop). While a start waits for tilebeat (a slow-sync client), the first
+// trigger that names a starting player has it start on the transport's first rolling frame, through
+// the audio engine; the start then fires nothing. tilebeat never moves the transport, so every change
+// comes from another client (a DAW's play and stop buttons, jack_transport).
 
+#include "platform/jack/JackClient.h"
 #include "platform/jack/JackSenderPort.h"
 #include "platform/jack/SystemTrigger.h"
 #include "platform/sound/InterAppAudio.h"
@@ -36,7 +41,8 @@ private:
     void nameOutputPorts() const;
     void refreshConnected();
     bool outputReachesAnotherApplication() const;
-    void firePlayToggles();
+    void followTransport(JackClient::TransportChange);
+    void answerTransportStart();
 
     std::shared_ptr<JackSenderPort> m_senderPort;
     std::vector<std::shared_ptr<SystemTrigger>> m_triggers;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace tilebeat {
 
@@ -109,6 +110,18 @@ void QtCollectionView::layOutCells()
         m_cells[row]->show();
     }
     showFocus();
+}
+
+int QtCollectionView::heightForWholeRows(int available) const
+{
+    auto bottomInset = static_cast<int>(std::ceil(m_layout.sectionInset().bottom));
+    int tallest = 0;
+    for (const auto& frame : m_frames) {
+        int rowEnd = frame.bottom() + 1 + bottomInset;
+        if (rowEnd <= available || tallest == 0)
+            tallest = std::max(tallest, rowEnd);
+    }
+    return tallest > 0 ? tallest : m_layout.contentHeight();
 }
 
 bool QtCollectionView::viewportEvent(QEvent* event)

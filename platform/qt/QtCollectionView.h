@@ -39,6 +39,10 @@ public:
     // The cells on show, in item order.
     const std::vector<QtCollectionViewCell*>& visibleCells() const { return m_cells; }
     std::int64_t focusedItem() const { return m_focusedItem; }
+    // The tallest height of the grid, at most `available`, that ends just after a whole row of the
+    // current arrangement: the height of every row when they fit, and at least the first row's (the
+    // insets alone without items).
+    int heightForWholeRows(int available) const;
 
 protected:
     bool viewportEvent(QEvent*) override;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QShortcut>
 #include <QUiLoader>
 #include <map>
 #include <vector>
@@ -164,6 +165,21 @@ void connectActions(QWidget& root, ViewControllerBase& controller, std::string_v
     }
 }
 
+// A button's own shortcut shows the button pressed for a moment before it clicks. The layout's shortcuts
+// click at once instead, wherever the focus is in the window, also while another screen covers theirs.
+void makeShortcutsImmediate(QWidget& root)
+{
+    for (auto* button : root.findChildren<QAbstractButton*>()) {
+        auto keys = button->shortcut();
+        if (keys.isEmpty())
+            continue;
+        button->setShortcut({});
+        auto* shortcut = new QShortcut(keys, root.window());
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        QObject::connect(button, &QObject::destroyed, shortcut, &QObject::deleteLater);
+    }
+}
+
 } // namespace
 
 QtLayoutLoader::QtLayoutLoader(std::filesystem::path resourcesDirectory)
@@ -192,6 +208,7 @@ QWidget* QtLayoutLoader::loadScreen(
         return viewOf(root->objectName() == objectName ? root : root->findChild<QWidget*>(objectName));
     });
     connectActions(*root, controller, layoutName);
+    makeShortcutsImmediate(*root);
     return root;
 }
 

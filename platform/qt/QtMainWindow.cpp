@@ -1,6 +1,11 @@
 #include "platform/qt/QtMainWindow.h"
 
+#include "platform/qt/QtCollectionView.h"
+
 #include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QScreen>
 
 namespace tilebeat {
 
@@ -19,6 +24,8 @@ QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
 
+    composeWithOpenGLFromTheStart();
+
     Screen::install(this);
     ImageLibrary::install(&m_images);
     NetworkActivityIndicator::install(&m_navigationController->navigationBar().busyIndicator());
@@ -34,11 +41,39 @@ QtMainWindow::~QtMainWindow()
     Screen::install(nullptr);
 }
 
+void QtMainWindow::composeWithOpenGLFromTheStart()
+{
+    // A widget drawn by OpenGL (the information page's web view is one) turns on OpenGL composition
+    // for its whole window, and a window shown without it is then destroyed and made again: a new
+    // native window, at another place, without the keyboard. A hidden one from the start makes the
+    // window composed so at once, where the platform composes with OpenGL at all.
+    auto* shared = QOpenGLContext::globalShareContext();
+    if (!shared || !shared->isValid())
+        return;
+    auto* composition = new QOpenGLWidget(this);
+    composition->setObjectName("openGLComposition");
+    composition->setFixedSize(0, 0);
+    composition->hide();
+}
+
 void QtMainWindow::showRootScreen(
     std::string_view layoutName, std::unique_ptr<ViewControllerBase> rootController)
 {
     m_navigationController->pushViewController(std::move(rootController), layoutName);
     show();
+    fitHeightToWholeRows();
+}
+
+void QtMainWindow::fitHeightToWholeRows()
+{
+    // Shown, the grid has laid its tiles out for the window's width.
+    auto* grid = m_navigationController->findChild<QtCollectionView*>();
+    if (!grid)
+        return;
+    int aroundGrid = height() - grid->viewport()->height();
+    int frame = frameGeometry().height() - height();
+    int available = screen()->availableGeometry().height() - frame - aroundGrid;
+    resize(width(), std::max(aroundGrid + grid->heightForWholeRows(available), minimumHeight()));
 }
 
 Size QtMainWindow::bounds() const

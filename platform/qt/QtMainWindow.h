@@ -25,6 +25,7 @@ namespace tilebeat {
 class QtMainWindow final : public QMainWindow, public Screen {
 public:
     static constexpr int initialWidth = 400;
+    // Until the grid's rows are known.
     static constexpr int initialHeight = 720;
 
     // The layouts, images and style sheet come from `resourcesDirectory`.
@@ -32,7 +33,8 @@ public:
     ~QtMainWindow() override;
 
     QtNavigationController& navigationController() { return *m_navigationController; }
-    // Makes `rootController` with the layout `layoutName` the first screen, and shows the window.
+    // Makes `rootController` with the layout `layoutName` the first screen, and shows the window, its
+    // height ending on a whole row of the screen's grid.
     void showRootScreen(std::string_view layoutName, std::unique_ptr<ViewControllerBase> rootController);
 
     Size bounds() const override;
@@ -41,6 +43,11 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void composeWithOpenGLFromTheStart();
+    // Makes the window as tall as the root screen's grid with every row, or with as many whole rows as
+    // the screen has room for, so that no row shows cut.
+    void fitHeightToWholeRows();
+
     QtImageLibrary m_images;
     QtNavigationController* m_navigationController;
 };

@@ -1,6 +1,7 @@
 #include "platform/qt/QtNavigationBar.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 
 namespace tilebeat {
 
@@ -16,7 +17,10 @@ QtNavigationBar::QtNavigationBar(QWidget* parent)
     m_backButton->setObjectName("backButton");
     m_backButton->setText(QString::fromUtf8("\u2039 Back"));
     m_backButton->setAccessibleName("Back");
-    m_backButton->setShortcut(QKeySequence::Back);
+    // A shortcut of its own rather than the button's, which would show the button pressed for a moment
+    // first; it acts while the button shows.
+    auto* back = new QShortcut(QKeySequence::Back, m_backButton);
+    connect(back, &QShortcut::activated, m_backButton, &QToolButton::click);
     m_title->setObjectName("navigationTitle");
     m_title->setAlignment(Qt::AlignCenter);
     // A range of 0 to 0 makes the bar show activity without progress.

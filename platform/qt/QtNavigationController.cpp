@@ -95,10 +95,28 @@ ViewControllerBase* QtNavigationController::topViewController() const
     return m_screens.empty() ? nullptr : m_screens.back().controller.get();
 }
 
+namespace {
+
+// The keyboard starts on the first control of a screen that comes on top, in its tab order (the
+// grid, on the main screen), as the focus of the screen that went would otherwise be lost.
+void focusFirstControl(QWidget& screen)
+{
+    for (auto* widget = screen.nextInFocusChain(); widget != &screen; widget = widget->nextInFocusChain()) {
+        if (screen.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && widget->isVisibleTo(&screen)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void QtNavigationController::showTop()
 {
     auto& top = m_screens.back();
     m_stack->setCurrentWidget(top.root);
+    focusFirstControl(*top.root);
     m_bar->setTitle(top.root->windowTitle());
     m_bar->backButton().setVisible(m_screens.size() > 1);
 }

@@ -30,6 +30,8 @@ public:
     {
         this->setAccessibleName(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     }
+    void setHidden(bool hidden) override { Widget::setHidden(hidden); }
+    void setEnabled(bool enabled) override { Widget::setEnabled(enabled); }
 };
 
 } // namespace tilebeat

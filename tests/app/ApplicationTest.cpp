@@ -76,11 +76,16 @@ protected:
         ASSERT_EQ(posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, arguments.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
-    // Ends the application with `signalNumber` and returns its exit status; -1 when it did not exit by
-    // itself within a few seconds.
+    // Ends the application with `signalNumber` and returns its exit status.
     int stop(int signalNumber)
     {
         kill(m_pid, signalNumber);
+        return waitForExit();
+    }
+    // Waits for the application to exit by itself and returns its exit status; -1 when it did not within
+    // a few seconds.
+    int waitForExit()
+    {
         int status = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (waitpid(m_pid, &status, WNOHANG) != m_pid) {
@@ -124,6 +129,22 @@ TEST_F(Application, PublishesItsPortsAndEndsCleanlyOnATerminationSignal)
         EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
         EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
     }
+}
+
+TEST_F(Application, SaysWhichLoopCannotBeReadAndWhy)
+{
+    TemporaryDirectory resources;
+    for (auto& entry : std::filesystem::directory_iterator(TILEBEAT_SOURCE_RESOURCES))
+        std::filesystem::copy(entry.path(), resources.path() / entry.path().filename());
+    std::ofstream(resources.path() / "s2.mp3", std::ios::trunc) << "not an mp3 file";
+    start({ "--resources", resources.path().string(), "--audio", "null" });
+    auto output = [&] { return contentOf(configuration.path() / "output.txt"); };
+    EXPECT_TRUE(eventually(
+        [&] { return output().find("tilebeat: Cannot read the loop s2.mp3: ") != std::string::npos; },
+        std::chrono::seconds(10)))
+        << output();
+    EXPECT_NE(output().find("s1.mp3\nUnable to create all players!\n"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
@@ -282,6 +303,58 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     EXPECT_TRUE(plays(2)) << output();
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
+{
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(playerctl("metadata mpris:artUrl"), "file://" + (resources->path() / "i3.png").string() + "\n");
+    // Eight seconds at the recorded tempo.
+    EXPECT_EQ(playerctl("metadata mpris:length"), "8000000\n");
+    playerctl("volume 0.25");
+    EXPECT_EQ(playerctl("volume"), "0.250000\n");
+    runCommand(
+        "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Rate "
+        "variant:double:1.25");
+    EXPECT_NE(runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                         "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                         "string:org.mpris.MediaPlayer2.Player string:Rate")
+                  .output.find("double 1.25"),
+        std::string::npos);
+    EXPECT_EQ(playerctl("metadata mpris:length"), "6400000\n");
+
+    auto quit = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                           "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_EQ(waitForExit(), 0) << output();
+    auto defaults = contentOf(defaultsFile());
+    EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
+}
+
+TEST_F(RemoteControl, TheDesktopIsToldWhenALoopEndsByItself)
+{
+    TemporaryDirectory shortLoops;
+    for (auto& entry : std::filesystem::directory_iterator(resources->path()))
+        std::filesystem::copy(entry.path(), shortLoops.path() / entry.path().filename());
+    writeMp3(shortLoops.path() / "s3.mp3", sine(440, 44100 / 2));
+    start({ "--resources", shortLoops.path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+
+    // What a desktop's applet hears: the signals, not the answers to its questions.
+    auto heard = configuration.path() / "heard.txt";
+    auto listener = runCommand(
+        "(timeout 4 playerctl --player=tilebeat --follow status > " + heard.string() + " 2>&1 &)");
+    ASSERT_EQ(listener.status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playerctl("play");
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(eventually(
+        [&] { return contentOf(heard) == "Stopped\nPlaying\nStopped\n"; }, std::chrono::seconds(5)))
+        << contentOf(heard);
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 

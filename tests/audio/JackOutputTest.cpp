@@ -5,12 +5,12 @@
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3Decoder.h"
 #include "platform/core/InProcessNotificationCenter.h"
-#include "platform/jack/JackLibrary.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/RecordingClient.h"
 #include "tests/support/TestAudio.h"
 
 #include <atomic>
@@ -22,53 +22,6 @@ using namespace tilebeat;
 namespace {
 
 constexpr std::size_t loopFrames = 44100 / 2 + 99;
-
-// Another client of the server, which records what reaches its input port.
-class Recorder {
-public:
-    Recorder()
-        : m_samples(10 * 44100)
-    {
-        m_client = openJackClient("recorder");
-        if (!m_client)
-            throw std::runtime_error("no recording client");
-        m_input = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(m_client, process, this);
-        jack_activate(m_client);
-    }
-    ~Recorder()
-    {
-        jack_deactivate(m_client);
-        closeJackClient(m_client);
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-    void listenTo(const char* port) { jack_connect(m_client, port, jack_port_name(m_input)); }
-    std::size_t recordedFrames() const { return m_recordedFrames.load(); }
-    std::vector<float> recorded() const
-    {
-        return { m_samples.begin(),
-            m_samples.begin() + static_cast<std::ptrdiff_t>(m_recordedFrames.load()) };
-    }
-
-private:
-    static int process(jack_nframes_t frames, void* recorder)
-    {
-        auto& self = *static_cast<Recorder*>(recorder);
-        auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_input, frames));
-        auto at = self.m_recordedFrames.load();
-        auto count = std::min<std::size_t>(frames, self.m_samples.size() - at);
-        std::copy_n(input, count, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));
-        self.m_recordedFrames.store(at + count);
-        return 0;
-    }
-
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_input = nullptr;
-    std::vector<float> m_samples;
-    std::atomic<std::size_t> m_recordedFrames = 0;
-};
 
 // Where `loop` starts in `recorded`, if it is there whole.
 std::optional<std::size_t> findLoop(const std::vector<float>& recorded, const std::vector<float>& loop)
@@ -116,7 +69,7 @@ protected:
     // Plays the loop and checks that the recording client heard all of it, bit for bit.
     void playAndHear()
     {
-        Recorder recorder;
+        RecordingClient recorder;
         recorder.listenTo("tilebeat:out_1");
         player->play(0, 0);
         EXPECT_TRUE(player->isPlaying());

@@ -62,7 +62,7 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
     EXPECT_TRUE(engine.isRunning());
     EXPECT_THAT(types, ElementsAre(1, 0));
 
-    engine.stop();
+    EXPECT_FALSE(engine.stop().has_value());
     MainQueue::install(nullptr);
     NotificationCenter::install(nullptr);
 }

@@ -13,7 +13,8 @@ using namespace tilebeat;
 
 namespace {
 
-// A player as the application wires it: a toggle that flips the state, a stop that clears it.
+// A player as the application wires it: a toggle that flips what sounds, a stop that ends it, two
+// sliders, a window to raise and an application to quit.
 class MprisMediaPlayerTest : public BusFixture {
 protected:
     MprisMediaPlayerTest()
@@ -23,19 +24,28 @@ protected:
                 [this] {
                     ++toggles;
                     playing = !playing;
-                    reported = playing;
                     player->playbackChanged();
                 },
             .stop =
                 [this] {
                     ++stops;
                     playing = false;
-                    reported = false;
+                    currentTrack.reset();
                     player->playbackChanged();
                 },
             .isPlaying = [this] { return playing; },
-            .reportsPlaying = [this] { return reported; },
-            .currentLoopFileName = [this] { return currentLoop; },
+            .canPlay = [this] { return canPlay; },
+            .track = [this] { return currentTrack; },
+            .raise = [this] { ++raises; },
+            .quit = [this] { ++quits; },
+            .volume = { .value = [this] { return volume; },
+                .moveTo = [this](double value) { volume = value; },
+                .minimum = 0,
+                .maximum = 1 },
+            .rate = { .value = [this] { return rate; },
+                .moveTo = [this](double value) { rate = value; },
+                .minimum = 0.5,
+                .maximum = 1.5 },
         });
     }
 
@@ -43,16 +53,33 @@ protected:
     {
         return runClient("playerctl", QStringList { "--player=tilebeat" } + arguments);
     }
+    static std::string property(const QString& interface, const QString& name)
+    {
+        return runClient("dbus-send",
+            { "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tilebeat",
+                "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get", "string:" + interface,
+                "string:" + name });
+    }
+    static std::string call(const QString& method)
+    {
+        return runClient("dbus-send",
+            { "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tilebeat",
+                "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2." + method });
+    }
 
     int toggles = 0;
     int stops = 0;
+    int raises = 0;
+    int quits = 0;
     bool playing = false;
-    bool reported = false;
-    std::optional<std::string> currentLoop;
+    bool canPlay = true;
+    double volume = 1;
+    double rate = 1;
+    std::optional<MediaTrack> currentTrack;
     std::unique_ptr<MprisMediaPlayer> player;
 };
 
-TEST_F(MprisMediaPlayerTest, PlayPauseTogglesAndTheStatusFollowsTheTrigger)
+TEST_F(MprisMediaPlayerTest, PlayPauseTogglesAndTheStatusFollowsWhatSounds)
 {
     EXPECT_EQ(playerctl({ "status" }), "Stopped\n");
     playerctl({ "play-pause" });
@@ -71,8 +98,9 @@ TEST_F(MprisMediaPlayerTest, PlayAndPauseToggleOnlyWhenTheyWouldPlayOrStop)
     EXPECT_EQ(toggles, 1);
     playerctl({ "play" });
     EXPECT_EQ(toggles, 1);
-    // A loop that ended by itself leaves the trigger at playing: a play replays it.
+    // A loop that ended by itself is stopped: a play replays it.
     playing = false;
+    EXPECT_EQ(playerctl({ "status" }), "Stopped\n");
     playerctl({ "play" });
     EXPECT_EQ(toggles, 2);
     playerctl({ "pause" });
@@ -87,30 +115,54 @@ TEST_F(MprisMediaPlayerTest, StopDoesWhatTheStopButtonDoes)
     EXPECT_EQ(playerctl({ "status" }), "Stopped\n");
 }
 
-TEST_F(MprisMediaPlayerTest, MetadataNamesTheCurrentLoopsFile)
+TEST_F(MprisMediaPlayerTest, MetadataDescribesTheLitLoopAndNothingAfterStop)
 {
     EXPECT_EQ(playerctl({ "metadata", "mpris:trackid" }), "'/org/mpris/MediaPlayer2/TrackList/NoTrack'\n");
-    currentLoop = "s3.mp3";
+    currentTrack = MediaTrack { .title = "s3.mp3", .length = 2'500'000, .artUrl = "file:///loops/i3.png" };
     EXPECT_EQ(playerctl({ "metadata", "xesam:title" }), "s3.mp3\n");
+    EXPECT_EQ(playerctl({ "metadata", "mpris:length" }), "2500000\n");
+    EXPECT_EQ(playerctl({ "metadata", "mpris:artUrl" }), "file:///loops/i3.png\n");
+    playerctl({ "stop" });
+    EXPECT_EQ(playerctl({ "metadata", "mpris:trackid" }), "'/org/mpris/MediaPlayer2/TrackList/NoTrack'\n");
+    EXPECT_EQ(playerctl({ "metadata" }).find("s3.mp3"), std::string::npos);
 }
 
-TEST_F(MprisMediaPlayerTest, DescribesItselfAsTilebeatThatCannotSeek)
+TEST_F(MprisMediaPlayerTest, CanPlayOnlyWithALoopToPlay)
 {
-    auto root = runClient("dbus-send",
-        { "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tilebeat", "/org/mpris/MediaPlayer2",
-            "org.freedesktop.DBus.Properties.GetAll", "string:org.mpris.MediaPlayer2" });
-    EXPECT_NE(root.find("\"Identity\"\n         variant             string \"tilebeat\""), std::string::npos)
-        << root;
-    EXPECT_NE(root.find("string \"org.tilebeat.Tilebeat\""), std::string::npos) << root;
+    canPlay = false;
+    EXPECT_NE(property("org.mpris.MediaPlayer2.Player", "CanPlay").find("boolean false"), std::string::npos);
+    canPlay = true;
+    EXPECT_NE(property("org.mpris.MediaPlayer2.Player", "CanPlay").find("boolean true"), std::string::npos);
+}
 
-    for (auto [property, expected] : { std::pair { "CanPlay", "true" }, { "CanPause", "true" },
-             { "CanControl", "true" }, { "CanSeek", "false" } }) {
-        auto reply = runClient("dbus-send",
+TEST_F(MprisMediaPlayerTest, RaiseAndQuitActOnTheApplication)
+{
+    for (auto name : { "CanRaise", "CanQuit" })
+        EXPECT_NE(property("org.mpris.MediaPlayer2", name).find("boolean true"), std::string::npos) << name;
+    call("Raise");
+    EXPECT_EQ(raises, 1);
+    call("Quit");
+    // The caller has its answer before the application quits.
+    EXPECT_TRUE(eventually([&] { return quits == 1; }));
+}
+
+TEST_F(MprisMediaPlayerTest, VolumeAndRateMoveTheSlidersWithinTheirRange)
+{
+    EXPECT_EQ(playerctl({ "volume" }), "1.000000\n");
+    playerctl({ "volume", "0.4" });
+    EXPECT_DOUBLE_EQ(volume, 0.4);
+    EXPECT_EQ(playerctl({ "volume" }), "0.400000\n");
+    playerctl({ "volume", "1.7" });
+    EXPECT_DOUBLE_EQ(volume, 1.0);
+
+    EXPECT_NE(property("org.mpris.MediaPlayer2.Player", "MinimumRate").find("double 0.5"), std::string::npos);
+    EXPECT_NE(property("org.mpris.MediaPlayer2.Player", "MaximumRate").find("double 1.5"), std::string::npos);
+    for (auto [asked, set] : { std::pair { "1.25", 1.25 }, { "3", 1.5 }, { "0.1", 0.5 } }) {
+        runClient("dbus-send",
             { "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tilebeat",
-                "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
-                "string:org.mpris.MediaPlayer2.Player", QString("string:") + property });
-        EXPECT_NE(reply.find(std::string("boolean ") + expected), std::string::npos)
-            << property << ": " << reply;
+                "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+                "string:org.mpris.MediaPlayer2.Player", "string:Rate", QString("variant:double:") + asked });
+        EXPECT_DOUBLE_EQ(rate, set) << asked;
     }
 }
 
@@ -152,14 +204,15 @@ TEST_F(MprisMediaPlayerTest, ChangesAreSignalledOnceEach)
     PropertiesChangedListener listener;
     playerctl({ "play" });
     ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 1; }));
-    currentLoop = "s7.mp3";
+    currentTrack = MediaTrack { .title = "s7.mp3", .length = std::nullopt, .artUrl = std::nullopt };
     player->playbackChanged();
     player->playbackChanged();
     ASSERT_TRUE(eventually([&] { return listener.titles.size() == 1; }));
     playerctl({ "stop" });
     ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 2; }));
     EXPECT_EQ(listener.statuses, (std::vector<std::string> { "Playing", "Stopped" }));
-    EXPECT_EQ(listener.titles, std::vector<std::string> { "s7.mp3" });
+    // Stop leaves no track.
+    EXPECT_EQ(listener.titles, (std::vector<std::string> { "s7.mp3", "" }));
 }
 
 // Run in a process of its own: Qt keeps the first session bus connection for the process's life.

@@ -84,7 +84,11 @@ TEST_F(AudioViewModelTest, AFileThatCannotBeOpenedStopsLoadingAndTheEngineIsNotS
 {
     platform.bundle.setLoopFiles({ "s1.mp3", "s2.mp3", "s3.mp3" });
     platform.engine.unreadableFiles = { "s2.mp3" };
+    testing::internal::CaptureStderr();
     EXPECT_EQ(build(), "s1.mp3\nUnable to create all players!\n");
+    auto said = "Cannot read the loop s2.mp3: cannot read /bundle/s2.mp3";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("tilebeat: ") + said + "\n");
+    EXPECT_EQ(model->loadError, said);
     EXPECT_EQ(model->players.size(), 1u);
     EXPECT_EQ(model->timePitches.size(), 1u);
     EXPECT_FALSE(platform.engine.called("open s3.mp3"));
@@ -144,13 +148,27 @@ TEST_F(PlaybackTest, TheKeyHoldsThePlainDecimalIndex)
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s10");
 }
 
-TEST_F(PlaybackTest, ANaturalEndLeavesTheTriggerAndTheKey)
+TEST_F(PlaybackTest, ANaturalEndLeavesTheTriggerAndTheKeyAndTellsTheListeners)
 {
+    std::vector<std::int64_t> ended;
+    model->loopEndListeners.push_back([&](std::int64_t index) { ended.push_back(index); });
     play(2);
     player(2).reachEnd();
+    EXPECT_THAT(ended, ElementsAre(2));
     EXPECT_FALSE(model->firstPlayingIndex());
     EXPECT_THAT(trigger->states, ElementsAre(1));
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");
+}
+
+TEST_F(PlaybackTest, AStartOnTheAudioThreadIsKeptAsATapWouldBe)
+{
+    play(5);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(platform.engine.audioThreadStarts().startPlay(*model->players[3], 17));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
+    EXPECT_EQ(model->firstPlayingIndex(), 3);
+    EXPECT_THAT(trigger->states, ElementsAre(1, 1));
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
 }
 
 TEST_F(PlaybackTest, StopAllStopsEveryLoopAndSetsTheTriggerEvenWhenIdle)

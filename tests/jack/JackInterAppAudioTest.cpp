@@ -4,6 +4,7 @@
 
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackLibrary.h"
+#include "platform/jack/SystemTrigger.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
@@ -185,14 +186,17 @@ TEST_F(JackInterAppAudioTest, TheServerGoingAwayEndsTheConnection)
     EXPECT_TRUE(afterMainQueue([&] { return !controller->connected(); }));
 }
 
-// The play-toggle trigger as the loop engine registers it, counting the fires that reach the main thread.
+// The play-toggle trigger as the loop engine registers it, counting the fires that reach the main
+// thread, with what sounds set by the test.
 class JackTransportTriggerTest : public JackInterAppAudioTest {
 protected:
     void launchWithTrigger()
     {
         launch();
-        trigger = service.makeSystemTrigger(
+        auto made = service.makeSystemTrigger(
             SystemTriggerType::PlayToggle, [this] { MainQueue::shared().async([this] { ++fires; }); });
+        trigger = std::static_pointer_cast<SystemTrigger>(made);
+        trigger->setSoundingCheck([this] { return sounding; });
         controller->addTrigger(trigger);
     }
     static void transport(const char* command)
@@ -209,22 +213,63 @@ protected:
         return reached && fires == count;
     }
 
-    std::shared_ptr<Trigger> trigger;
+    std::shared_ptr<SystemTrigger> trigger;
+    bool sounding = false;
     int fires = 0;
 };
 
-TEST_F(JackTransportTriggerTest, EveryStartAndStopOfTheTransportFiresThePlayToggleOnce)
+TEST_F(JackTransportTriggerTest, OnlyAChangeThatDisagreesWithWhatSoundsFiresThePlayToggle)
+{
+    struct Case {
+        const char* change;
+        bool sounding;
+        int triggerState;
+        bool fires;
+    };
+    // A stop after a loop ended by itself (nothing sounds, the trigger still at 1) leaves it ended; a
+    // start while a loop sounds leaves it sounding.
+    const Case cases[] = {
+        { "play", false, 0, true },
+        { "play", false, 1, true },
+        { "play", true, 0, false },
+        { "play", true, 1, false },
+        { "stop", true, 1, true },
+        { "stop", true, 0, true },
+        { "stop", false, 1, false },
+        { "stop", false, 0, false },
+    };
+    server.emplace();
+    launchWithTrigger();
+    bool rolling = false;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.change) + (test.sounding ? ", sounding" : ", silent") + ", state "
+            + std::to_string(test.triggerState));
+        bool starts = std::string_view(test.change) == "play";
+        // The transport is brought to the other side first, with nothing that would fire.
+        if (rolling == starts) {
+            sounding = !starts;
+            transport(starts ? "stop" : "play");
+            ASSERT_TRUE(firedExactly(fires));
+        }
+        fires = 0;
+        sounding = test.sounding;
+        trigger->setState(test.triggerState);
+        transport(test.change);
+        rolling = starts;
+        EXPECT_TRUE(firedExactly(test.fires ? 1 : 0)) << fires;
+    }
+}
+
+TEST_F(JackTransportTriggerTest, MovingTheTransportIsNoChange)
 {
     server.emplace();
     launchWithTrigger();
-    EXPECT_TRUE(firedExactly(0));
-    transport("play");
-    EXPECT_TRUE(firedExactly(1)) << fires;
-    transport("stop");
-    EXPECT_TRUE(firedExactly(2)) << fires;
-    // Moving the stopped transport is no start.
     transport("locate 44100");
-    EXPECT_TRUE(firedExactly(2)) << fires;
+    EXPECT_TRUE(firedExactly(0)) << fires;
+    transport("play");
+    ASSERT_TRUE(firedExactly(1)) << fires;
+    transport("locate 0");
+    EXPECT_TRUE(firedExactly(1)) << fires;
 }
 
 TEST_F(JackTransportTriggerTest, ATransportRollingBeforeTheClientOpensIsNoChange)
@@ -233,6 +278,7 @@ TEST_F(JackTransportTriggerTest, ATransportRollingBeforeTheClientOpensIsNoChange
     transport("play");
     launchWithTrigger();
     EXPECT_TRUE(firedExactly(0)) << fires;
+    sounding = true;
     transport("stop");
     EXPECT_TRUE(firedExactly(1)) << fires;
 }

@@ -21,7 +21,9 @@ TEST_F(MainScreenTest, OpensAPortraitWindowWithOneTilePerLoopThreeARow)
 {
     open(5);
     EXPECT_EQ(window->windowTitle(), "tilebeat");
-    EXPECT_EQ(window->size(), QSize(400, 720));
+    EXPECT_EQ(window->width(), 400);
+    // The window is as tall as the two rows.
+    EXPECT_EQ(grid().viewport()->height(), cell(4).geometry().bottom() + 1 + 10);
     ASSERT_EQ(grid().visibleCells().size(), 5u);
     EXPECT_TRUE(everyTileShowsItsOwnImage());
     EXPECT_THAT(activeTiles(), IsEmpty());
@@ -79,6 +81,23 @@ TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
     EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 1);
 }
 
+TEST_F(MainScreenTest, ALoopStartedFromOutsideTheGridLightsItsTile)
+{
+    platform.defaults.setObject(DefaultsValue("s2"), "fileNameActive");
+    open(5);
+    click(child<QAbstractButton>("stopButton"));
+    ASSERT_THAT(activeTiles(), IsEmpty());
+
+    // The remote trigger, as the transport and the media keys fire it, plays the current loop.
+    testing::internal::CaptureStdout();
+    platform.interAppAudio.madeTriggers.back()->fire();
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(platform.engine.player(2).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+}
+
 TEST_F(MainScreenTest, ATapWhileTheAudioEngineIsStoppedChangesNothing)
 {
     open(5);
@@ -88,6 +107,25 @@ TEST_F(MainScreenTest, ATapWhileTheAudioEngineIsStoppedChangesNothing)
     EXPECT_EQ(platform.engine.calls.size(), callsBefore);
     EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
     EXPECT_THAT(activeTiles(), IsEmpty());
+}
+
+TEST_F(MainScreenTest, ALoopThatCannotBeReadIsSaidInTheWindowAndNoTileCanPlay)
+{
+    open(5);
+    EXPECT_FALSE(child<QLabel>("lblLoadError").isVisible());
+
+    platform.engine.unreadableFiles = { "s3.mp3" };
+    testing::internal::CaptureStderr();
+    open(5);
+    testing::internal::GetCapturedStderr();
+    auto& message = child<QLabel>("lblLoadError");
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_EQ(message.text(), "Cannot read the loop s3.mp3: cannot read /bundle/s3.mp3");
+    ASSERT_EQ(grid().visibleCells().size(), 3u);
+    for (auto* tile : grid().visibleCells())
+        EXPECT_FALSE(tile->isEnabled());
+    click(cell(1));
+    EXPECT_FALSE(controller().audioViewModel->firstPlayingIndex());
 }
 
 TEST_F(MainScreenTest, StopClearsTheKeyRebuildsTheGridAndStopsEveryLoop)
@@ -128,6 +166,13 @@ TEST_F(MainScreenTest, ManyLoopsScrollAndStillSitThreeARow)
 {
     open(20);
     EXPECT_TRUE(grid().verticalScrollBar()->isVisible());
+    // The screen has no room for every row: the window ends on the last whole row it has room for.
+    auto rowEnd = [&](std::size_t index) { return cell(index).geometry().bottom() + 1 + 10; };
+    auto viewport = grid().viewport()->height();
+    EXPECT_LE(window->frameGeometry().height(), window->screen()->availableGeometry().height());
+    EXPECT_TRUE(viewport == rowEnd(0) || viewport == rowEnd(3) || viewport == rowEnd(6)
+        || viewport == rowEnd(9) || viewport == rowEnd(12))
+        << viewport;
     for (std::size_t row = 0; row < 20; row += 3) {
         EXPECT_EQ(cell(row).x(), 10);
         if (row + 2 < 20) {
@@ -186,10 +231,57 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(platform.engine.player(3).playing);
 
-    // A button's shortcut shows the button pressed for a moment before it clicks.
+    // At once: within the key's own event, with no animation of the button first.
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !platform.engine.player(3).playing; }));
+    EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_THAT(activeTiles(), IsEmpty());
+}
+
+// The theme's amber, which marks the focus.
+bool isAmber(QColor colour)
+{
+    return std::abs(colour.red() - 0xf2) < 12 && std::abs(colour.green() - 0xb3) < 12
+        && std::abs(colour.blue() - 0x5b) < 12;
+}
+
+TEST_F(MainScreenTest, EveryControlShowsARingWhileItHasTheFocus)
+{
+    open(3);
+    for (auto name : { "stopButton", "webBtn", "tempoSlider", "volumeSlider" }) {
+        SCOPED_TRACE(name);
+        auto& control = child<QWidget>(name);
+        // The left edge, half-way down, where a ring passes.
+        auto edge = [&] { return control.grab().toImage().pixelColor(0, control.height() / 2); };
+        child<QWidget>("collectionView").setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(isAmber(edge())) << edge().name().toStdString();
+        control.setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(isAmber(edge())) << edge().name().toStdString();
+    }
+}
+
+TEST_F(MainScreenTest, TheBusyIndicatorIsInTheThemesColours)
+{
+    open(3);
+    auto& navigation = window->navigationController();
+    navigation.navigationBar().setHidden(false);
+    auto& indicator = navigation.navigationBar().busyIndicator();
+    indicator.setVisible(true);
+    QCoreApplication::processEvents();
+    auto& bar = child<QWidget>("busyIndicator");
+    QTest::qWait(100);
+    auto shot = bar.grab().toImage();
+    int amber = 0;
+    // The bright blue of the desktop's default highlight, or anything as blue.
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            auto colour = shot.pixelColor(x, y);
+            amber += isAmber(colour) ? 1 : 0;
+            blue += colour.blue() > colour.red() + 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(amber, 0);
+    EXPECT_EQ(blue, 0);
 }
 
 // A second screen, as the information page is: it shows the navigation bar while it is visible.

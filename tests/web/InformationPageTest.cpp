@@ -3,6 +3,7 @@
 #include "tests/web/ProcessMaps.h"
 #include "web/WebViewSegue.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +71,31 @@ TEST_F(InformationPageTest, LaunchLeavesWebEngineAloneAndTheWebButtonOpensThePag
     EXPECT_TRUE(bar().isHidden());
 }
 
+TEST_F(InformationPageTest, ThePageOpensInsideTheSameWindowAndBackGivesTheGridTheFocus)
+{
+    launch();
+    window->move(120, 80);
+    QCoreApplication::processEvents();
+    auto nativeWindow = window->winId();
+    auto geometry = window->geometry();
+    click(cell(1));
+    ASSERT_TRUE(platform.engine.player(1).playing);
+
+    openPage(server.address("/"));
+    ASSERT_TRUE(waitForIndicatorOff());
+    QTest::qWait(200);
+    EXPECT_EQ(window->winId(), nativeWindow);
+    EXPECT_EQ(window->geometry(), geometry);
+    EXPECT_TRUE(window->isActiveWindow());
+
+    // Escape stops on this screen too; Alt+Left goes back at once.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(platform.engine.player(1).playing);
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(mainScreenIsOnTop());
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+}
+
 TEST_F(InformationPageTest, GoingBackBeforeThePageLoadsHidesTheBarAndLeavesTheIndicatorOn)
 {
     server.holdPage("/slow", "<html><body>Late</body></html>");
@@ -93,6 +119,49 @@ TEST_F(InformationPageTest, APageThatCannotBeReachedTurnsTheIndicatorOff)
     EXPECT_TRUE(indicatorIsOn());
     EXPECT_TRUE(waitForIndicatorOff());
     EXPECT_FALSE(bar().isHidden());
+}
+
+// What reaches standard error while the page opens and loads, but the line of a run as root. WebEngine
+// starts once per process: the test is skipped when it has started already.
+class WebEngineDiagnosticsTest : public InformationPageTest {
+protected:
+    ~WebEngineDiagnosticsTest() override { unsetenv("TILEBEAT_DEBUG"); }
+
+    std::string diagnosticsOfTheFirstOpening()
+    {
+        server.servePage(
+            "/console", 200, "<html><body><script>console.error('from the page')</script></body></html>");
+        launch();
+        if (processHasWebEngineMapped())
+            return "started already";
+        testing::internal::CaptureStderr();
+        openPage(server.address("/console"));
+        EXPECT_TRUE(waitForIndicatorOff());
+        QTest::qWait(300);
+        auto said = testing::internal::GetCapturedStderr();
+        std::string rootLine = "tilebeat: running as root, so the web page runs without Chromium's sandbox\n";
+        if (auto at = said.find(rootLine); at != std::string::npos)
+            said.erase(at, rootLine.size());
+        return said;
+    }
+};
+
+TEST_F(WebEngineDiagnosticsTest, StayOffTheTerminal)
+{
+    auto said = diagnosticsOfTheFirstOpening();
+    if (said == "started already")
+        GTEST_SKIP();
+    EXPECT_EQ(said, "");
+}
+
+TEST_F(WebEngineDiagnosticsTest, ShowWithTilebeatDebug)
+{
+    setenv("TILEBEAT_DEBUG", "1", 1);
+    auto said = diagnosticsOfTheFirstOpening();
+    if (said == "started already")
+        GTEST_SKIP();
+    EXPECT_NE(said.find("qt.webenginecontext"), std::string::npos) << said;
+    EXPECT_NE(said.find("from the page"), std::string::npos) << said;
 }
 
 TEST_F(InformationPageTest, AnInvalidAddressStopsTheProgramWhenThePageOpens)

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace tilebeat {
@@ -26,6 +29,34 @@ QString modulePath()
     return QStringLiteral(TILEBEAT_BUILT_WEBENGINE_MODULE);
 }
 
+// Chromium and Qt WebEngine report on their start and on every page (its JavaScript console among
+// them): of use to whoever works on tilebeat, noise on a user's terminal. Unless TILEBEAT_DEBUG is set,
+// Chromium logs only what ends it, and Qt's messages are dropped while WebEngine starts, and from then
+// on those of WebEngine's own categories and of the page's console.
+QtMessageHandler shownMessages = nullptr;
+std::atomic<bool> webEngineStarting = false;
+
+void dropWebEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    std::string_view category = context.category ? context.category : "";
+    if (webEngineStarting || category.starts_with("qt.webengine") || category == "js")
+        return;
+    shownMessages(type, context, message);
+}
+
+bool keepsWebEngineQuiet()
+{
+    const char* debug = std::getenv("TILEBEAT_DEBUG");
+    return !debug || !*debug;
+}
+
+void quietenChromium()
+{
+    auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? "" : flags + " ") + "--log-level=3");
+    shownMessages = qInstallMessageHandler(dropWebEngineMessages);
+}
+
 void turnOffSandboxWhenRoot()
 {
     if (geteuid() != 0)
@@ -37,6 +68,8 @@ void turnOffSandboxWhenRoot()
 decltype(&tilebeat_create_web_view) loadWebEngineModule()
 {
     turnOffSandboxWhenRoot();
+    if (keepsWebEngineQuiet())
+        quietenChromium();
     QLibrary module(modulePath());
     auto* create = reinterpret_cast<decltype(&tilebeat_create_web_view)>(module.resolve(createWebViewSymbol));
     if (!create)
@@ -55,7 +88,15 @@ QWidget* createWebView(QWidget* parent)
 {
     // The module stays loaded for the rest of the process: QLibrary unloads only when asked to.
     static auto create = loadWebEngineModule();
-    return create(parent);
+    // WebEngine starts with the first web view.
+    static bool started = false;
+    if (started)
+        return create(parent);
+    started = true;
+    webEngineStarting = true;
+    auto* view = create(parent);
+    webEngineStarting = false;
+    return view;
 }
 
 } // namespace tilebeat

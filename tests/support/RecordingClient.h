@@ -1,0 +1,49 @@
+#pragma once
+
+// Another client of the test's JACK server, named "recorder", with one input port: it records what
+// reaches the port in each cycle, with the transport's state and position in that cycle. Connected
+// downstream of a port, it hears that port's cycle in the same cycle.
+
+#include <atomic>
+#include <cstddef>
+#include <jack/jack.h>
+#include <vector>
+
+namespace tilebeat {
+
+class RecordingClient {
+public:
+    struct Cycle {
+        jack_transport_state_t state = JackTransportStopped;
+        jack_nframes_t position = 0;
+        // Where the cycle's frames start among the recorded ones.
+        std::size_t firstFrame = 0;
+    };
+
+    // Records at most `seconds` at 44,100 Hz; throws when the client cannot be opened.
+    explicit RecordingClient(double seconds = 10);
+    ~RecordingClient();
+    RecordingClient(const RecordingClient&) = delete;
+    RecordingClient& operator=(const RecordingClient&) = delete;
+
+    void listenTo(const char* port);
+    // Ends the recording; what was recorded stays.
+    void stop();
+
+    std::size_t recordedFrames() const { return m_recordedFrames.load(); }
+    std::vector<float> recorded() const;
+    std::vector<Cycle> cycles() const;
+
+private:
+    static int process(jack_nframes_t frames, void* recorder);
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_input = nullptr;
+    bool m_active = false;
+    std::vector<float> m_samples;
+    std::vector<Cycle> m_cycles;
+    std::atomic<std::size_t> m_recordedFrames = 0;
+    std::atomic<std::size_t> m_cycleCount = 0;
+};
+
+} // namespace tilebeat
