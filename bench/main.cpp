@@ -45,6 +45,8 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureRateChanges(fixtures));
     progress("5, memory");
     report.add(measureBankMemory(fixtures, log));
+    progress("6, conversion");
+    report.add(measureConversion(fixtures));
 
     std::fprintf(table, "\n");
     report.printTable(table);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <latch>
-#include <thread>
 
 using namespace tilebeat;
 
@@ -67,7 +66,7 @@ TEST_F(LoopAudioTest, TheFramesOfALoopNoWorkerHasStartedOnAreConvertedForWhoever
 
     // Every worker of the decode queue busy until the frames are there. The latches outlive the test, for
     // the workers that still leave them.
-    auto workers = static_cast<std::ptrdiff_t>(std::max(1u, std::thread::hardware_concurrency()));
+    auto workers = static_cast<std::ptrdiff_t>(DecodeQueue::threadCount());
     auto busy = std::make_shared<std::latch>(workers);
     auto release = std::make_shared<std::latch>(1);
     for (std::ptrdiff_t worker = 0; worker < workers; ++worker) {
