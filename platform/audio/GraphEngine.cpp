@@ -1,5 +1,6 @@
 #include "platform/audio/GraphEngine.h"
 
+#include "platform/audio/BackgroundAudio.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3File.h"
@@ -7,9 +8,11 @@
 #include "platform/audio/TimePitch.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace tilebeat {
 
@@ -17,6 +20,13 @@ namespace {
 
 // Enough for one play that sounds and one that fades out; more are made when a play needs one.
 constexpr std::size_t stretchersMadeAhead = 2;
+
+bool mayStartInTheBackground()
+{
+    bool active
+        = !Application::isInstalled() || Application::shared().applicationState() == ApplicationState::Active;
+    return active || bundleDeclaresBackgroundAudio();
+}
 
 } // namespace
 
@@ -275,10 +285,14 @@ void GraphEngine::outputReturned()
     if (!MainQueue::isInstalled())
         return;
     onMainQueue([](GraphEngine& engine) {
-        // FIXME: Restart only while the application is active or declares background audio, and log
-        // that it did not otherwise.
         if (!engine.m_restartsWanted || engine.m_running)
             return;
+        if (!mayStartInTheBackground()) {
+            std::cerr << "tilebeat: audio output: back, but the engine stays stopped: the application is "
+                         "not active and does not declare background audio"
+                      << std::endl;
+            return;
+        }
         // An output that is back may not take clients yet, or JACK may still be closing the old one.
         if (engine.start())
             engine.m_output->restartFailed();
