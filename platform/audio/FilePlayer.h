@@ -4,12 +4,12 @@
 #include "platform/audio/Voice.h"
 #include "platform/sound/AudioGraph.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace tilebeat {
 
+class LoopAudio;
 class Mp3File;
 class PlayCommands;
 
@@ -32,10 +32,11 @@ public:
         m_eventHandler = std::move(handler);
     }
 
-    // Waits for the decoding on first use.
+    // The loop's frames at the output's rate, waited for; none when the file could not be decoded.
     const DecodedAudio& audio();
-    // Any thread: the decoded loop once `prepare` has run, else null.
-    const DecodedAudio* prepared() const { return m_prepared.load(std::memory_order_acquire); }
+    // Any thread: the loop's frames once they are ready, else null.
+    const DecodedAudio* prepared() const;
+    LoopAudio& loopAudio();
     Voice& voice() { return m_voice; }
     // Frames rendered by the current play, as the audio thread last published them.
     std::size_t renderedFrames() const { return m_voice.renderedFrames(); }
@@ -48,8 +49,6 @@ public:
 private:
     PlayCommands& m_commands;
     std::shared_ptr<Mp3File> m_file;
-    std::shared_ptr<const DecodedAudio> m_audio;
-    std::atomic<const DecodedAudio*> m_prepared = nullptr;
     Voice m_voice;
     std::function<void(PlayEvent)> m_eventHandler;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/audio/BackgroundAudio.h"
 #include "platform/audio/FilePlayer.h"
+#include "platform/audio/LoopAudio.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3File.h"
 #include "platform/audio/Stretcher.h"
@@ -113,6 +114,13 @@ std::optional<Error> GraphEngine::start()
         = static_cast<unsigned>(std::lround(m_session.preferredIOBufferDuration() * sampleRate()));
     if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
         return error;
+    if (convertLoopsFor(sampleRate())) {
+        // The output came back at another rate. Its loops are converted in the background, and nothing
+        // may read the old frames once they go: they go while the output is stopped.
+        m_output->stop();
+        if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
+            return error;
+    }
     m_running = true;
     m_restartsWanted = true;
     return std::nullopt;
@@ -126,6 +134,18 @@ std::optional<Error> GraphEngine::stop()
         m_running = false;
     }
     return m_session.setActive(false, 0);
+}
+
+bool GraphEngine::convertLoopsFor(unsigned rate)
+{
+    bool converted = false;
+    for (auto* player : m_renderedPlayers) {
+        if (player->loopAudio().sampleRate() != rate) {
+            player->loopAudio().convertFor(rate);
+            converted = true;
+        }
+    }
+    return converted;
 }
 
 void GraphEngine::stopOutput()
@@ -176,6 +196,8 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     if (!m_running || !isRendered(player))
         return;
     const auto& audio = player.audio();
+    if (audio.frameCount() == 0)
+        return;
     auto frameAt = [&](double seconds) {
         auto frame = static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * audio.sampleRate));
         return std::min(frame, audio.frameCount());

@@ -14,12 +14,4 @@ ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampl
         new Mp3File(LoopAudio([opened] { return opened->decode(); }, sampleRate)));
 }
 
-std::shared_ptr<const DecodedAudio> Mp3File::audio()
-{
-    const auto& frames = m_audio.frames();
-    if (frames.isError())
-        return std::make_shared<const DecodedAudio>(DecodedAudio { m_audio.sampleRate(), {}, {} });
-    return frames.value();
-}
-
 } // namespace tilebeat

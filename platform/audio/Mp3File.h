@@ -15,9 +15,6 @@ public:
 
     LoopAudio& loopAudio() { return m_audio; }
 
-    // Waits for the frames at the rate last asked for. A file that cannot be decoded after all gives none.
-    std::shared_ptr<const DecodedAudio> audio();
-
 private:
     explicit Mp3File(LoopAudio audio)
         : m_audio(std::move(audio))
