@@ -2,6 +2,7 @@
 
 #include "platform/audio/Mp3Decoder.h"
 #include "platform/audio/Mp3File.h"
+#include "tests/audio/OfflineGraph.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -192,6 +193,16 @@ TEST_F(Mp3Decoding, FramesThatCannotBeDecodedAfterOpeningAreAnError)
     auto& audio = std::static_pointer_cast<Mp3File>(file.value())->loopAudio();
     EXPECT_TRUE(audio.frames().isError());
     EXPECT_EQ(audio.readyFrames(), nullptr);
+
+    // Through the engine: the player says why once, and a play of it starts nothing.
+    testing::internal::CaptureStderr();
+    OfflineGraph graph(path);
+    auto told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("cannot decode"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    graph.player->play(0, 0);
+    EXPECT_FALSE(graph.player->isPlaying());
+    EXPECT_EQ(rootMeanSquare(graph.pull(4096).left, 0, 4096), 0);
 }
 
 } // namespace
