@@ -114,10 +114,12 @@ std::optional<Error> GraphEngine::start()
         = static_cast<unsigned>(std::lround(m_session.preferredIOBufferDuration() * sampleRate()));
     if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
         return error;
-    if (convertLoopsFor(sampleRate())) {
-        // The output came back at another rate. Its loops are converted in the background, and nothing
-        // may read the old frames once they go: they go while the output is stopped.
-        m_output->stop();
+    if (!loopsAreAt(sampleRate())) {
+        // The output came back at another rate: the loops are converted for it in the background. Their
+        // old frames go while the output is stopped and every voice has ended, so that nothing reads them.
+        stopOutput();
+        for (auto* player : m_renderedPlayers)
+            player->loopAudio().convertFor(sampleRate());
         if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
             return error;
     }
@@ -136,16 +138,10 @@ std::optional<Error> GraphEngine::stop()
     return m_session.setActive(false, 0);
 }
 
-bool GraphEngine::convertLoopsFor(unsigned rate)
+bool GraphEngine::loopsAreAt(unsigned rate)
 {
-    bool converted = false;
-    for (auto* player : m_renderedPlayers) {
-        if (player->loopAudio().sampleRate() != rate) {
-            player->loopAudio().convertFor(rate);
-            converted = true;
-        }
-    }
-    return converted;
+    return std::all_of(m_renderedPlayers.begin(), m_renderedPlayers.end(),
+        [rate](FilePlayer* player) { return player->loopAudio().sampleRate() == rate; });
 }
 
 void GraphEngine::stopOutput()

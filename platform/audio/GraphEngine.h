@@ -65,8 +65,7 @@ private:
 
     [[nodiscard]] std::optional<Error> applySession();
     bool isRendered(const FilePlayer&) const;
-    // Starts converting every loop that is not at `rate` yet; false when none needed it.
-    bool convertLoopsFor(unsigned rate);
+    bool loopsAreAt(unsigned rate);
     void stopOutput();
     void restartOutput();
     void send(const VoiceCommand&);
