@@ -7,18 +7,20 @@
 
 namespace tilebeat {
 
-FilePlayer::FilePlayer(PlayCommands& commands, StretcherPool& pool, std::shared_ptr<Mp3File> file)
+FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<Mp3File> file)
     : m_commands(commands)
     , m_file(std::move(file))
-    , m_voice(pool)
 {
 }
 
 void FilePlayer::prepare()
 {
     // A file that opened but then could not be decoded plays nothing, and says why once, here.
-    if (const auto& frames = loopAudio().frames(); frames.isError())
+    if (const auto& frames = loopAudio().frames(); frames.isError()) {
         std::cerr << "tilebeat: " << frames.error().message << std::endl;
+        return;
+    }
+    m_commands.prepared(*this);
 }
 
 const DecodedAudio& FilePlayer::audio()
