@@ -19,5 +19,6 @@ std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::p
 std::vector<Finding> measureEscape(const Fixtures&);
 // Starts a private JACK server of its own.
 std::vector<Finding> measureTransportStart(const Fixtures&);
+std::vector<Finding> measureConversion(const Fixtures&);
 
 } // namespace tilebeat

@@ -58,13 +58,18 @@ Fixtures::Fixtures(std::filesystem::path bundledResources)
     std::filesystem::copy_file(m_bundledResources / renderedLoop, rendered / renderedLoop);
 }
 
+std::vector<std::filesystem::path> Fixtures::bundledLoops() const
+{
+    return tilebeat::bundledLoops(m_bundledResources);
+}
+
 std::filesystem::path Fixtures::bankOf(std::size_t count) const
 {
     auto directory = m_directory.path() / ("bank" + std::to_string(count));
     if (std::filesystem::exists(directory))
         return directory;
     std::filesystem::create_directories(directory);
-    auto loops = bundledLoops(m_bundledResources);
+    auto loops = bundledLoops();
     for (std::size_t number = 0; number < count; ++number)
         std::filesystem::copy_file(
             loops[number % loops.size()], directory / ("s" + std::to_string(number) + ".mp3"));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <vector>
 
 namespace tilebeat {
 
@@ -17,6 +18,8 @@ public:
 
     explicit Fixtures(std::filesystem::path bundledResources);
 
+    // The bundled loops themselves, in loop order.
+    std::vector<std::filesystem::path> bundledLoops() const;
     // A resources directory of `count` loops, s0.mp3 onwards: the bundled loops over and over.
     std::filesystem::path bankOf(std::size_t count) const;
     // A resources directory with one loop that opens on a hit at its first frame.

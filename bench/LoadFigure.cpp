@@ -1,38 +1,45 @@
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
 #include "bench/Measure.h"
+#include "platform/audio/Mp3Decoder.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace tilebeat {
 
 namespace {
 
-constexpr std::size_t loopCount = 36;
 constexpr std::size_t runs = 5;
 constexpr double mebibyte = 1024 * 1024;
 
-// The reference decoder, one file after another, to 32-bit float as the library decodes.
-double decodeOneAfterAnother(
-    const std::filesystem::path& resources, std::size_t count, const std::filesystem::path& log)
+// The reference: one process decoding the loops one after another with libmpg123, as the library decodes
+// each of them, and keeping them all as the bank does.
+double decodeOneAfterAnother(const std::filesystem::path& resources, std::size_t count)
 {
-    double seconds = 0;
+    std::vector<DecodedAudio> loops;
+    double started = wallSeconds();
     for (std::size_t number = 0; number < count; ++number) {
-        auto file = resources / ("s" + std::to_string(number) + ".mp3");
-        auto run = runProgram({ "mpg123", "-q", "-e", "f32", "-O", "/dev/null", file.string() }, log);
-        if (run.exitStatus != 0)
-            throw std::runtime_error("mpg123 could not decode " + file.string());
-        seconds += run.wallSeconds;
+        auto path = (resources / ("s" + std::to_string(number) + ".mp3")).string();
+        auto mp3 = OpenMp3::open(path);
+        auto decoded = mp3.isError() ? ErrorOr<DecodedAudio>(mp3.error()) : mp3.value().decode();
+        if (decoded.isError())
+            throw std::runtime_error(decoded.error().message);
+        loops.push_back(std::move(decoded.value()));
     }
-    return seconds;
+    return wallSeconds() - started;
 }
 
-} // namespace
+struct Loading {
+    double bankSeconds = 0;
+    double anchorSeconds = 0;
+    double residentGrowth = 0;
+    double decodedBytes = 0;
+};
 
-std::vector<Finding> measureLoad(const Fixtures& fixtures, const std::filesystem::path& log)
+Loading measureLoading(const Fixtures& fixtures, std::size_t count, const std::filesystem::path& log)
 {
-    auto resources = fixtures.bankOf(loopCount);
+    auto resources = fixtures.bankOf(count);
     std::vector<double> bankSeconds;
     std::vector<double> anchorSeconds;
     std::vector<double> growth;
@@ -43,23 +50,37 @@ std::vector<Finding> measureLoad(const Fixtures& fixtures, const std::filesystem
         bankSeconds.push_back(load.seconds);
         growth.push_back(load.residentGrowth);
         decodedBytes = load.decodedBytes;
-        anchorSeconds.push_back(decodeOneAfterAnother(resources, loopCount, log));
+        anchorSeconds.push_back(decodeOneAfterAnother(resources, count));
     }
+    return { median(bankSeconds), median(anchorSeconds), median(growth), decodedBytes };
+}
 
+Finding speedUp(const Loading& loading, std::size_t count, double goal, const std::string& goalText)
+{
+    auto ratio = loading.anchorSeconds / loading.bankSeconds;
+    return { "1 load", "bank of " + std::to_string(count) + " loops, decoding included",
+        { loading.bankSeconds * 1000, "ms" }, "libmpg123 one loop after another, in one process",
+        Measurement { loading.anchorSeconds * 1000, "ms" }, ratio, goalText, ratio >= goal };
+}
+
+} // namespace
+
+std::vector<Finding> measureLoad(const Fixtures& fixtures, const std::filesystem::path& log)
+{
+    auto small = measureLoading(fixtures, 36, log);
+    auto large = measureLoading(fixtures, 300, log);
     // What the engine holds before any loop: the part of the growth that does not scale with the PCM.
     auto engineAlone = measureBankLoad(fixtures.bankOf(0), log).residentGrowth;
 
-    auto bank = median(bankSeconds);
-    auto anchor = median(anchorSeconds);
-    auto speedUp = anchor / bank;
-    auto growthRatio = median(growth) / decodedBytes;
-    auto loops = std::to_string(loopCount) + " loops";
+    auto cores = std::max(1u, std::thread::hardware_concurrency());
+    auto largeGoal = 0.75 * cores;
+    auto growthRatio = small.residentGrowth / small.decodedBytes;
     return {
-        { "1 load", "bank of " + loops + ", decoding included", { bank * 1000, "ms" },
-            "mpg123 one after another", Measurement { anchor * 1000, "ms" }, speedUp, "at least 6x faster",
-            speedUp >= 6 },
-        { "1 load", "resident growth for " + loops, { median(growth) / mebibyte, "MiB" }, "decoded PCM",
-            Measurement { decodedBytes / mebibyte, "MiB" }, growthRatio, "within 1.1x of the PCM",
+        speedUp(small, 36, 6, "at least 6x faster"),
+        speedUp(large, 300, largeGoal,
+            "at least " + rateText(largeGoal) + " faster (0.75 x " + std::to_string(cores) + " cores)"),
+        { "1 load", "resident growth for 36 loops", { small.residentGrowth / mebibyte, "MiB" }, "decoded PCM",
+            Measurement { small.decodedBytes / mebibyte, "MiB" }, growthRatio, "within 1.1x of the PCM",
             growthRatio <= 1.1 },
         { "1 load", "resident growth of the started engine with no loops", { engineAlone / mebibyte, "MiB" },
             "", std::nullopt, std::nullopt, "", std::nullopt },

@@ -49,6 +49,8 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureEscape(fixtures));
     progress("7, transport start");
     report.add(measureTransportStart(fixtures));
+    progress("8, conversion");
+    report.add(measureConversion(fixtures));
 
     std::fprintf(table, "\n");
     report.printTable(table);

@@ -19,13 +19,18 @@ DecodeQueue::~DecodeQueue()
         thread.join();
 }
 
+unsigned DecodeQueue::threadCount()
+{
+    return std::max(2u, std::thread::hardware_concurrency()) - 1;
+}
+
 void DecodeQueue::add(std::function<void()> task)
 {
     {
         std::lock_guard guard(m_lock);
         m_tasks.push_back(std::move(task));
         if (m_threads.empty()) {
-            for (unsigned count = std::max(1u, std::thread::hardware_concurrency()); count > 0; --count)
+            for (unsigned count = threadCount(); count > 0; --count)
                 m_threads.emplace_back([this] { work(); });
         }
     }

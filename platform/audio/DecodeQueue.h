@@ -9,8 +9,9 @@
 
 namespace tilebeat {
 
-// Runs decoding work on one thread per core, so that a bank of loops decodes in parallel. The threads
-// start with the first task and end with the queue.
+// Runs decoding work on one thread per core but one, so that a bank of loops decodes in parallel while
+// the thread that opens the files and hands them over keeps a core. The threads start with the first
+// task and end with the queue.
 class DecodeQueue {
 public:
     static DecodeQueue& the();
@@ -21,6 +22,8 @@ public:
     DecodeQueue& operator=(const DecodeQueue&) = delete;
 
     void add(std::function<void()> task);
+    // How many tasks run at once.
+    static unsigned threadCount();
 
 private:
     void work();

@@ -3,27 +3,41 @@
 #include "platform/audio/Mp3File.h"
 #include "platform/audio/PlayCommands.h"
 
+#include <iostream>
+
 namespace tilebeat {
 
-FilePlayer::FilePlayer(PlayCommands& commands, StretcherPool& pool, std::shared_ptr<Mp3File> file)
+FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<Mp3File> file)
     : m_commands(commands)
     , m_file(std::move(file))
-    , m_voice(pool)
 {
 }
 
 void FilePlayer::prepare()
 {
-    audio();
+    // A file that opened but then could not be decoded plays nothing, and says why once, here.
+    if (const auto& frames = loopAudio().frames(); frames.isError()) {
+        std::cerr << "tilebeat: " << frames.error().message << std::endl;
+        return;
+    }
+    m_commands.prepared(*this);
 }
 
 const DecodedAudio& FilePlayer::audio()
 {
-    if (!m_audio) {
-        m_audio = m_file->audio();
-        m_prepared.store(m_audio.get(), std::memory_order_release);
-    }
-    return *m_audio;
+    static const DecodedAudio nothing;
+    const auto& frames = loopAudio().frames();
+    return frames.isError() ? nothing : *frames.value();
+}
+
+const DecodedAudio* FilePlayer::prepared() const
+{
+    return m_file->loopAudio().readyFrames();
+}
+
+LoopAudio& FilePlayer::loopAudio()
+{
+    return m_file->loopAudio();
 }
 
 void FilePlayer::play(double startSeconds, double endSeconds)

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "platform/audio/DecodedAudio.h"
+#include "platform/audio/LoopHead.h"
 #include "platform/audio/Voice.h"
 #include "platform/sound/AudioGraph.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace tilebeat {
 
+class LoopAudio;
 class Mp3File;
 class PlayCommands;
 
-// Plays a whole file held in memory, through the loop's voice. Main thread, but for `prepared`.
+// Plays a whole file held in memory, through the loop's voice; keeps the loop's pre-stretched heads.
+// Main thread, but for `prepared`, `voice` and `heads`.
 class FilePlayer final : public PlayerNode {
 public:
-    FilePlayer(PlayCommands&, StretcherPool&, std::shared_ptr<Mp3File>);
+    FilePlayer(PlayCommands&, std::shared_ptr<Mp3File>);
 
     // FIXME: Repetition on is not supported; every play is heard once.
     void setRepetition(Repetition) override { }
@@ -38,11 +40,13 @@ public:
         return decoded.sampleRate > 0 ? static_cast<double>(decoded.frameCount()) / decoded.sampleRate : 0;
     }
 
-    // Waits for the decoding on first use.
+    // The loop's frames at the output's rate, waited for; none when the file could not be decoded.
     const DecodedAudio& audio();
-    // Any thread: the decoded loop once `prepare` has run, else null.
-    const DecodedAudio* prepared() const { return m_prepared.load(std::memory_order_acquire); }
+    // Any thread: the loop's frames once they are ready, else null.
+    const DecodedAudio* prepared() const;
+    LoopAudio& loopAudio();
     Voice& voice() { return m_voice; }
+    LoopHeads& heads() { return m_heads; }
     // Frames rendered by the current play, as the audio thread last published them.
     std::size_t renderedFrames() const { return m_voice.renderedFrames(); }
     void tell(PlayEvent event) const
@@ -54,9 +58,8 @@ public:
 private:
     PlayCommands& m_commands;
     std::shared_ptr<Mp3File> m_file;
-    std::shared_ptr<const DecodedAudio> m_audio;
-    std::atomic<const DecodedAudio*> m_prepared = nullptr;
     Voice m_voice;
+    LoopHeads m_heads;
     std::function<void(PlayEvent)> m_eventHandler;
 };
 

@@ -65,7 +65,8 @@ std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
     auto& client = JackClient::the();
     if (auto error = client.open())
         return error;
-    // FIXME: A server that comes back at another rate plays the loops decoded for the old one.
+    // A server that comes back may run at another rate.
+    m_sampleRate = jack_get_sample_rate(client.handle());
     m_renderer = &renderer;
     m_periodFrames = jack_get_buffer_size(client.handle());
     client.setProcessHandler(this);

@@ -1,116 +1,97 @@
 #include "platform/audio/Mp3Decoder.h"
 
+#include "platform/audio/SampleRateConversion.h"
+
+#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <mpg123.h>
-#include <soxr.h>
+#include <optional>
 
 namespace tilebeat {
 
 namespace {
 
-struct HandleDeleter {
-    void operator()(mpg123_handle* handle) const
-    {
-        mpg123_close(handle);
-        mpg123_delete(handle);
-    }
-};
-using Mp3Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
-
-struct OpenMp3 {
-    Mp3Handle handle;
-    long sampleRate = 0;
-};
+// What the `mpg123` command skips at most to find the next frame after a damaged one.
+constexpr long resyncLimit = 1024;
 
 Error fileError(const std::string& path, const std::string& reason)
 {
     return Error { path + ": " + reason };
 }
 
-// Opens the file for decoding to float stereo at its own rate.
-ErrorOr<OpenMp3> openMp3(const std::string& path)
+// From a worker thread, where the main thread's log is not to be used.
+void warn(const std::string& path, const std::string& what)
+{
+    std::fputs(("tilebeat: " + path + ": " + what + "\n").c_str(), stderr);
+}
+
+} // namespace
+
+struct OpenMp3::Stream {
+    ~Stream()
+    {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+    }
+
+    std::string path;
+    mpg123_handle* handle = nullptr;
+    unsigned sampleRate = 0;
+    // The length lame's tag gives, when the file has one.
+    std::optional<std::size_t> taggedFrames;
+};
+
+OpenMp3::OpenMp3(std::unique_ptr<Stream> stream)
+    : m_stream(std::move(stream))
+{
+}
+
+OpenMp3::OpenMp3(OpenMp3&&) noexcept = default;
+OpenMp3& OpenMp3::operator=(OpenMp3&&) noexcept = default;
+OpenMp3::~OpenMp3() = default;
+
+ErrorOr<OpenMp3> OpenMp3::open(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return fileError(path, "not a file");
 
+    auto stream = std::make_unique<Stream>();
+    stream->path = path;
     int status = MPG123_OK;
-    Mp3Handle handle(mpg123_new(nullptr, &status));
-    if (!handle)
+    stream->handle = mpg123_new(nullptr, &status);
+    if (!stream->handle)
         return fileError(path, "cannot start the mp3 decoder");
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+    auto* handle = stream->handle;
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
     // Random bytes hold an mp3 frame header now and then; a real file needs no search for its first one.
-    mpg123_param(handle.get(), MPG123_RESYNC_LIMIT, 0, 0);
-    if (mpg123_open(handle.get(), path.c_str()) != MPG123_OK)
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, 0, 0);
+    if (mpg123_open(handle, path.c_str()) != MPG123_OK)
         return fileError(path, "cannot open");
 
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0)
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0)
         return fileError(path, "not an mp3 file");
-    mpg123_format_none(handle.get());
-    if (mpg123_format(handle.get(), rate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+    mpg123_format_none(handle);
+    if (mpg123_format(handle, rate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
         return fileError(path, "unsupported mp3 format");
-    return OpenMp3 { std::move(handle), rate };
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, resyncLimit, 0);
+    stream->sampleRate = static_cast<unsigned>(rate);
+
+    long encoderDelay = -1;
+    mpg123_getstate(handle, MPG123_ENC_DELAY, &encoderDelay, nullptr);
+    if (off_t length = mpg123_length(handle); encoderDelay >= 0 && length >= 0)
+        stream->taggedFrames = static_cast<std::size_t>(length);
+    return OpenMp3(std::move(stream));
 }
 
-// Converts both channels in place, split as they are held.
-std::optional<Error> convertRate(DecodedAudio& audio, unsigned fromRate)
+ErrorOr<DecodedAudio> OpenMp3::decode()
 {
-    std::size_t inputFrames = audio.frameCount();
-    auto outputFrames = static_cast<std::size_t>(
-        (static_cast<double>(inputFrames) * audio.sampleRate + fromRate / 2) / fromRate);
-    std::vector<float> left(outputFrames);
-    std::vector<float> right(outputFrames);
-    const float* input[] = { audio.left.data(), audio.right.data() };
-    float* output[] = { left.data(), right.data() };
-    auto ioFormat = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    auto quality = soxr_quality_spec(SOXR_HQ, 0);
-    std::size_t framesDone = 0;
-    auto error = soxr_oneshot(fromRate, audio.sampleRate, 2, input, inputFrames, nullptr, output,
-        outputFrames, &framesDone, &ioFormat, &quality, nullptr);
-    if (error)
-        return Error { std::string("sample rate conversion failed: ") + error };
-    left.resize(framesDone);
-    right.resize(framesDone);
-    audio.left = std::move(left);
-    audio.right = std::move(right);
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<Error> checkMp3(const std::string& path)
-{
-    auto mp3 = openMp3(path);
-    if (mp3.isError())
-        return mp3.error();
-    auto* handle = mp3.value().handle.get();
-
-    long accurate = 0;
-    mpg123_getstate(handle, MPG123_ACCURATE, &accurate, nullptr);
-    off_t promised = mpg123_length(handle);
-    if (mpg123_scan(handle) != MPG123_OK)
-        return fileError(path, "unreadable mp3 frames");
-    off_t found = mpg123_length(handle);
-    if (found <= 0)
-        return fileError(path, "no audio in the file");
-    if (accurate && promised != found)
-        return fileError(path, "truncated");
-    return std::nullopt;
-}
-
-ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate)
-{
-    auto mp3 = openMp3(path);
-    if (mp3.isError())
-        return mp3.error();
-    auto* handle = mp3.value().handle.get();
-
-    DecodedAudio audio;
-    audio.sampleRate = sampleRate;
+    auto* handle = m_stream->handle;
+    const auto& path = m_stream->path;
+    DecodedAudio audio { m_stream->sampleRate, {}, {} };
     // Straight into one array a channel: the whole file in one more layout would double the memory
     // that decoding takes at its peak, and the allocator keeps much of it afterwards.
     if (off_t length = mpg123_length(handle); length > 0) {
@@ -128,14 +109,35 @@ ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate)
         if (status == MPG123_DONE)
             break;
         if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
-            return fileError(path, mpg123_strerror(handle));
+            return fileError(path, std::string("cannot decode: ") + mpg123_strerror(handle));
     }
+    if (audio.frameCount() == 0)
+        return fileError(path, "no audio in the file");
 
-    if (auto fileRate = static_cast<unsigned>(mp3.value().sampleRate); fileRate != sampleRate) {
-        if (auto error = convertRate(audio, fileRate))
-            return fileError(path, error->message);
-    }
+    long joined = 0;
+    mpg123_getstate(handle, MPG123_FRANKENSTEIN, &joined, nullptr);
+    auto frames = std::to_string(audio.frameCount());
+    if (joined)
+        warn(path, "several mp3 files joined into one; decoded one after the other, " + frames + " frames");
+    else if (auto tagged = m_stream->taggedFrames; tagged && *tagged != audio.frameCount())
+        warn(path,
+            "its lame tag gives " + std::to_string(*tagged) + " frames, its mp3 frames hold " + frames
+                + "; decoded as they are");
     return audio;
+}
+
+ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate)
+{
+    auto mp3 = OpenMp3::open(path);
+    if (mp3.isError())
+        return mp3.error();
+    auto decoded = mp3.value().decode();
+    if (decoded.isError() || decoded.value().sampleRate == sampleRate)
+        return decoded;
+    auto converted = convertSampleRate(decoded.value(), sampleRate);
+    if (converted.isError())
+        return fileError(path, converted.error().message);
+    return converted;
 }
 
 } // namespace tilebeat

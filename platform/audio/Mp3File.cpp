@@ -1,24 +1,17 @@
 #include "platform/audio/Mp3File.h"
 
-#include "platform/audio/DecodeQueue.h"
 #include "platform/audio/Mp3Decoder.h"
 
 namespace tilebeat {
 
 ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampleRate)
 {
-    if (auto error = checkMp3(url.path()))
-        return *error;
-    auto decoding
-        = std::make_shared<std::packaged_task<std::shared_ptr<const DecodedAudio>()>>([url, sampleRate] {
-              auto decoded = decodeMp3(url.path(), sampleRate);
-              if (decoded.isError())
-                  return std::make_shared<const DecodedAudio>(DecodedAudio { sampleRate, {}, {} });
-              return std::make_shared<const DecodedAudio>(std::move(decoded.value()));
-          });
-    std::shared_future<std::shared_ptr<const DecodedAudio>> audio = decoding->get_future().share();
-    DecodeQueue::the().add([decoding] { (*decoding)(); });
-    return std::shared_ptr<AudioFile>(new Mp3File(std::move(audio)));
+    auto mp3 = OpenMp3::open(url.path());
+    if (mp3.isError())
+        return mp3.error();
+    auto opened = std::make_shared<OpenMp3>(std::move(mp3.value()));
+    return std::shared_ptr<AudioFile>(
+        new Mp3File(LoopAudio([opened] { return opened->decode(); }, sampleRate)));
 }
 
 } // namespace tilebeat

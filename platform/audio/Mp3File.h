@@ -1,28 +1,27 @@
 #pragma once
 
-#include "platform/audio/DecodedAudio.h"
+#include "platform/audio/LoopAudio.h"
 #include "platform/sound/AudioGraph.h"
 
-#include <future>
 #include <memory>
 
 namespace tilebeat {
 
-// An mp3 file open for reading: checked when opened, then decoded whole on the decode queue.
+// An mp3 file open for reading: its first frame is read when it is opened, then it is decoded whole, and
+// converted for the output's rate, on the decode queue.
 class Mp3File final : public AudioFile {
 public:
     static ErrorOr<std::shared_ptr<AudioFile>> open(const Url&, unsigned sampleRate);
 
-    // Waits for the decoding to finish. A file that cannot be decoded after all gives no frames.
-    std::shared_ptr<const DecodedAudio> audio() const { return m_audio.get(); }
+    LoopAudio& loopAudio() { return m_audio; }
 
 private:
-    explicit Mp3File(std::shared_future<std::shared_ptr<const DecodedAudio>> audio)
+    explicit Mp3File(LoopAudio audio)
         : m_audio(std::move(audio))
     {
     }
 
-    std::shared_future<std::shared_ptr<const DecodedAudio>> m_audio;
+    LoopAudio m_audio;
 };
 
 } // namespace tilebeat

@@ -23,10 +23,9 @@ namespace tilebeat {
 // 600 frames at half speed. The loop's end is carried out with silence rather than a final block, which
 // would process the whole tail in one period.
 //
-// A stretcher holds about 5 MiB, so the engine keeps a few for the loops that sound rather than one a loop.
-// `preRoll` runs on the main thread: it fills the stretcher's start delay so that the first frame the
-// audio thread takes out is the loop's first frame. `setRate` and `render` run on the audio thread and
-// neither allocate nor lock.
+// `preRoll` fills the stretcher's start delay so that the first frame taken out is the loop's first
+// frame; it allocates and costs a few milliseconds, so it runs on a worker thread, as does everything
+// else here: the audio thread never touches a stretcher.
 class Stretcher {
 public:
     explicit Stretcher(unsigned sampleRate);

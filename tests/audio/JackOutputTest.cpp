@@ -53,7 +53,7 @@ protected:
         auto file = engine->openFile(Url((directory.path() / "s1.mp3").string()));
         ASSERT_FALSE(file.isError());
         player = engine->makePlayer(file.value(), FileReopening::FromUrl);
-        auto timePitch = engine->makeTimePitch(player, 1.0, 0, 8.0);
+        timePitch = engine->makeTimePitch(player, 1.0, 0, 8.0);
         auto mixer = engine->makeMixer();
         engine->connect(timePitch, mixer);
         engine->setOutput(mixer);
@@ -90,6 +90,7 @@ protected:
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     std::shared_ptr<PlayerNode> player;
+    std::shared_ptr<TimePitchNode> timePitch;
 };
 
 TEST_F(JackOutputTest, PlaysTheLoopIntoTheClientsPortsAtTheServersPeriod)
@@ -153,6 +154,43 @@ TEST_F(JackOutputTest, TheServerGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
     }));
     EXPECT_EQ(told(), (std::vector<std::int64_t> { 1, 0 }));
     NotificationCenter::install(nullptr);
+}
+
+TEST_F(JackOutputTest, AServerBackAtAnotherRatePlaysTheLoopAtItsTruePitch)
+{
+    for (unsigned sampleRate : { 48000u, 22050u }) {
+        server.restartAt(sampleRate);
+        EXPECT_TRUE(eventually([&] {
+            mainQueue.runPendingTasks();
+            return engine->isRunning() && engine->sampleRate() == sampleRate;
+        }));
+        // Straight from the converted frames, and stretched from them.
+        for (double tempo : { 1.0, 1.5 }) {
+            SCOPED_TRACE(std::to_string(sampleRate) + " Hz, tempo " + std::to_string(tempo));
+            timePitch->setRate(tempo);
+            RecordingClient recorder;
+            recorder.listenTo("tilebeat:out_1");
+            player->play(0, 0);
+            EXPECT_TRUE(eventually([&] { return !player->isPlaying(); }));
+            auto endedAt = recorder.recordedFrames();
+            EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= endedAt + 2048; }));
+            if (!recordingKeepsUp)
+                continue;
+            auto recorded = recorder.recorded();
+            auto heard = [](float sample) { return std::abs(sample) > 0.05f; };
+            auto first = static_cast<std::size_t>(
+                std::find_if(recorded.begin(), recorded.end(), heard) - recorded.begin());
+            auto last = static_cast<std::size_t>(
+                recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), heard));
+            ASSERT_GT(last, first + sampleRate / 4);
+            // The loop's own length at the new rate and tempo, and its 1 kHz within 5 cents.
+            EXPECT_NEAR(static_cast<double>(last - first),
+                static_cast<double>(loopFrames) * sampleRate / 44100 / tempo, sampleRate / 100.0);
+            auto frequency
+                = measureFrequency(recorded, first + sampleRate / 50, last - sampleRate / 50, sampleRate);
+            EXPECT_NEAR(centsBetween(frequency, 1000), 0, 5) << frequency << " Hz";
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "tests/fakes/FakeApplication.h"
+#include "tests/fakes/FakeBundle.h"
+#include "tests/fakes/FakePropertyListReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +40,21 @@ private:
     static void onDriverThread(const std::function<void()>& event) { std::thread(event).join(); }
 };
 
+// The real engine on that output, running.
+struct EngineOnVanishingOutput {
+    EngineOnVanishingOutput()
+        : output(new VanishingOutput)
+        , engine(session, std::unique_ptr<OutputDriver>(output))
+    {
+        EXPECT_FALSE(engine.start().has_value());
+    }
+    ~EngineOnVanishingOutput() { EXPECT_FALSE(engine.stop().has_value()); }
+
+    LinuxAudioSession session;
+    VanishingOutput* output;
+    GraphEngine engine;
+};
+
 TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
 {
     InProcessNotificationCenter center;
@@ -48,23 +66,56 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
         types.push_back(*notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>());
     });
 
-    LinuxAudioSession session;
-    auto output = std::make_unique<VanishingOutput>();
-    auto& vanishing = *output;
-    GraphEngine engine(session, std::move(output));
-    ASSERT_FALSE(engine.start().has_value());
-
-    vanishing.vanish();
-    queue.runPendingTasks();
-    EXPECT_FALSE(engine.isRunning());
-    vanishing.comeBack();
-    queue.runPendingTasks();
-    EXPECT_TRUE(engine.isRunning());
-    EXPECT_THAT(types, ElementsAre(1, 0));
-
-    EXPECT_FALSE(engine.stop().has_value());
+    {
+        EngineOnVanishingOutput graph;
+        graph.output->vanish();
+        queue.runPendingTasks();
+        EXPECT_FALSE(graph.engine.isRunning());
+        graph.output->comeBack();
+        queue.runPendingTasks();
+        EXPECT_TRUE(graph.engine.isRunning());
+        EXPECT_THAT(types, ElementsAre(1, 0));
+    }
     MainQueue::install(nullptr);
     NotificationCenter::install(nullptr);
+}
+
+// In the background the engine starts again only when the bundle declares background audio.
+TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundAudioDeclared)
+{
+    PolledMainQueue queue;
+    MainQueue::install(&queue);
+    FakeApplication application;
+    application.state = ApplicationState::Background;
+    Application::install(&application);
+    FakeBundle bundle;
+    bundle.paths["Info.plist"] = "/bundle/Info.plist";
+    Bundle::install(&bundle);
+    FakePropertyListReader reader;
+    PropertyListReader::install(&reader);
+
+    struct Case {
+        PropertyListArray modes;
+        bool restarted;
+    };
+    for (auto& [modes, restarted] : { Case { {}, false }, Case { { { std::string("fetch") } }, false },
+             Case { { { std::string("fetch") }, { std::string("audio") } }, true } }) {
+        reader.files["/bundle/Info.plist"] = { { "UIBackgroundModes", { modes } } };
+        EngineOnVanishingOutput graph;
+        graph.output->vanish();
+        queue.runPendingTasks();
+        testing::internal::CaptureStderr();
+        graph.output->comeBack();
+        queue.runPendingTasks();
+        auto logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(graph.engine.isRunning(), restarted) << modes.size();
+        EXPECT_EQ(logged.find("stays stopped") != std::string::npos, !restarted) << logged;
+    }
+
+    PropertyListReader::install(nullptr);
+    Bundle::install(nullptr);
+    Application::install(nullptr);
+    MainQueue::install(nullptr);
 }
 
 } // namespace

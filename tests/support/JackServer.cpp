@@ -115,6 +115,13 @@ void JackServer::start()
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
 }
 
+void JackServer::restartAt(unsigned sampleRate)
+{
+    stop();
+    m_sampleRate = sampleRate;
+    start();
+}
+
 bool JackServer::launch()
 {
     std::vector<std::string> arguments { "jackd", "-n", m_name, "-r", "-d", "dummy", "-r",

@@ -28,6 +28,8 @@ public:
     void stop();
     // Starts it again under the same name, after `stop`.
     void start();
+    // Stops it and starts it again under the same name, at another rate.
+    void restartAt(unsigned sampleRate);
 
     const std::string& name() const { return m_name; }
     bool isRunning() const { return m_pid > 0; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <stdexcept>
 
 namespace tilebeat {
@@ -55,11 +56,20 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate, unsigned 
 
 void writeMp3(const std::filesystem::path& path, const Signal& signal)
 {
+    writeMp3(path, signal, "-b 192");
+}
+
+void writeMp3(const std::filesystem::path& path, const Signal& signal, const std::string& lameOptions)
+{
     auto wav = path;
     wav.replace_extension(".source.wav");
     writeWav16(wav, signal);
-    std::string command = "lame --quiet --noreplaygain -b 192 "
-        + std::string(signal.channels == 1 ? "-m m " : "") + "'" + wav.string() + "' '" + path.string() + "'";
+    // Pinned, as lame otherwise lowers the rate to suit a low bit rate.
+    std::ostringstream kilohertz;
+    kilohertz << signal.sampleRate / 1000.0;
+    std::string command = "lame --quiet --noreplaygain " + lameOptions + " --resample " + kilohertz.str()
+        + " " + std::string(signal.channels == 1 ? "-m m " : "") + "'" + wav.string() + "' '" + path.string()
+        + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("lame failed: " + command);
     std::filesystem::remove(wav);

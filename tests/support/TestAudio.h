@@ -25,6 +25,8 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, u
 
 // Encodes the signal with lame at 192 kbit/s, with lame's tag, so that it decodes gapless.
 void writeMp3(const std::filesystem::path&, const Signal&);
+// Encodes the signal with lame given these options (for instance "-V 4"), at the signal's own rate.
+void writeMp3(const std::filesystem::path&, const Signal&, const std::string& lameOptions);
 
 // The frequency of a pure tone, from the zero crossings of one channel between `fromFrame` and `endFrame`.
 double measureFrequency(

@@ -1,0 +1,89 @@
+// A loop's frames converted for the output's rate, on the decode queue, from real mp3 files.
+
+#include "platform/audio/DecodeQueue.h"
+#include "platform/audio/Mp3File.h"
+#include "tests/support/TestAudio.h"
+
+#include <gtest/gtest.h>
+#include <latch>
+
+using namespace tilebeat;
+
+namespace {
+
+constexpr std::size_t loopFrames = 44100 + 123;
+
+class LoopAudioTest : public testing::Test {
+protected:
+    void SetUp() override { writeMp3(path(), sine(440, loopFrames)); }
+
+    std::filesystem::path path() const { return directory.path() / "s1.mp3"; }
+    LoopAudio& open(unsigned sampleRate)
+    {
+        auto opened = Mp3File::open(Url(path().string()), sampleRate);
+        if (opened.isError())
+            throw std::runtime_error(opened.error().message);
+        file = std::static_pointer_cast<Mp3File>(opened.value());
+        return file->loopAudio();
+    }
+
+    TemporaryDirectory directory;
+    std::shared_ptr<Mp3File> file;
+};
+
+TEST_F(LoopAudioTest, ConvertsTheDecodedLoopForEachNewRateAtItsTruePitch)
+{
+    auto& audio = open(44100);
+    ASSERT_FALSE(audio.frames().isError());
+    auto decoded = audio.frames().value();
+    EXPECT_EQ(decoded->frameCount(), loopFrames);
+
+    for (unsigned sampleRate : { 48000u, 22050u, 96000u, 44100u }) {
+        SCOPED_TRACE(std::to_string(sampleRate) + " Hz");
+        audio.convertFor(sampleRate);
+        EXPECT_EQ(audio.sampleRate(), sampleRate);
+        const auto& frames = audio.frames();
+        ASSERT_FALSE(frames.isError()) << frames.error().message;
+        const auto& converted = *frames.value();
+        EXPECT_EQ(converted.sampleRate, sampleRate);
+        EXPECT_NEAR(static_cast<double>(converted.frameCount()),
+            static_cast<double>(loopFrames) * sampleRate / 44100, 1);
+        EXPECT_NEAR(
+            centsBetween(
+                measureFrequency(converted.left, sampleRate / 10, sampleRate * 9 / 10, sampleRate), 440),
+            0, 1);
+        EXPECT_EQ(converted.left, converted.right);
+        EXPECT_EQ(audio.readyFrames(), &converted);
+    }
+    // Back at the file's own rate, the decoded frames themselves: nothing converted, nothing held twice.
+    EXPECT_EQ(audio.frames().value(), decoded);
+}
+
+TEST_F(LoopAudioTest, TheFramesOfALoopNoWorkerHasStartedOnAreConvertedForWhoeverNeedsThem)
+{
+    auto& audio = open(44100);
+    ASSERT_FALSE(audio.frames().isError());
+
+    // Every worker of the decode queue busy until the frames are there. The latches outlive the test, for
+    // the workers that still leave them.
+    auto workers = static_cast<std::ptrdiff_t>(DecodeQueue::threadCount());
+    auto busy = std::make_shared<std::latch>(workers);
+    auto release = std::make_shared<std::latch>(1);
+    for (std::ptrdiff_t worker = 0; worker < workers; ++worker) {
+        DecodeQueue::the().add([busy, release] {
+            busy->count_down();
+            release->wait();
+        });
+    }
+    busy->wait();
+
+    audio.convertFor(48000);
+    EXPECT_EQ(audio.readyFrames(), nullptr);
+    const auto& frames = audio.frames();
+    release->count_down();
+    ASSERT_FALSE(frames.isError());
+    EXPECT_EQ(frames.value()->sampleRate, 48000u);
+    EXPECT_EQ(audio.readyFrames(), frames.value().get());
+}
+
+} // namespace
