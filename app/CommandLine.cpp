@@ -7,8 +7,7 @@ namespace tilebeat {
 
 namespace {
 
-template<typename Number>
-std::optional<Number> parseNumber(const std::string& text)
+template<typename Number> std::optional<Number> parseNumber(const std::string& text)
 {
     Number number {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -55,8 +54,14 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             result.helpRequested = true;
             continue;
         }
-        bool takesValue = option == "--resources" || option == "--audio"
-            || (rendering && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+        // The window's one plain argument is the loop folder.
+        if (result.command == Command::Open && !option.starts_with("-") && !result.loopFolder) {
+            result.loopFolder = option;
+            continue;
+        }
+        bool takesValue = option == "--resources" || option == "--audio" || option == "--loops"
+            || (rendering
+                && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
             return CommandLineError { "unknown argument '" + option + "'" };
         if (next + 1 == arguments.size())
@@ -65,6 +70,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 
         if (option == "--resources") {
             result.resourcesDirectory = value;
+        } else if (option == "--loops") {
+            result.loopFolder = value;
         } else if (option == "--audio") {
             auto choice = parseAudioOutput(value);
             if (!choice)
@@ -79,8 +86,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             auto number = parseNumber<double>(value);
             bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
             if (!valid)
-                return CommandLineError { option + " must be a " + (option == "--tempo" ? "positive" : "non-negative")
-                    + " number, not '" + value + "'" };
+                return CommandLineError { option + " must be a "
+                    + (option == "--tempo" ? "positive" : "non-negative") + " number, not '" + value + "'" };
             (option == "--tempo" ? result.tempo : result.volume) = *number;
         } else {
             result.outputFile = value;
@@ -99,15 +106,18 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [--resources DIR] [--audio auto|jack|device|null]\n"
-           "      Opens the loop player.\n"
-           "  tilebeat list [--resources DIR]\n"
+           "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|device|null]\n"
+           "      Opens the loop player, on the loops of FOLDER when one is given (and remembered).\n"
+           "  tilebeat list [--loops FOLDER] [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"
-           "  tilebeat render --loop N [--tempo R] [--volume V] [--resources DIR] -o FILE.wav\n"
+           "  tilebeat render --loop N [--tempo R] [--volume V] [--loops FOLDER] [--resources DIR] -o "
+           "FILE.wav\n"
            "      Plays loop N through the audio graph into a 32-bit float stereo WAV file.\n"
            "\n"
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
+           "  --loops FOLDER    the user's own loops (mp3, WAV, FLAC, Ogg, Opus, AIFF) in place of the "
+           "bundle's\n"
            "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
            "  --help            prints this text\n";
 }

@@ -18,6 +18,8 @@ enum class Command {
 struct CommandLine {
     Command command = Command::Open;
     std::optional<std::string> resourcesDirectory;
+    // A folder of the user's own loops, in place of the bundle's.
+    std::optional<std::string> loopFolder;
     AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
     bool helpRequested = false;
     // Render only.

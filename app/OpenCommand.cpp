@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
+#include "engine/AudioViewModel.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/TrackingUnavailable.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 namespace tilebeat {
@@ -20,11 +22,17 @@ namespace tilebeat {
 namespace {
 
 constexpr int unavailableOutputStatus = 2;
+constexpr int missingFolderStatus = 2;
 
 } // namespace
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    std::error_code folderError;
+    if (commandLine.loopFolder && !std::filesystem::is_directory(*commandLine.loopFolder, folderError)) {
+        std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
+        return missingFolderStatus;
+    }
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
@@ -36,6 +44,12 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     Bundle::install(&resources);
     DefaultsFile defaults(DefaultsFile::standardLocation());
     UserDefaults::install(&defaults);
+    if (commandLine.loopFolder) {
+        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+            AudioViewModel::loopFolderKey);
+        defaults.synchronize();
+    }
     PropertyListFileReader propertyLists;
     PropertyListReader::install(&propertyLists);
     LinuxAudioSession session;

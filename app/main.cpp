@@ -1,10 +1,10 @@
 // The process entry: reads the command line and runs the command it names.
 
 #include "app/CommandLine.h"
+#include "app/LoopSource.h"
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
-#include "engine/LoopOrder.h"
 #include "platform/linux/ResourceDirectory.h"
 
 #include <iostream>
@@ -21,14 +21,13 @@ int failWithUsageError(const std::string& message)
     return usageErrorStatus;
 }
 
-int listLoops(const ResourceDirectory& resources)
+int listLoops(const LoopSource& loops)
 {
-    auto urls = loopFilesInOrder(resources);
-    if (!urls) {
-        std::cerr << "tilebeat: cannot read " << resources.directory() << "\n";
+    if (!loops.files) {
+        std::cerr << "tilebeat: cannot read " << loops.folder << "\n";
         return usageErrorStatus;
     }
-    for (const auto& url : *urls)
+    for (const auto& url : *loops.files)
         std::cout << url.lastPathComponent() << "\n";
     return 0;
 }
@@ -55,9 +54,9 @@ int main(int argc, char** argv)
     case Command::Open:
         return openApplication(argv[0], resources, commandLine);
     case Command::List:
-        return listLoops(resources);
+        return listLoops(loopSourceFor(resources, commandLine));
     case Command::Render:
-        return renderLoop(resources, commandLine);
+        return renderLoop(loopSourceFor(resources, commandLine), commandLine);
     }
     return failWithUsageError("this command is not available yet");
 }

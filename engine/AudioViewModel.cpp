@@ -1,6 +1,7 @@
 #include "engine/AudioViewModel.h"
 
 #include "audiobus/InterAppAudioSlots.h"
+#include "engine/LoopFolder.h"
 #include "engine/LoopOrder.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FatalError.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Application.h"
 
 #include <string>
+#include <utility>
 
 namespace tilebeat {
 
@@ -19,7 +21,8 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
     , m_tempoSlider(&tempoSlider)
     , m_volumeSlider(&volumeSlider)
 {
-    loadPlayers();
+    // Construction goes on whatever loading gave.
+    (void)loadPlayers();
 
     if (!audiobusController)
         fatalError("the loop engine needs the inter-app audio controller, which launch creates");
@@ -33,27 +36,80 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
         });
 }
 
-void AudioViewModel::loadPlayers()
+bool AudioViewModel::loadPlayers()
 {
+    auto folder = UserDefaults::shared().valueForKey(loopFolderKey);
+    if (auto* path = folder ? std::get_if<std::string>(&*folder) : nullptr) {
+        loadFolder(*path);
+        return true;
+    }
+
     auto urls = loopFilesInOrder(Bundle::shared());
     if (!urls)
-        return;
-
+        return false;
     auto& engine = AudioEngine::shared();
     for (auto& url : *urls) {
         auto file = engine.openFile(url);
         if (file.isError()) {
             logLine("Unable to create all players!");
-            return;
+            return false;
         }
-        auto player = engine.makePlayer(std::move(file.value()), FileReopening::FromUrl);
-        logLine(url.lastPathComponent());
-        auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
-        players.push_back(std::move(player));
-        timePitches.push_back(std::move(timePitch));
-        loopFileNames.push_back(url.lastPathComponent());
+        addLoop(url, std::move(file.value()));
     }
     connectAndStart();
+    return true;
+}
+
+void AudioViewModel::loadFolder(const std::string& folder)
+{
+    // Unlike the bundle's, a file of the user's that cannot be read is passed over: the others play.
+    auto skip = [this](const std::string& reason) {
+        logError("skipped: " + reason);
+        skippedLoops.push_back(reason);
+    };
+    auto urls = loopFilesInFolder(folder);
+    if (!urls)
+        skip(folder + ": cannot read the folder");
+    auto& engine = AudioEngine::shared();
+    for (auto& url : urls.value_or(std::vector<Url> {})) {
+        auto file = engine.openFile(url);
+        if (file.isError())
+            skip(file.error().message);
+        else
+            addLoop(url, std::move(file.value()));
+    }
+    connectAndStart();
+}
+
+void AudioViewModel::addLoop(const Url& url, std::shared_ptr<AudioFile> file)
+{
+    auto& engine = AudioEngine::shared();
+    auto player = engine.makePlayer(std::move(file), FileReopening::FromUrl);
+    logLine(url.lastPathComponent());
+    auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
+    players.push_back(std::move(player));
+    timePitches.push_back(std::move(timePitch));
+    loopFileNames.push_back(url.lastPathComponent());
+    loopFiles.push_back(url);
+}
+
+void AudioViewModel::reloadLoops()
+{
+    stopAllLoops();
+    auto& engine = AudioEngine::shared();
+    // The old loops stay alive, held by their mixer, until the output has let go of them.
+    auto previousMixer = std::exchange(m_mixer, engine.makeMixer());
+    players.clear();
+    timePitches.clear();
+    loopFileNames.clear();
+    loopFiles.clear();
+    skippedLoops.clear();
+    currentPlayerIndex = -1;
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, activeLoopKey);
+    defaults.synchronize();
+    if (!loadPlayers())
+        engine.setOutput(m_mixer);
 }
 
 void AudioViewModel::connectAndStart()

@@ -25,14 +25,21 @@ class AudioViewModel final : public KeyValueObserver {
 public:
     // The user-defaults key of the loop last played: "s" followed by its index in decimal.
     static constexpr const char* activeLoopKey = "fileNameActive";
+    // The user-defaults key of the folder of the user's own loops, when they replace the bundle's.
+    static constexpr const char* loopFolderKey = "loopFolder";
 
-    // Builds the loop bank from the main bundle's mp3 files and starts the audio engine; every loop
+    // Builds the loop bank and starts the audio engine. The loops are the remembered loop folder's,
+    // where one is remembered, else the main bundle's mp3 files. Every loop
     // takes the sliders' current volume and rate. Then registers the remote play/stop trigger with
     // `audiobusController`, which must exist, observes its connection, and observes interruptions.
     AudioViewModel(Slider& tempoSlider, Slider& volumeSlider);
 
     AudioViewModel(const AudioViewModel&) = delete;
     AudioViewModel& operator=(const AudioViewModel&) = delete;
+
+    // Builds the loop bank again from the loop folder now remembered (or the bundle), after every loop
+    // was stopped; the remembered active loop is forgotten, as its index names another loop now.
+    void reloadLoops();
 
     // Stops every loop, then plays loop `index` once from its beginning.
     // Precondition: 0 <= index < players.size().
@@ -45,17 +52,24 @@ public:
     // In the background, a loss of the inter-app connection stops the audio engine.
     void observeValueForKeyPath(std::string_view keyPath, const void* object, void* context) override;
 
-    // Both lists are filled once, by construction; entry i of each is loop i.
+    // Both lists are filled by construction and by `reloadLoops`; entry i of each is loop i.
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     // What the desktop shows of each loop (screen readers, media keys): its file name.
     std::vector<std::string> loopFileNames;
+    // Each loop's file, for what is drawn from its sound.
+    std::vector<Url> loopFiles;
+    // The files of a loop folder that could not be read, each with the reason; the others play.
+    std::vector<std::string> skippedLoops;
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;
 
 private:
-    void loadPlayers();
+    // Whether the loops were connected to the mixer and the engine started.
+    [[nodiscard]] bool loadPlayers();
+    void loadFolder(const std::string& folder);
+    void addLoop(const Url&, std::shared_ptr<AudioFile>);
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();

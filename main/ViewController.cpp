@@ -27,6 +27,23 @@ void ViewController::viewDidLoad()
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
+    showSkippedLoops();
+}
+
+void ViewController::loopsReloaded()
+{
+    collectionView->reloadData();
+    showSkippedLoops();
+}
+
+void ViewController::showSkippedLoops()
+{
+    if (!lblSkippedLoops.isConnected())
+        return;
+    std::string text;
+    for (const auto& skipped : audioViewModel->skippedLoops)
+        text += (text.empty() ? "" : "\n") + ("Not played: " + skipped);
+    lblSkippedLoops->setText(text);
 }
 
 void ViewController::viewWillAppear(bool animated)

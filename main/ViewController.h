@@ -16,6 +16,7 @@ namespace tilebeat {
 // the navigation bar while it is shown.
 class ViewController final : public ViewControllerBase {
 public:
+public:
     ViewController();
 
     void viewDidLoad() override;
@@ -33,15 +34,23 @@ public:
     // Asks for tracking authorisation where the system has it; only logs the answer.
     static void requestTrackingPermission();
 
+    // Shows the loops of the loop engine again, after it reloaded them.
+    void loopsReloaded();
+
     Outlet<CollectionView> collectionView { *this, "collectionView" };
     Outlet<Button> webBtn { *this, "webBtn" };
     Outlet<Slider> tempoSlider { *this, "tempoSlider" };
     Outlet<Slider> volumeSlider { *this, "volumeSlider" };
     Outlet<Label> lblVolume { *this, "lblVolume" };
     Outlet<Label> lblTempo { *this, "lblTempo" };
+    // Optional: the line under the grid that names the loop files that could not be read.
+    Outlet<Label> lblSkippedLoops { *this, "lblSkippedLoops" };
     std::shared_ptr<AudioViewModel> audioViewModel;
     std::shared_ptr<AudioCellDataSource> audioCollectionDataSource;
     std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;
+
+private:
+    void showSkippedLoops();
 };
 
 } // namespace tilebeat

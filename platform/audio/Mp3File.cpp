@@ -1,17 +1,17 @@
 #include "platform/audio/Mp3File.h"
 
+#include "platform/audio/AudioFileDecoding.h"
 #include "platform/audio/DecodeQueue.h"
-#include "platform/audio/Mp3Decoder.h"
 
 namespace tilebeat {
 
 ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampleRate)
 {
-    if (auto error = checkMp3(url.path()))
+    if (auto error = checkAudioFile(url.path()))
         return *error;
     auto decoding
         = std::make_shared<std::packaged_task<std::shared_ptr<const DecodedAudio>()>>([url, sampleRate] {
-              auto decoded = decodeMp3(url.path(), sampleRate);
+              auto decoded = decodeAudioFile(url.path(), sampleRate);
               if (decoded.isError())
                   return std::make_shared<const DecodedAudio>(DecodedAudio { sampleRate, {}, {} });
               return std::make_shared<const DecodedAudio>(std::move(decoded.value()));

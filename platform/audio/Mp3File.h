@@ -8,7 +8,8 @@
 
 namespace tilebeat {
 
-// An mp3 file open for reading: checked when opened, then decoded whole on the decode queue.
+// A loop file open for reading (mp3, or any format of the decoding dispatch): checked when opened,
+// then decoded whole on the decode queue.
 class Mp3File final : public AudioFile {
 public:
     static ErrorOr<std::shared_ptr<AudioFile>> open(const Url&, unsigned sampleRate);

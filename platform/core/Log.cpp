@@ -9,4 +9,9 @@ void logLine(std::string_view line)
     std::cout << line << std::endl;
 }
 
+void logError(std::string_view line)
+{
+    std::cerr << "tilebeat: " << line << std::endl;
+}
+
 } // namespace tilebeat

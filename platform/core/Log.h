@@ -8,4 +8,7 @@ namespace tilebeat {
 // output is a pipe. Main thread only.
 void logLine(std::string_view line);
 
+// Writes "tilebeat: " and one line to standard error. Main thread only.
+void logError(std::string_view line);
+
 } // namespace tilebeat

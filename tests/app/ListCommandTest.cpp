@@ -36,6 +36,18 @@ TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
     EXPECT_EQ(outcome.output, "s1.mp3\ns2.mp3\nloops7.mp3\ns10.mp3\ndrums.mp3\n");
 }
 
+TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder / "s0.wav");
+    for (auto* name : { "s2.flac", "s10.mp3", "s1.WAV", "loops3.ogg", "s4.opus", "s5.aif", "drums.aiff",
+             "notes.txt", ".s6.wav", "s7.mp3.part" })
+        std::ofstream(folder / name) << "not really audio";
+    auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+}
+
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineUsageError)
 {
     auto outcome = run("list --resources " + (directory / "missing").string());

@@ -11,7 +11,7 @@
 
 namespace tilebeat {
 
-// A signal, interleaved when it has two channels.
+// A signal, interleaved when it has more than one channel.
 struct Signal {
     unsigned sampleRate = 44100;
     unsigned channels = 2;
@@ -25,6 +25,20 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, u
 
 // Encodes the signal with lame at 192 kbit/s, with lame's tag, so that it decodes gapless.
 void writeMp3(const std::filesystem::path&, const Signal&);
+
+// The formats that libsndfile writes for the tests of the loop folder's decoding.
+enum class SoundFormat {
+    Wav16,
+    Wav24,
+    WavFloat,
+    Flac,
+    Vorbis,
+    Opus,
+    Aiff,
+};
+
+// Writes the signal (any channel count, interleaved) with libsndfile.
+void writeSoundFile(const std::filesystem::path&, const Signal&, SoundFormat);
 
 // The frequency of a pure tone, from the zero crossings of one channel between `fromFrame` and `endFrame`.
 double measureFrequency(

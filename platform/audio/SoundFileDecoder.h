@@ -1,0 +1,20 @@
+#pragma once
+
+// Reads WAV, FLAC, Ogg Vorbis, Opus and AIFF files with libsndfile, whole, into 32-bit float stereo at
+// the engine's rate: mono is doubled to both sides, further channels are mixed into both, and other
+// sample rates are converted with libsoxr. Safe to use from any thread, one file per call.
+
+#include "platform/audio/DecodedAudio.h"
+#include "platform/core/ErrorOr.h"
+
+#include <optional>
+#include <string>
+
+namespace tilebeat {
+
+// Checks that libsndfile can read the file and that it holds audio, without decoding it.
+[[nodiscard]] std::optional<Error> checkSoundFile(const std::string& path);
+
+[[nodiscard]] ErrorOr<DecodedAudio> decodeSoundFile(const std::string& path, unsigned sampleRate);
+
+} // namespace tilebeat
