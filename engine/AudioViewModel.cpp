@@ -36,11 +36,25 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
         });
 }
 
+std::optional<std::string> AudioViewModel::loopFolder() const
+{
+    if (m_openFiles)
+        return std::nullopt;
+    auto folder = UserDefaults::shared().valueForKey(loopFolderKey);
+    auto* path = folder ? std::get_if<std::string>(&*folder) : nullptr;
+    if (!path)
+        return std::nullopt;
+    return *path;
+}
+
 bool AudioViewModel::loadPlayers()
 {
-    auto folder = UserDefaults::shared().valueForKey(loopFolderKey);
-    if (auto* path = folder ? std::get_if<std::string>(&*folder) : nullptr) {
-        loadFolder(*path);
+    if (m_openFiles) {
+        loadUserLoops(m_openFiles, "the files opened");
+        return true;
+    }
+    if (auto folder = loopFolder()) {
+        loadUserLoops(loopFilesInFolder(*folder), *folder);
         return true;
     }
 
@@ -60,18 +74,17 @@ bool AudioViewModel::loadPlayers()
     return true;
 }
 
-void AudioViewModel::loadFolder(const std::string& folder)
+void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source)
 {
     // Unlike the bundle's, a file of the user's that cannot be read is passed over: the others play.
     auto skip = [this](const std::string& reason) {
         logError("skipped: " + reason);
         skippedLoops.push_back(reason);
     };
-    auto urls = loopFilesInFolder(folder);
-    if (!urls)
-        skip(folder + ": cannot read the folder");
+    if (!files)
+        skip(source + ": cannot read the folder");
     auto& engine = AudioEngine::shared();
-    for (auto& url : urls.value_or(std::vector<Url> {})) {
+    for (auto& url : files.value_or(std::vector<Url> {})) {
         auto file = engine.openFile(url);
         if (file.isError())
             skip(file.error().message);
@@ -91,6 +104,27 @@ void AudioViewModel::addLoop(const Url& url, std::shared_ptr<AudioFile> file)
     timePitches.push_back(std::move(timePitch));
     loopFileNames.push_back(url.lastPathComponent());
     loopFiles.push_back(url);
+}
+
+void AudioViewModel::openLoopFolder(const std::string& folder)
+{
+    m_openFiles.reset();
+    UserDefaults::shared().setObject(folder, loopFolderKey);
+    reloadLoops();
+}
+
+void AudioViewModel::openLoopFiles(std::vector<Url> files)
+{
+    sortInLoopOrder(files);
+    m_openFiles = std::move(files);
+    reloadLoops();
+}
+
+void AudioViewModel::openBundledLoops()
+{
+    m_openFiles.reset();
+    UserDefaults::shared().setURL(std::nullopt, loopFolderKey);
+    reloadLoops();
 }
 
 void AudioViewModel::reloadLoops()

@@ -37,9 +37,18 @@ public:
     AudioViewModel(const AudioViewModel&) = delete;
     AudioViewModel& operator=(const AudioViewModel&) = delete;
 
-    // Builds the loop bank again from the loop folder now remembered (or the bundle), after every loop
-    // was stopped; the remembered active loop is forgotten, as its index names another loop now.
+    // Each of these builds the loop bank again, after every loop was stopped; the remembered active
+    // loop is forgotten, as its index names another loop now.
+    // The loops of `folder`, which is remembered from now on.
+    void openLoopFolder(const std::string& folder);
+    // Just these files, in loop order, for as long as this process runs: the remembered folder stays.
+    void openLoopFiles(std::vector<Url> files);
+    // The bundle's loops; no folder is remembered any more.
+    void openBundledLoops();
+    // The loops of the folder in use, listed again.
     void reloadLoops();
+    // The folder whose loops play, if the loops are not the bundle's or a set of files.
+    std::optional<std::string> loopFolder() const;
 
     // Stops every loop, then plays loop `index` once from its beginning.
     // Precondition: 0 <= index < players.size().
@@ -68,7 +77,8 @@ public:
 private:
     // Whether the loops were connected to the mixer and the engine started.
     [[nodiscard]] bool loadPlayers();
-    void loadFolder(const std::string& folder);
+    // The user's own loops, listed from `source` (none when it cannot be listed).
+    void loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source);
     void addLoop(const Url&, std::shared_ptr<AudioFile>);
     void connectAndStart();
     void startEngine();
@@ -85,6 +95,8 @@ private:
     static void onMainThread(std::weak_ptr<AudioViewModel*>, std::function<void(AudioViewModel&)> action);
 
     std::shared_ptr<MixerNode> m_mixer;
+    // The files opened as a set, if that is what plays.
+    std::optional<std::vector<Url>> m_openFiles;
     Slider* m_tempoSlider = nullptr;
     Slider* m_volumeSlider = nullptr;
     // Only its address is used: it marks the model's own observation of the connection state.

@@ -1,11 +1,14 @@
 #include "main/ViewController.h"
 
+#include "engine/LoopFolder.h"
 #include "main/SliderMapping.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TrackingAuthorization.h"
+
+#include <filesystem>
 
 namespace tilebeat {
 
@@ -27,7 +30,40 @@ void ViewController::viewDidLoad()
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
+    if (auto* dropTarget = dynamic_cast<LoopDropTarget*>(&*collectionView)) {
+        dropTarget->setLoopSourceDelegate(this);
+        dropTarget->setEmptyHint("Drop loops here, or press Ctrl+O");
+    }
     showSkippedLoops();
+}
+
+void ViewController::openLoops(const std::vector<Url>& folderOrFiles)
+{
+    if (!audioViewModel)
+        return;
+    std::error_code error;
+    if (folderOrFiles.size() == 1 && std::filesystem::is_directory(folderOrFiles.front().path(), error)) {
+        audioViewModel->openLoopFolder(folderOrFiles.front().path());
+        loopsReloaded();
+        return;
+    }
+    std::vector<Url> files;
+    for (const auto& url : folderOrFiles) {
+        if (isLoopFileName(url.lastPathComponent()) && std::filesystem::is_regular_file(url.path(), error))
+            files.push_back(url);
+    }
+    if (files.empty())
+        return;
+    audioViewModel->openLoopFiles(std::move(files));
+    loopsReloaded();
+}
+
+void ViewController::openBundledLoops()
+{
+    if (!audioViewModel)
+        return;
+    audioViewModel->openBundledLoops();
+    loopsReloaded();
 }
 
 void ViewController::loopsReloaded()

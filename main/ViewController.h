@@ -4,6 +4,7 @@
 #include "main/AudioCellDataSource.h"
 #include "main/AudioCellDelegate.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/LoopDropTarget.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewControllerBase.h"
 
@@ -14,7 +15,7 @@ namespace tilebeat {
 // The main screen: the loop grid, the tempo and volume sliders with their labels, the stop button
 // and the button to the information page. It creates the loop engine when its view loads, and hides
 // the navigation bar while it is shown.
-class ViewController final : public ViewControllerBase {
+class ViewController final : public ViewControllerBase, public LoopSourceDelegate {
 public:
 public:
     ViewController();
@@ -34,8 +35,10 @@ public:
     // Asks for tracking authorisation where the system has it; only logs the answer.
     static void requestTrackingPermission();
 
-    // Shows the loops of the loop engine again, after it reloaded them.
-    void loopsReloaded();
+    // Where the loops come from, as the user asks from the grid. A folder is remembered; a set of
+    // files plays for this run only; anything else dropped is ignored.
+    void openLoops(const std::vector<Url>& folderOrFiles) override;
+    void openBundledLoops() override;
 
     Outlet<CollectionView> collectionView { *this, "collectionView" };
     Outlet<Button> webBtn { *this, "webBtn" };
@@ -50,6 +53,8 @@ public:
     std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;
 
 private:
+    // Shows the loops of the loop engine again, after it reloaded them.
+    void loopsReloaded();
     void showSkippedLoops();
 };
 

@@ -30,6 +30,7 @@ QtCollectionView::QtCollectionView(QWidget* parent)
     m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusRing->hide();
     setWidget(m_content);
+    m_dropArea = new QtLoopDropArea(*this);
 }
 
 void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
@@ -88,6 +89,7 @@ void QtCollectionView::reloadData()
         m_cells.push_back(cell);
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
+    m_dropArea->setItemCount(m_cells.size());
     m_layout.invalidateLayout();
 }
 

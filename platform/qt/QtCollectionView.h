@@ -8,6 +8,7 @@
 
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
+#include "platform/qt/QtLoopDropArea.h"
 #include "platform/qt/QtView.h"
 #include "platform/ui/CollectionView.h"
 
@@ -20,7 +21,7 @@
 
 namespace tilebeat {
 
-class QtCollectionView final : public QtView<QScrollArea, CollectionView> {
+class QtCollectionView final : public QtView<QScrollArea, CollectionView>, public LoopDropTarget {
 public:
     using CellFactory = std::function<QtCollectionViewCell*(QWidget* parent)>;
 
@@ -35,6 +36,10 @@ public:
     CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
     void reloadData() override;
     CollectionViewLayout& collectionViewLayout() override { return m_layout; }
+
+    void setLoopSourceDelegate(LoopSourceDelegate* delegate) override { m_dropArea->setDelegate(delegate); }
+    void setEmptyHint(std::string_view hint) override { m_dropArea->setHint(hint); }
+    QtLoopDropArea& dropArea() const { return *m_dropArea; }
 
     // The cells on show, in item order.
     const std::vector<QtCollectionViewCell*>& visibleCells() const { return m_cells; }
@@ -58,6 +63,7 @@ private:
     CollectionViewDelegate* m_delegate = nullptr;
     QWidget* m_content = nullptr;
     QFrame* m_focusRing = nullptr;
+    QtLoopDropArea* m_dropArea = nullptr;
     std::map<std::string, CellFactory, std::less<>> m_prototypes;
     std::map<std::string, std::vector<QtCollectionViewCell*>, std::less<>> m_reusableCells;
     std::vector<QtCollectionViewCell*> m_cells;

@@ -3,7 +3,12 @@
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <fstream>
 #include <gmock/gmock.h>
 
@@ -21,6 +26,41 @@ protected:
         platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
     }
     std::string skippedLine() const { return child<QLabel>("lblSkippedLoops").text().toStdString(); }
+    // Drags `paths` over the grid and drops them there; whether the grid took them.
+    bool drop(const std::vector<std::filesystem::path>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        data.setUrls(urls);
+        auto* viewport = grid().viewport();
+        QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        testing::internal::CaptureStdout();
+        QApplication::sendEvent(viewport, &dropped);
+        testing::internal::GetCapturedStdout();
+        return dropped.isAccepted();
+    }
+    std::vector<std::string> loopNames() const { return controller().audioViewModel->loopFileNames; }
+    QAction& menuAction(const QString& text) const
+    {
+        for (auto* action : grid().actions()) {
+            if (action->text() == text)
+                return *action;
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        return *grid().actions().front();
+    }
+    bool hintShows() const
+    {
+        auto& hint = child<QLabel>("emptyHint");
+        return hint.isVisible() && hint.text() == "Drop loops here, or press Ctrl+O";
+    }
 
     TemporaryDirectory folder;
 };
@@ -37,6 +77,67 @@ TEST_F(LoopFolderScreenTest, ALineUnderTheGridNamesEachSkippedFileOnce)
     EXPECT_THAT(line, HasSubstr("s1.flac"));
     EXPECT_EQ(line.find("s0.wav"), std::string::npos);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0);
+}
+
+TEST_F(LoopFolderScreenTest, ADroppedFolderReplacesTheLoopsAndIsRemembered)
+{
+    open(5);
+    for (auto* name : { "s2.flac", "s1.wav", "readme.txt" })
+        std::ofstream(folder.path() / name) << "audio";
+    click(cell(3));
+    ASSERT_TRUE(drop({ folder.path() }));
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s1.wav", "s2.flac" }));
+    EXPECT_EQ(grid().visibleCells().size(), 2u);
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::loopFolderKey), folder.path().string());
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
+    EXPECT_FALSE(platform.engine.player(3).playing);
+    EXPECT_FALSE(hintShows());
+}
+
+TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInLoopOrderAndTheRememberedFolderStays)
+{
+    useFolder({ "s0.wav" });
+    open(1);
+    TemporaryDirectory elsewhere;
+    for (auto* name : { "s10.ogg", "s3.mp3", "s4.mp3", "notes.txt" })
+        std::ofstream(elsewhere.path() / name) << "audio";
+    ASSERT_TRUE(
+        drop({ elsewhere.path() / "s10.ogg", elsewhere.path() / "s3.mp3", elsewhere.path() / "notes.txt" }));
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s3.mp3", "s10.ogg" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::loopFolderKey), folder.path().string());
+
+    // Nothing that plays: the loops stay as they were.
+    drop({ elsewhere.path() / "notes.txt" });
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s3.mp3", "s10.ogg" }));
+}
+
+TEST_F(LoopFolderScreenTest, TheGridsMenuOpensAFolderWithCtrlOAndGoesBackToTheBundle)
+{
+    useFolder({ "s0.wav" });
+    open(5);
+    EXPECT_EQ(grid().contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(menuAction("Open loop folder…").shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(QKeySequence(QKeySequence::Open), QKeySequence("Ctrl+O"));
+
+    testing::internal::CaptureStdout();
+    menuAction("Back to the bundled loops").trigger();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loopNames().size(), 5u);
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::loopFolderKey), std::nullopt);
+}
+
+TEST_F(LoopFolderScreenTest, AnEmptyFolderShowsTheHintUntilLoopsArrive)
+{
+    useFolder({ "notes.txt" });
+    open(2);
+    EXPECT_TRUE(grid().visibleCells().empty());
+    EXPECT_TRUE(hintShows());
+    TemporaryDirectory loops;
+    std::ofstream(loops.path() / "s0.aiff") << "audio";
+    ASSERT_TRUE(drop({ loops.path() }));
+    EXPECT_EQ(grid().visibleCells().size(), 1u);
+    EXPECT_FALSE(hintShows());
 }
 
 } // namespace
