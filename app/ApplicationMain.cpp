@@ -7,6 +7,7 @@
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
+#include "platform/qt/tiles/QtLoopTiles.h"
 #include "platform/qt/web/WebViewLoader.h"
 #include "web/WebViewSegue.h"
 
@@ -33,6 +34,8 @@ void applicationMain(
     Application::install(&lifecycle);
     TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     SleepInterruptions sleepInterruptions;
+    auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
+    LoopTiles::install(loopTiles.get());
 
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<MediaKeys> mediaKeys;
@@ -48,6 +51,9 @@ void applicationMain(
         lifecycle.followWindows();
     });
     QApplication::exec();
+    // The painters' threads must not outlive what they use, which the process's end takes down.
+    LoopTiles::install(nullptr);
+    loopTiles.reset();
 
     // Termination has been told. Nothing is torn down: the engine, the players and the screens end with
     // the process, as the audio thread may still be rendering them.

@@ -49,6 +49,7 @@ std::optional<std::string> AudioViewModel::loopFolder() const
 
 bool AudioViewModel::loadPlayers()
 {
+    m_loopSource = m_openFiles || loopFolder() ? LoopSource::UserLoops : LoopSource::Bundle;
     if (m_openFiles) {
         loadUserLoops(m_openFiles, "the files opened");
         return true;

@@ -21,6 +21,11 @@ namespace tilebeat {
 // inter-app connection, audio-session interruptions) are carried over to the main thread before they
 // touch it. The sliders are not owned and must outlive the model, and the model must outlive the
 // inter-app controller, which keeps observing it: both live until the process ends.
+enum class LoopSource {
+    Bundle,
+    UserLoops,
+};
+
 class AudioViewModel final : public KeyValueObserver {
 public:
     // The user-defaults key of the loop last played: "s" followed by its index in decimal.
@@ -49,6 +54,8 @@ public:
     void reloadLoops();
     // The folder whose loops play, if the loops are not the bundle's or a set of files.
     std::optional<std::string> loopFolder() const;
+    // Where the loops that play came from: the user's own loops have no tile images.
+    LoopSource loopSource() const { return m_loopSource; }
 
     // Stops every loop, then plays loop `index` once from its beginning.
     // Precondition: 0 <= index < players.size().
@@ -97,6 +104,7 @@ private:
     std::shared_ptr<MixerNode> m_mixer;
     // The files opened as a set, if that is what plays.
     std::optional<std::vector<Url>> m_openFiles;
+    LoopSource m_loopSource = LoopSource::Bundle;
     Slider* m_tempoSlider = nullptr;
     Slider* m_volumeSlider = nullptr;
     // Only its address is used: it marks the model's own observation of the connection state.

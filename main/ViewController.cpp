@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/LoopTiles.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TrackingAuthorization.h"
 
@@ -30,6 +31,9 @@ void ViewController::viewDidLoad()
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
+    // Tiles drawn from the sound arrive after the grid was built.
+    if (LoopTiles::isInstalled())
+        LoopTiles::shared().setTilesChanged([this] { collectionView->reloadData(); });
     if (auto* dropTarget = dynamic_cast<LoopDropTarget*>(&*collectionView)) {
         dropTarget->setLoopSourceDelegate(this);
         dropTarget->setEmptyHint("Drop loops here, or press Ctrl+O");

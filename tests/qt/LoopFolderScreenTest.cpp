@@ -1,13 +1,16 @@
 // The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
 
+#include "platform/qt/tiles/QtLoopTiles.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TestAudio.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -138,6 +141,34 @@ TEST_F(LoopFolderScreenTest, AnEmptyFolderShowsTheHintUntilLoopsArrive)
     ASSERT_TRUE(drop({ loops.path() }));
     EXPECT_EQ(grid().visibleCells().size(), 1u);
     EXPECT_FALSE(hintShows());
+}
+
+TEST_F(LoopFolderScreenTest, TilesDrawnFromTheSoundReplaceThePlaceholdersAsTheyArrive)
+{
+    TemporaryDirectory cache;
+    QtLoopTiles tiles(cache.path());
+    LoopTiles::install(&tiles);
+    for (auto* name : { "s0.wav", "s1.wav", "s2.wav" })
+        writeSoundFile(folder.path() / name, sine(440, 4410), SoundFormat::Wav16);
+    platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
+    open(3);
+    auto shown = [&](std::size_t index) {
+        return dynamic_cast<ImageView&>(*grid().visibleCells().at(index)->viewWithTag(1)).image();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (std::size_t index = 0; index < 3; ++index) {
+            if (shown(index) == &tiles.placeholder())
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(shown(1), tiles.tileForLoop(1, Url((folder.path() / "s1.wav").string()), TileState::Inactive));
+    click(cell(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return shown(1) == tiles.tileForLoop(1, Url((folder.path() / "s1.wav").string()), TileState::Active);
+    }));
+    window.reset();
+    LoopTiles::install(nullptr);
 }
 
 } // namespace
