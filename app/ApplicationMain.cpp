@@ -5,6 +5,7 @@
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
+#include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
@@ -34,6 +35,8 @@ void applicationMain(
     Application::install(&lifecycle);
     TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     SleepInterruptions sleepInterruptions;
+    QtFolderWatcher folderWatcher;
+    FolderWatcher::install(&folderWatcher);
     auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
     LoopTiles::install(loopTiles.get());
 

@@ -11,6 +11,8 @@
 #include "platform/sound/AudioSessionInterruption.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -69,7 +71,7 @@ bool AudioViewModel::loadPlayers()
             logLine("Unable to create all players!");
             return false;
         }
-        addLoop(url, std::move(file.value()));
+        addLoop(url, { engine.makePlayer(std::move(file.value()), FileReopening::FromUrl), nullptr, {} });
     }
     connectAndStart();
     return true;
@@ -86,23 +88,45 @@ void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files,
         skip(source + ": cannot read the folder");
     auto& engine = AudioEngine::shared();
     for (auto& url : files.value_or(std::vector<Url> {})) {
+        auto stamp = stampOf(url);
+        if (auto kept = m_reusableChains.find(url.path());
+            kept != m_reusableChains.end() && kept->second.stamp == stamp) {
+            addLoop(url, std::move(kept->second));
+            continue;
+        }
         auto file = engine.openFile(url);
         if (file.isError())
             skip(file.error().message);
         else
-            addLoop(url, std::move(file.value()));
+            addLoop(
+                url, { engine.makePlayer(std::move(file.value()), FileReopening::FromUrl), nullptr, stamp });
     }
     connectAndStart();
 }
 
-void AudioViewModel::addLoop(const Url& url, std::shared_ptr<AudioFile> file)
+AudioViewModel::FileStamp AudioViewModel::stampOf(const Url& url)
 {
-    auto& engine = AudioEngine::shared();
-    auto player = engine.makePlayer(std::move(file), FileReopening::FromUrl);
-    logLine(url.lastPathComponent());
-    auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
-    players.push_back(std::move(player));
-    timePitches.push_back(std::move(timePitch));
+    std::error_code error;
+    auto size = std::filesystem::file_size(url.path(), error);
+    if (error)
+        return {};
+    auto modified = std::filesystem::last_write_time(url.path(), error);
+    if (error)
+        return {};
+    return { static_cast<std::int64_t>(size),
+        static_cast<std::int64_t>(modified.time_since_epoch().count()) };
+}
+
+// A chain without its time-pitch node is new: the node is made here, and the file's name printed.
+void AudioViewModel::addLoop(const Url& url, Chain chain)
+{
+    if (!chain.timePitch) {
+        logLine(url.lastPathComponent());
+        chain.timePitch = AudioEngine::shared().makeTimePitch(chain.player, 1.0, 0.0, 8.0);
+    }
+    players.push_back(std::move(chain.player));
+    timePitches.push_back(std::move(chain.timePitch));
+    m_loopStamps.push_back(chain.stamp);
     loopFileNames.push_back(url.lastPathComponent());
     loopFiles.push_back(url);
 }
@@ -130,21 +154,59 @@ void AudioViewModel::openBundledLoops()
 
 void AudioViewModel::reloadLoops()
 {
+    rebuildLoops(LitLoop::Forgotten);
+}
+
+void AudioViewModel::refreshLoops()
+{
+    rebuildLoops(LitLoop::KeptWhilePresent);
+}
+
+void AudioViewModel::rebuildLoops(LitLoop litLoop)
+{
+    std::optional<Url> litFile;
+    if (auto index = litLoopIndex(); index && litLoop == LitLoop::KeptWhilePresent)
+        litFile = loopFiles[*index];
     stopAllLoops();
     auto& engine = AudioEngine::shared();
     // The old loops stay alive, held by their mixer, until the output has let go of them.
     auto previousMixer = std::exchange(m_mixer, engine.makeMixer());
+    if (litLoop == LitLoop::KeptWhilePresent) {
+        for (std::size_t index = 0; index < players.size(); ++index)
+            m_reusableChains[loopFiles[index].path()]
+                = { players[index], timePitches[index], m_loopStamps[index] };
+    }
     players.clear();
     timePitches.clear();
+    m_loopStamps.clear();
     loopFileNames.clear();
     loopFiles.clear();
     skippedLoops.clear();
     currentPlayerIndex = -1;
-    auto& defaults = UserDefaults::shared();
-    defaults.setURL(std::nullopt, activeLoopKey);
-    defaults.synchronize();
     if (!loadPlayers())
         engine.setOutput(m_mixer);
+    m_reusableChains.clear();
+
+    auto& defaults = UserDefaults::shared();
+    auto lit = litFile ? std::find(loopFiles.begin(), loopFiles.end(), *litFile) : loopFiles.end();
+    if (lit != loopFiles.end()) {
+        currentPlayerIndex = lit - loopFiles.begin();
+        defaults.setObject("s" + std::to_string(currentPlayerIndex), activeLoopKey);
+    } else {
+        defaults.setURL(std::nullopt, activeLoopKey);
+    }
+    defaults.synchronize();
+}
+
+std::optional<std::size_t> AudioViewModel::litLoopIndex() const
+{
+    auto value = UserDefaults::shared().valueForKey(activeLoopKey);
+    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    for (std::size_t index = 0; text && index < loopFiles.size(); ++index) {
+        if (*text == "s" + std::to_string(index))
+            return index;
+    }
+    return std::nullopt;
 }
 
 void AudioViewModel::connectAndStart()

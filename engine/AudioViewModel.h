@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ public:
     void openBundledLoops();
     // The loops of the folder in use, listed again.
     void reloadLoops();
+    // The same, after files of the folder changed: loops whose file is unchanged keep their players,
+    // and the lit loop stays lit while its file is there.
+    void refreshLoops();
     // The folder whose loops play, if the loops are not the bundle's or a set of files.
     std::optional<std::string> loopFolder() const;
     // Where the loops that play came from: the user's own loops have no tile images.
@@ -86,7 +90,25 @@ private:
     [[nodiscard]] bool loadPlayers();
     // The user's own loops, listed from `source` (none when it cannot be listed).
     void loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source);
-    void addLoop(const Url&, std::shared_ptr<AudioFile>);
+    // When a file was last written, and how long it is: a file whose stamp is the same is unchanged.
+    struct FileStamp {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const Url&);
+    struct Chain {
+        std::shared_ptr<PlayerNode> player;
+        std::shared_ptr<TimePitchNode> timePitch;
+        FileStamp stamp;
+    };
+    enum class LitLoop {
+        Forgotten,
+        KeptWhilePresent,
+    };
+    void rebuildLoops(LitLoop);
+    void addLoop(const Url&, Chain);
+    std::optional<std::size_t> litLoopIndex() const;
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
@@ -105,6 +127,10 @@ private:
     // The files opened as a set, if that is what plays.
     std::optional<std::vector<Url>> m_openFiles;
     LoopSource m_loopSource = LoopSource::Bundle;
+    // Entry i is the stamp of loop i's file.
+    std::vector<FileStamp> m_loopStamps;
+    // While the loops are built again: the chains that unchanged files can keep, by path.
+    std::map<std::string, Chain> m_reusableChains;
     Slider* m_tempoSlider = nullptr;
     Slider* m_volumeSlider = nullptr;
     // Only its address is used: it marks the model's own observation of the connection state.

@@ -2,6 +2,7 @@
 
 #include "engine/LoopFolder.h"
 #include "main/SliderMapping.h"
+#include "platform/core/FolderWatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
@@ -39,6 +40,7 @@ void ViewController::viewDidLoad()
         dropTarget->setEmptyHint("Drop loops here, or press Ctrl+O");
     }
     showSkippedLoops();
+    watchLoopFolder();
 }
 
 void ViewController::openLoops(const std::vector<Url>& folderOrFiles)
@@ -74,6 +76,17 @@ void ViewController::loopsReloaded()
 {
     collectionView->reloadData();
     showSkippedLoops();
+    watchLoopFolder();
+}
+
+void ViewController::watchLoopFolder()
+{
+    if (!FolderWatcher::isInstalled())
+        return;
+    FolderWatcher::shared().watch(audioViewModel->loopFolder(), [this] {
+        audioViewModel->refreshLoops();
+        loopsReloaded();
+    });
 }
 
 void ViewController::showSkippedLoops()

@@ -56,6 +56,8 @@ private:
     // Shows the loops of the loop engine again, after it reloaded them.
     void loopsReloaded();
     void showSkippedLoops();
+    // The loop folder in use, if any, is watched: its loops follow its files.
+    void watchLoopFolder();
 };
 
 } // namespace tilebeat

@@ -3,6 +3,8 @@
 #include "tests/engine/AudioViewModelFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 
@@ -79,6 +81,36 @@ TEST_F(AudioViewModelFolderTest, ReloadingTakesTheBundleBackAndForgetsTheLitLoop
     EXPECT_EQ(model->loopFileNames, (std::vector<std::string> { "s0.mp3", "s1.mp3" }));
     EXPECT_EQ(model->players.size(), model->timePitches.size());
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.back());
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
+    EXPECT_EQ(model->currentPlayerIndex, -1);
+}
+
+TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhileItsFileIsThere)
+{
+    build();
+    play(1); // s2.flac
+    auto keptPlayer = model->players[1];
+    std::filesystem::remove(folder.path() / "s1.wav");
+    std::ofstream(folder.path() / "s3.opus") << "audio";
+    std::ofstream(folder.path() / "s10.mp3") << "other audio";
+    platform.engine.calls.clear();
+
+    testing::internal::CaptureStdout();
+    model->refreshLoops();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "s3.opus\ns10.mp3\n");
+    EXPECT_EQ(
+        model->loopFileNames, (std::vector<std::string> { "s2.flac", "s3.opus", "s10.mp3", "drums.ogg" }));
+    EXPECT_EQ(model->players[0], keptPlayer);
+    EXPECT_EQ(std::count_if(platform.engine.calls.begin(), platform.engine.calls.end(),
+                  [](const std::string& call) { return call.starts_with("open"); }),
+        2);
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s0");
+    EXPECT_EQ(model->currentPlayerIndex, 0);
+
+    std::filesystem::remove(folder.path() / "s2.flac");
+    testing::internal::CaptureStdout();
+    model->refreshLoops();
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
     EXPECT_EQ(model->currentPlayerIndex, -1);
 }

@@ -1,5 +1,6 @@
 // The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
 
+#include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -169,6 +170,34 @@ TEST_F(LoopFolderScreenTest, TilesDrawnFromTheSoundReplaceThePlaceholdersAsTheyA
     }));
     window.reset();
     LoopTiles::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, TheWatchedFolderAddsAndRemovesTilesAndTheLitLoopStaysLit)
+{
+    QtFolderWatcher watcher;
+    FolderWatcher::install(&watcher);
+    useFolder({ "s1.wav", "s3.wav" });
+    open(5);
+    click(cell(1));
+    auto loopsAre = [&](std::vector<std::string> names) {
+        return QTest::qWaitFor(
+            [&] { return loopNames() == names && grid().visibleCells().size() == names.size(); }, 1000);
+    };
+    testing::internal::CaptureStdout();
+    std::ofstream(folder.path() / "s2.wav") << "audio";
+    EXPECT_TRUE(loopsAre({ "s1.wav", "s2.wav", "s3.wav" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s2");
+    EXPECT_THAT(activeTiles(), testing::ElementsAre(2));
+
+    std::filesystem::remove(folder.path() / "s1.wav");
+    EXPECT_TRUE(loopsAre({ "s2.wav", "s3.wav" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s1");
+    std::filesystem::remove(folder.path() / "s3.wav");
+    EXPECT_TRUE(loopsAre({ "s2.wav" }));
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
+    testing::internal::GetCapturedStdout();
+    window.reset();
+    FolderWatcher::install(nullptr);
 }
 
 } // namespace

@@ -106,7 +106,8 @@ std::filesystem::path QtLoopTiles::standardCacheDirectory()
 
 const Image* QtLoopTiles::tileForLoop(std::int64_t index, const Url& file, TileState state)
 {
-    Key key { file.path(), index, state };
+    QFileInfo info(QString::fromStdString(file.path()));
+    Key key { file.path(), info.size(), info.lastModified().toMSecsSinceEpoch(), index, state };
     if (auto found = m_tiles.find(key); found != m_tiles.end())
         return found->second.get();
     if (m_painting.insert(key).second)
@@ -118,7 +119,7 @@ void QtLoopTiles::paint(const Key& key)
 {
     m_painters.start(
         [this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()), side = m_side] {
-            auto& [path, index, state] = key;
+            auto& [path, size, modified, index, state] = key;
             auto qtPath = QString::fromStdString(path);
             auto name = cacheName(qtPath, index, state, side);
             QImage tile;

@@ -44,7 +44,8 @@ public:
     int cachedCount() const { return m_cached.load(); }
 
 private:
-    using Key = std::tuple<std::string, std::int64_t, TileState>;
+    // A file that is written again is another tile: its size or time differs.
+    using Key = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, TileState>;
 
     void paint(const Key&);
     void tileReady(const Key&, const QImage&);
