@@ -6,6 +6,7 @@
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/qt/QtFolderWatcher.h"
+#include "platform/qt/QtFrameClock.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
@@ -37,6 +38,8 @@ void applicationMain(
     SleepInterruptions sleepInterruptions;
     QtFolderWatcher folderWatcher;
     FolderWatcher::install(&folderWatcher);
+    QtFrameClock frameClock;
+    FrameClock::install(&frameClock);
     auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
     LoopTiles::install(loopTiles.get());
 

@@ -261,6 +261,7 @@ void AudioViewModel::playLoop(std::int64_t index)
     auto& defaults = UserDefaults::shared();
     defaults.setObject("s" + std::to_string(index), activeLoopKey);
     defaults.synchronize();
+    NotificationCenter::shared().postNotification({ loopStartedNotification, std::nullopt });
 }
 
 void AudioViewModel::stopAllLoops()

@@ -33,6 +33,8 @@ public:
     static constexpr const char* activeLoopKey = "fileNameActive";
     // The user-defaults key of the folder of the user's own loops, when they replace the bundle's.
     static constexpr const char* loopFolderKey = "loopFolder";
+    // Posted on the main thread each time a loop starts playing.
+    static constexpr const char* loopStartedNotification = "AudioViewModelLoopStarted";
 
     // Builds the loop bank and starts the audio engine. The loops are the remembered loop folder's,
     // where one is remembered, else the main bundle's mp3 files. Every loop

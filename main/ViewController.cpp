@@ -3,11 +3,13 @@
 #include "engine/LoopFolder.h"
 #include "main/SliderMapping.h"
 #include "platform/core/FolderWatcher.h"
+#include "platform/core/FrameClock.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/LoopTiles.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PlayheadDisplay.h"
 #include "platform/ui/TrackingAuthorization.h"
 
 #include <filesystem>
@@ -41,6 +43,43 @@ void ViewController::viewDidLoad()
     }
     showSkippedLoops();
     watchLoopFolder();
+    followPlays();
+}
+
+void ViewController::followPlays()
+{
+    if (!FrameClock::isInstalled() || !dynamic_cast<PlayheadDisplay*>(&*collectionView))
+        return;
+    // The observation outlives the controller, which it then finds gone.
+    NotificationCenter::shared().addObserverForName(
+        AudioViewModel::loopStartedNotification, [controller = std::weak_ptr(m_self)](const Notification&) {
+            auto self = controller.lock();
+            if (!self)
+                return;
+            auto& clock = FrameClock::shared();
+            if (!clock.isRunning())
+                clock.start([controller] {
+                    if (auto alive = controller.lock())
+                        (*alive)->movePlayhead();
+                    else
+                        FrameClock::shared().stop();
+                });
+            (*self)->movePlayhead();
+        });
+}
+
+void ViewController::movePlayhead()
+{
+    auto& display = dynamic_cast<PlayheadDisplay&>(*collectionView);
+    auto playing = audioViewModel->firstPlayingIndex();
+    auto fraction = playing ? audioViewModel->players[static_cast<std::size_t>(*playing)]->playedFraction()
+                            : std::nullopt;
+    if (!fraction) {
+        display.hidePlayhead();
+        FrameClock::shared().stop();
+        return;
+    }
+    display.showPlayhead(*playing, *fraction);
 }
 
 void ViewController::openLoops(const std::vector<Url>& folderOrFiles)

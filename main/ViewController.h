@@ -58,6 +58,12 @@ private:
     void showSkippedLoops();
     // The loop folder in use, if any, is watched: its loops follow its files.
     void watchLoopFolder();
+    // While a loop sounds, its tile shows where it is; the clock runs only then.
+    void followPlays();
+    void movePlayhead();
+
+    // The controller as the observations of the loop engine see it.
+    std::shared_ptr<ViewController*> m_self = std::make_shared<ViewController*>(this);
 };
 
 } // namespace tilebeat

@@ -3,6 +3,8 @@
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3File.h"
 
+#include <algorithm>
+
 namespace tilebeat {
 
 FilePlayer::FilePlayer(GraphEngine& engine, std::shared_ptr<Mp3File> file)
@@ -34,6 +36,16 @@ void FilePlayer::stop()
         return;
     m_playing = false;
     m_engine.stopPlay(*this);
+}
+
+std::optional<double> FilePlayer::playedFraction() const
+{
+    if (!isPlaying())
+        return std::nullopt;
+    auto frames = m_audio ? m_audio->frameCount() : 0;
+    if (frames == 0)
+        return 0.0;
+    return std::min(1.0, static_cast<double>(playedInputFrames()) / static_cast<double>(frames));
 }
 
 bool FilePlayer::isPlaying() const

@@ -31,6 +31,7 @@ public:
     void play(double startSeconds, double endSeconds) override;
     void stop() override;
     bool isPlaying() const override;
+    std::optional<double> playedFraction() const override;
 
     // Main thread. Waits for the decoding on first use.
     const DecodedAudio& audio();

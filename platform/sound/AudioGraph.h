@@ -52,6 +52,9 @@ public:
     // Stops at once and reports not playing; does nothing when the player does not play.
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // How far the current play has come through the file, from 0 at its start to 1 at its end; none
+    // while the player does not play.
+    virtual std::optional<double> playedFraction() const = 0;
 };
 
 // Changes the playback rate of its input without changing its pitch.

@@ -45,6 +45,10 @@ struct FakeAudioEngine final : AudioEngine {
             playing = false;
         }
         bool isPlaying() const override { return playing; }
+        std::optional<double> playedFraction() const override
+        {
+            return playing ? std::optional<double>(fraction) : std::nullopt;
+        }
 
         // The loop has rendered its last frame.
         void reachEnd() { playing = false; }
@@ -56,6 +60,7 @@ struct FakeAudioEngine final : AudioEngine {
         bool prepared = false;
         double volume = 1.0;
         bool playing = false;
+        double fraction = 0;
         int plays = 0;
     };
 

@@ -1,6 +1,7 @@
 // The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
 
 #include "platform/qt/QtFolderWatcher.h"
+#include "platform/qt/QtFrameClock.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -198,6 +199,31 @@ TEST_F(LoopFolderScreenTest, TheWatchedFolderAddsAndRemovesTilesAndTheLitLoopSta
     testing::internal::GetCapturedStdout();
     window.reset();
     FolderWatcher::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, APlayheadCrossesTheSoundingTileAndTheClockRestsWhenItEnds)
+{
+    QtFrameClock clock;
+    FrameClock::install(&clock);
+    open(5);
+    EXPECT_FALSE(clock.isRunning());
+    auto& playhead = grid().playhead();
+    click(cell(4));
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_TRUE(playhead.isVisible());
+    auto tile = cell(4).geometry();
+    EXPECT_TRUE(tile.contains(playhead.geometry()));
+    int start = playhead.x();
+
+    platform.engine.player(4).fraction = 0.5;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.x() > start; }, 1000));
+    EXPECT_NEAR(playhead.geometry().center().x(), tile.center().x(), 3);
+
+    platform.engine.player(4).reachEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.isRunning(); }, 1000));
+    EXPECT_FALSE(playhead.isVisible());
+    window.reset();
+    FrameClock::install(nullptr);
 }
 
 } // namespace
