@@ -74,7 +74,8 @@ public:
     // In the background, a loss of the inter-app connection stops the audio engine.
     void observeValueForKeyPath(std::string_view keyPath, const void* object, void* context) override;
 
-    // Both lists are filled by construction and by `reloadLoops`; entry i of each is loop i.
+    // Both lists are filled by construction, and again when the loops are opened, reloaded or refreshed;
+    // entry i of each is loop i.
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     // What the desktop shows of each loop (screen readers, media keys): its file name.

@@ -1,5 +1,6 @@
 #include "platform/audio/SoundFileDecoder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sndfile.h>
@@ -42,50 +43,31 @@ ErrorOr<OpenSoundFile> openSoundFile(const std::string& path)
     return opened;
 }
 
-// Appends one block of `channels`-channel frames as interleaved stereo. The first two channels are
-// left and right; every further one (centre, surround, ...) goes to both sides equally, and each side
-// is scaled back so that a full-scale signal in every channel stays at full scale.
-void appendAsStereo(std::vector<float>& stereo, const float* frames, std::size_t frameCount, int channels)
+// Splits one block of `channels`-channel frames into left and right. The first two channels are left
+// and right; every further one (centre, surround, ...) goes to both sides equally, and each side is
+// scaled back so that a full-scale signal in every channel stays at full scale.
+void splitIntoStereo(const float* frames, std::size_t frameCount, int channels, float* left, float* right)
 {
     if (channels == 1) {
-        for (std::size_t frame = 0; frame < frameCount; ++frame) {
-            stereo.push_back(frames[frame]);
-            stereo.push_back(frames[frame]);
-        }
+        std::copy_n(frames, frameCount, left);
+        std::copy_n(frames, frameCount, right);
         return;
     }
-    float sideShare = 0.5f * static_cast<float>(channels - 2);
-    float scale = 1.0f / (1.0f + sideShare);
+    float scale = 1.0f / (1.0f + 0.5f * static_cast<float>(channels - 2));
     for (std::size_t frame = 0; frame < frameCount; ++frame) {
         const float* samples = frames + frame * static_cast<std::size_t>(channels);
         float shared = 0;
         for (int channel = 2; channel < channels; ++channel)
             shared += samples[channel];
-        stereo.push_back((samples[0] + 0.5f * shared) * scale);
-        stereo.push_back((samples[1] + 0.5f * shared) * scale);
+        left[frame] = (samples[0] + 0.5f * shared) * scale;
+        right[frame] = (samples[1] + 0.5f * shared) * scale;
     }
 }
 
-// Splits interleaved stereo at `fromRate` into the channels of `audio`, converting to its rate.
-std::optional<Error> splitAtRate(const std::vector<float>& stereo, unsigned fromRate, DecodedAudio& audio)
-{
-    std::size_t inputFrames = stereo.size() / 2;
-    auto outputFrames = static_cast<std::size_t>(
-        (static_cast<double>(inputFrames) * audio.sampleRate + fromRate / 2) / fromRate);
-    audio.left.resize(outputFrames);
-    audio.right.resize(outputFrames);
-    float* output[] = { audio.left.data(), audio.right.data() };
-    auto ioFormat = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_S);
-    auto quality = soxr_quality_spec(SOXR_HQ, 0);
-    std::size_t framesDone = 0;
-    auto error = soxr_oneshot(fromRate, audio.sampleRate, 2, stereo.data(), inputFrames, nullptr, output,
-        outputFrames, &framesDone, &ioFormat, &quality, nullptr);
-    if (error)
-        return Error { std::string("sample rate conversion failed: ") + error };
-    audio.left.resize(framesDone);
-    audio.right.resize(framesDone);
-    return std::nullopt;
-}
+struct ResamplerDeleter {
+    void operator()(soxr* resampler) const { soxr_delete(resampler); }
+};
+using Resampler = std::unique_ptr<soxr, ResamplerDeleter>;
 
 } // namespace
 
@@ -103,35 +85,74 @@ ErrorOr<DecodedAudio> decodeSoundFile(const std::string& path, unsigned sampleRa
     if (opened.isError())
         return opened.error();
     auto& [file, info] = opened.value();
+    auto fileRate = static_cast<unsigned>(info.samplerate);
 
-    std::vector<float> stereo;
-    stereo.reserve(2 * static_cast<std::size_t>(info.frames));
+    // Block by block, straight into the loop's two arrays: the whole file is never held twice.
+    Resampler resampler;
+    if (fileRate != sampleRate) {
+        auto ioFormat = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+        auto quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = nullptr;
+        resampler.reset(soxr_create(fileRate, sampleRate, 2, &error, &ioFormat, &quality, nullptr));
+        if (error)
+            return fileError(path, std::string("sample rate conversion failed: ") + error);
+    }
+    DecodedAudio audio;
+    audio.sampleRate = sampleRate;
+    auto expectedFrames
+        = static_cast<std::size_t>(static_cast<double>(info.frames) * sampleRate / fileRate) + 1;
+    audio.left.reserve(expectedFrames);
+    audio.right.reserve(expectedFrames);
+
     constexpr std::size_t blockFrames = 4096;
     std::vector<float> block(blockFrames * static_cast<std::size_t>(info.channels));
+    std::vector<float> left(blockFrames), right(blockFrames);
+    std::size_t outputBlock = blockFrames * sampleRate / fileRate + 64;
+    std::vector<float> outLeft(outputBlock), outRight(outputBlock);
+    // A block read, or none at the end to flush the resampler; false when the resampler failed.
+    auto append = [&](std::size_t frames, bool ending) {
+        if (!resampler) {
+            audio.left.insert(
+                audio.left.end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(frames));
+            audio.right.insert(
+                audio.right.end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t>(frames));
+            return true;
+        }
+        const float* input[] = { left.data(), right.data() };
+        float* output[] = { outLeft.data(), outRight.data() };
+        std::size_t consumed = 0;
+        do {
+            std::size_t produced = 0;
+            const float* from[] = { input[0] + consumed, input[1] + consumed };
+            std::size_t used = 0;
+            if (soxr_process(resampler.get(), ending ? nullptr : from, frames - consumed, &used, output,
+                    outputBlock, &produced))
+                return false;
+            consumed += used;
+            audio.left.insert(
+                audio.left.end(), outLeft.begin(), outLeft.begin() + static_cast<std::ptrdiff_t>(produced));
+            audio.right.insert(audio.right.end(), outRight.begin(),
+                outRight.begin() + static_cast<std::ptrdiff_t>(produced));
+            if (ending && produced == 0)
+                return true;
+        } while (ending || consumed < frames);
+        return true;
+    };
     while (true) {
         auto read = sf_readf_float(file.get(), block.data(), static_cast<sf_count_t>(blockFrames));
         if (read <= 0)
             break;
-        appendAsStereo(stereo, block.data(), static_cast<std::size_t>(read), info.channels);
+        auto frames = static_cast<std::size_t>(read);
+        splitIntoStereo(block.data(), frames, info.channels, left.data(), right.data());
+        if (!append(frames, false))
+            return fileError(path, "sample rate conversion failed");
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return fileError(path, sf_strerror(file.get()));
-    if (stereo.empty())
+    if (resampler && !append(0, true))
+        return fileError(path, "sample rate conversion failed");
+    if (audio.frameCount() == 0)
         return fileError(path, "no audio in the file");
-
-    DecodedAudio audio;
-    audio.sampleRate = sampleRate;
-    if (auto fileRate = static_cast<unsigned>(info.samplerate); fileRate != sampleRate) {
-        if (auto error = splitAtRate(stereo, fileRate, audio))
-            return fileError(path, error->message);
-        return audio;
-    }
-    audio.left.reserve(stereo.size() / 2);
-    audio.right.reserve(stereo.size() / 2);
-    for (std::size_t sample = 0; sample + 1 < stereo.size(); sample += 2) {
-        audio.left.push_back(stereo[sample]);
-        audio.right.push_back(stereo[sample + 1]);
-    }
     return audio;
 }
 

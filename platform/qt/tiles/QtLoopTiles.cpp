@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,10 +19,10 @@ namespace {
 
 // Changes whenever the tiles are drawn differently, so that older ones in the cache are not used.
 constexpr auto tileDesign = "loop tile 1";
-// The waveform needs no more detail than this.
-constexpr unsigned waveformSampleRate = 44100;
-// Tiles that arrive this close together are announced together.
-constexpr int announcementDelayMilliseconds = 30;
+// Forty-eight bars of waveform need no more detail than this, and decoding to it takes little memory.
+constexpr unsigned waveformSampleRate = 8000;
+// Tiles that arrive this close together are announced together: each announcement rebuilds the grid.
+constexpr int announcementDelayMilliseconds = 100;
 
 // The loudest sample of each bar's slice of the loop, both channels, scaled so the loudest is 1.
 std::vector<double> waveformPeaks(const DecodedAudio& audio)
@@ -77,6 +78,8 @@ QtLoopTiles::QtLoopTiles(std::filesystem::path cacheDirectory, int side)
     , m_placeholder(QPixmap::fromImage(
           paintLoopTile({ QColor(0x5a, 0x5f, 0x6b), -1, {}, {} }, TileState::Inactive, side)))
 {
+    // One core is left to the main thread and the audio while tiles are painted.
+    m_painters.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     m_announcement.setSingleShot(true);
     m_announcement.setInterval(announcementDelayMilliseconds);
     connect(&m_announcement, &QTimer::timeout, this, [this] {
