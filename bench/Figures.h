@@ -16,5 +16,6 @@ std::vector<Finding> measureTapLatency(const Fixtures&);
 std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureRateChanges(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
+std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat
