@@ -1,9 +1,12 @@
 #include "bench/Figures.h"
 #include "bench/FolderWindow.h"
 #include "bench/Measure.h"
+#include "platform/audio/AudioFileDecoding.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 
 namespace tilebeat {
 
@@ -40,6 +43,17 @@ std::filesystem::path userFolder(const Fixtures& fixtures)
     return folder;
 }
 
+// The library's decoder on every loop of the folder, one after another on this thread.
+double decodeOneAfterAnother(const std::filesystem::path& folder)
+{
+    double started = wallSeconds();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (decodeAudioFile(entry.path().string(), 44100).isError())
+            throw std::runtime_error("the library cannot decode " + entry.path().string());
+    }
+    return wallSeconds() - started;
+}
+
 template<typename Value>
 double medianOf(const std::vector<FolderWindow>& windows, Value FolderWindow::*member)
 {
@@ -61,7 +75,9 @@ std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::fi
     // Taken in turns, so that each sees the same state of the machine: an empty folder, a first start
     // (no tiles cached), a second start (every tile cached).
     std::vector<FolderWindow> emptyStarts, firstStarts, secondStarts;
+    std::vector<double> serialDecoding;
     for (std::size_t run = 0; run < runs; ++run) {
+        serialDecoding.push_back(decodeOneAfterAnother(folder));
         emptyStarts.push_back(measureFolderWindow(empty, cache, log));
         std::filesystem::remove_all(cache);
         firstStarts.push_back(measureFolderWindow(folder, cache, log));
@@ -79,6 +95,10 @@ std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::fi
     auto worstFrame = std::max(medianOf(firstStarts, &FolderWindow::worstFrameLateness),
         medianOf(secondStarts, &FolderWindow::worstFrameLateness));
     auto loops = std::to_string(loopCount) + " loops of 2-8 s";
+    auto serial = median(serialDecoding);
+    auto parallel = medianOf(firstStarts, &FolderWindow::loadingSeconds);
+    auto cores = static_cast<double>(std::max(1u, std::thread::hardware_concurrency()));
+    auto speedUp = serial / parallel;
     auto cachedRight = medianOf(secondStarts, &FolderWindow::tilesFromCache) == loopCount
         && medianOf(secondStarts, &FolderWindow::tilesPainted) == 0;
     return {
@@ -90,6 +110,9 @@ std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::fi
             second < 1 && cachedRight },
         { "6 own loops", "start to the window shown (loops decoded), no tiles cached",
             { firstWindow * 1000, "ms" }, "", std::nullopt, std::nullopt, "", std::nullopt },
+        { "6 own loops", "main screen loaded: " + loops + " decoded in parallel", { parallel * 1000, "ms" },
+            "decoded one after another", Measurement { serial * 1000, "ms" }, speedUp / cores,
+            "at least 0.75x as fast as one core a loop", speedUp >= 0.75 * cores },
         { "6 own loops", "resident growth beyond the PCM, " + loops, { beyond / mebibyte, "MiB" },
             "10% of the PCM + 32 MiB", Measurement { memoryBudget / mebibyte, "MiB" }, beyond / memoryBudget,
             "within the budget", beyond < memoryBudget },

@@ -53,8 +53,9 @@ FolderWindow measureFolderWindow(
     std::ifstream file(result);
     FolderWindow window;
     if (run.exitStatus != 0
-        || !(file >> window.secondsToWindow >> window.secondsToEveryTile >> window.worstFrameLateness
-            >> window.decodedBytes >> window.residentGrowth >> window.tilesPainted >> window.tilesFromCache))
+        || !(file >> window.secondsToWindow >> window.secondsToEveryTile >> window.loadingSeconds
+            >> window.worstFrameLateness >> window.decodedBytes >> window.residentGrowth
+            >> window.tilesPainted >> window.tilesFromCache))
         throw std::runtime_error("the window on " + folder.string() + " did not open; see " + log.string());
     return window;
 }
@@ -85,7 +86,9 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
     QtMainWindow window(TILEBEAT_SOURCE_RESOURCES);
     auto mainScreen = std::make_unique<ViewController>();
     auto& controller = *mainScreen;
+    double loading = wallSeconds();
     window.showRootScreen("Main", std::move(mainScreen));
+    measured.loadingSeconds = wallSeconds() - loading;
     measured.secondsToWindow = wallSeconds() - started;
 
     double lastFrame = wallSeconds();
@@ -117,9 +120,9 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
 
     std::ofstream file(result);
     file.precision(17);
-    file << measured.secondsToWindow << ' ' << measured.secondsToEveryTile << ' '
-         << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' ' << measured.residentGrowth
-         << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
+    file << measured.secondsToWindow << ' ' << measured.secondsToEveryTile << ' ' << measured.loadingSeconds
+         << ' ' << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' '
+         << measured.residentGrowth << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
     file.close();
     LoopTiles::install(nullptr);
     TrackingAuthorization::install(nullptr);

@@ -11,6 +11,8 @@ struct FolderWindow {
     // From the process's start to the window shown, and to every tile drawn.
     double secondsToWindow = 0;
     double secondsToEveryTile = 0;
+    // Of which the main screen's loading: the loop bank built, every loop decoded in parallel.
+    double loadingSeconds = 0;
     // The latest a 16 ms timer on the main thread fired, beyond its time, from the window on until
     // every tile was drawn.
     double worstFrameLateness = 0;

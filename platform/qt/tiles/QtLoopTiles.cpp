@@ -21,6 +21,8 @@ namespace {
 constexpr auto tileDesign = "loop tile 1";
 // Forty-eight bars of waveform need no more detail than this, and decoding to it takes little memory.
 constexpr unsigned waveformSampleRate = 8000;
+// Light compression: a tile is written once and read at every start, and small either way.
+constexpr int fastCompression = 80;
 // Tiles that arrive this close together are announced together: each announcement rebuilds the grid.
 constexpr int announcementDelayMilliseconds = 100;
 
@@ -45,7 +47,8 @@ std::optional<QString> cacheName(const QString& path, std::int64_t index, TileSt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Only a name, not a seal: the quickest of Qt's hashes serves.
+    QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file))
         return std::nullopt;
     QFileInfo info(path);
@@ -136,7 +139,7 @@ void QtLoopTiles::paint(const Key& key)
                 if (name && !error) {
                     // Written whole or not at all, so another tilebeat never reads half a tile.
                     QSaveFile cached(cacheDirectory + "/" + *name);
-                    if (cached.open(QIODevice::WriteOnly) && tile.save(&cached, "PNG"))
+                    if (cached.open(QIODevice::WriteOnly) && tile.save(&cached, "PNG", fastCompression))
                         cached.commit();
                 }
             }
