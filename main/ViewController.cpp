@@ -36,7 +36,8 @@ void ViewController::viewDidLoad()
     collectionView->setDataSource(audioCollectionDataSource.get());
     // Tiles drawn from the sound arrive after the grid was built.
     if (LoopTiles::isInstalled())
-        LoopTiles::shared().setTilesChanged([this] { collectionView->reloadData(); });
+        LoopTiles::shared().setTilesChanged(
+            whileAlive([](ViewController& self) { self.collectionView->reloadData(); }));
     if (auto* dropTarget = dynamic_cast<LoopDropTarget*>(&*collectionView)) {
         dropTarget->setLoopSourceDelegate(this);
         dropTarget->setEmptyHint("Drop loops here, or press Ctrl+O");
@@ -44,6 +45,14 @@ void ViewController::viewDidLoad()
     showSkippedLoops();
     watchLoopFolder();
     followPlays();
+}
+
+std::function<void()> ViewController::whileAlive(std::function<void(ViewController&)> action) const
+{
+    return [controller = std::weak_ptr(m_self), action = std::move(action)] {
+        if (auto self = controller.lock())
+            action(**self);
+    };
 }
 
 void ViewController::followPlays()
@@ -122,10 +131,10 @@ void ViewController::watchLoopFolder()
 {
     if (!FolderWatcher::isInstalled())
         return;
-    FolderWatcher::shared().watch(audioViewModel->loopFolder(), [this] {
-        audioViewModel->refreshLoops();
-        loopsReloaded();
-    });
+    FolderWatcher::shared().watch(audioViewModel->loopFolder(), whileAlive([](ViewController& self) {
+        self.audioViewModel->refreshLoops();
+        self.loopsReloaded();
+    }));
 }
 
 void ViewController::showSkippedLoops()

@@ -8,6 +8,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewControllerBase.h"
 
+#include <functional>
 #include <memory>
 
 namespace tilebeat {
@@ -62,7 +63,10 @@ private:
     void followPlays();
     void movePlayhead();
 
-    // The controller as the observations of the loop engine see it.
+    // `action`, for callbacks that may come after the controller is gone: they then do nothing.
+    std::function<void()> whileAlive(std::function<void(ViewController&)> action) const;
+
+    // The controller as those callbacks see it.
     std::shared_ptr<ViewController*> m_self = std::make_shared<ViewController*>(this);
 };
 

@@ -99,8 +99,9 @@ ErrorOr<DecodedAudio> decodeSoundFile(const std::string& path, unsigned sampleRa
     }
     DecodedAudio audio;
     audio.sampleRate = sampleRate;
+    // A little room over the converted length, so that the arrays never grow by doubling at the end.
     auto expectedFrames
-        = static_cast<std::size_t>(static_cast<double>(info.frames) * sampleRate / fileRate) + 1;
+        = static_cast<std::size_t>(static_cast<double>(info.frames) * sampleRate / fileRate) + 16;
     audio.left.reserve(expectedFrames);
     audio.right.reserve(expectedFrames);
 
