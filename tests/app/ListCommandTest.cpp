@@ -58,8 +58,9 @@ TEST_F(ListCommand, AMissingDirectoryIsAOneLineUsageError)
 
 TEST(CommandLineErrors, BadArgumentsGiveOneLineAndStatus2)
 {
-    for (auto* arguments :
-        { "list --frobnicate", "list --resources", "render --loop x -o out.wav", "--audio loud" }) {
+    for (auto* arguments : { "list --frobnicate", "list --resources", "render --loop x -o out.wav",
+             "--audio loud", "/nonexistent/tilebeat-loops", "list --loops /nonexistent/tilebeat-loops",
+             "a-folder another-folder" }) {
         auto outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments;
         EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << arguments;
