@@ -86,6 +86,7 @@ void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files,
     };
     if (!files)
         skip(source + ": cannot read the folder");
+    m_listedFiles = listingOf(files.value_or(std::vector<Url> {}));
     auto& engine = AudioEngine::shared();
     for (auto& url : files.value_or(std::vector<Url> {})) {
         auto stamp = stampOf(url);
@@ -157,9 +158,24 @@ void AudioViewModel::reloadLoops()
     rebuildLoops(LitLoop::Forgotten);
 }
 
-void AudioViewModel::refreshLoops()
+bool AudioViewModel::refreshLoops()
 {
+    if (auto folder = loopFolder()) {
+        auto files = loopFilesInFolder(*folder);
+        if (files && listingOf(*files) == m_listedFiles)
+            return false;
+    }
     rebuildLoops(LitLoop::KeptWhilePresent);
+    return true;
+}
+
+std::vector<std::pair<std::string, AudioViewModel::FileStamp>> AudioViewModel::listingOf(
+    const std::vector<Url>& files)
+{
+    std::vector<std::pair<std::string, FileStamp>> listing;
+    for (const auto& url : files)
+        listing.emplace_back(url.path(), stampOf(url));
+    return listing;
 }
 
 void AudioViewModel::rebuildLoops(LitLoop litLoop)

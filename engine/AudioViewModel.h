@@ -56,8 +56,9 @@ public:
     // The loops of the folder in use, listed again.
     void reloadLoops();
     // The same, after files of the folder changed: loops whose file is unchanged keep their players,
-    // and the lit loop stays lit while its file is there.
-    void refreshLoops();
+    // and the lit loop stays lit while its file is there. When no loop file was added, removed or
+    // written, nothing is done (what plays goes on), and the answer is false.
+    [[nodiscard]] bool refreshLoops();
     // The folder whose loops play, if the loops are not the bundle's or a set of files.
     std::optional<std::string> loopFolder() const;
     // Where the loops that play came from: the user's own loops have no tile images.
@@ -100,6 +101,7 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp stampOf(const Url&);
+    static std::vector<std::pair<std::string, FileStamp>> listingOf(const std::vector<Url>&);
     struct Chain {
         std::shared_ptr<PlayerNode> player;
         std::shared_ptr<TimePitchNode> timePitch;
@@ -132,6 +134,8 @@ private:
     LoopSource m_loopSource = LoopSource::Bundle;
     // Entry i is the stamp of loop i's file.
     std::vector<FileStamp> m_loopStamps;
+    // Every file listed when the user's loops were last loaded, those passed over too, with its stamp.
+    std::vector<std::pair<std::string, FileStamp>> m_listedFiles;
     // While the loops are built again: the chains that unchanged files can keep, by path.
     std::map<std::string, Chain> m_reusableChains;
     Slider* m_tempoSlider = nullptr;

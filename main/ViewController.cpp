@@ -132,8 +132,8 @@ void ViewController::watchLoopFolder()
     if (!FolderWatcher::isInstalled())
         return;
     FolderWatcher::shared().watch(audioViewModel->loopFolder(), whileAlive([](ViewController& self) {
-        self.audioViewModel->refreshLoops();
-        self.loopsReloaded();
+        if (self.audioViewModel->refreshLoops())
+            self.loopsReloaded();
     }));
 }
 

@@ -96,7 +96,7 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
     platform.engine.calls.clear();
 
     testing::internal::CaptureStdout();
-    model->refreshLoops();
+    EXPECT_TRUE(model->refreshLoops());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "s3.opus\ns10.mp3\n");
     EXPECT_EQ(
         model->loopFileNames, (std::vector<std::string> { "s2.flac", "s3.opus", "s10.mp3", "drums.ogg" }));
@@ -107,9 +107,15 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
     EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s0");
     EXPECT_EQ(model->currentPlayerIndex, 0);
 
+    // A file that is no loop changes nothing: what plays goes on.
+    play(0);
+    std::ofstream(folder.path() / "notes.txt") << "more notes";
+    EXPECT_FALSE(model->refreshLoops());
+    EXPECT_TRUE(model->players[0]->isPlaying());
+
     std::filesystem::remove(folder.path() / "s2.flac");
     testing::internal::CaptureStdout();
-    model->refreshLoops();
+    EXPECT_TRUE(model->refreshLoops());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
     EXPECT_EQ(model->currentPlayerIndex, -1);
