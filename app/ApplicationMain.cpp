@@ -7,8 +7,11 @@
 #include "app/TransportFollowing.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
+#include "platform/qt/QtFolderWatcher.h"
+#include "platform/qt/QtFrameClock.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
+#include "platform/qt/tiles/QtLoopTiles.h"
 #include "platform/qt/web/WebViewLoader.h"
 #include "web/WebViewSegue.h"
 
@@ -54,6 +57,12 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     Application::install(&lifecycle);
     TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     SleepInterruptions sleepInterruptions;
+    QtFolderWatcher folderWatcher;
+    FolderWatcher::install(&folderWatcher);
+    QtFrameClock frameClock;
+    FrameClock::install(&frameClock);
+    auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
+    LoopTiles::install(loopTiles.get());
 
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<MediaKeys> mediaKeys;
@@ -72,6 +81,9 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         lifecycle.followWindows();
     });
     QApplication::exec();
+    // The painters' threads must not outlive what they use, which the process's end takes down.
+    LoopTiles::install(nullptr);
+    loopTiles.reset();
 
     // Termination has been told. Nothing is torn down: the engine, the players and the screens end with
     // the process, as the audio thread may still be rendering them.

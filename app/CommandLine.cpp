@@ -70,7 +70,13 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             (option == "--version" ? result.versionRequested : result.helpRequested) = true;
             continue;
         }
+        // The window's one plain argument is the loop folder.
+        if (result.command == Command::Open && !option.starts_with("-") && !result.loopFolder) {
+            result.loopFolder = option;
+            continue;
+        }
         bool takesValue = option == "--resources" || option == "--audio" || option == "--connect"
+            || option == "--loops"
             || (rendering
                 && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
@@ -83,6 +89,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 
         if (option == "--resources") {
             result.resourcesDirectory = *value;
+        } else if (option == "--loops") {
+            result.loopFolder = *value;
         } else if (option == "--audio") {
             auto choice = parseAudioOutput(*value);
             if (!choice)
@@ -123,15 +131,18 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [--resources DIR] [--audio auto|jack|device|null] [--connect playback|none]\n"
-           "      Opens the loop player.\n"
-           "  tilebeat list [--resources DIR]\n"
+           "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|device|null] [--connect playback|none]\n"
+           "      Opens the loop player, on the loops of FOLDER when one is given (and remembered).\n"
+           "  tilebeat list [--loops FOLDER] [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"
-           "  tilebeat render --loop N [--tempo R] [--volume V] [--resources DIR] -o FILE.wav\n"
+           "  tilebeat render --loop N [--tempo R] [--volume V] [--loops FOLDER] [--resources DIR] -o "
+           "FILE.wav\n"
            "      Plays loop N through the audio graph into a 32-bit float stereo WAV file.\n"
            "\n"
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
+           "  --loops FOLDER    the user's own loops (mp3, WAV, FLAC, Ogg, Opus, AIFF) in place of the "
+           "bundle's\n"
            "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"

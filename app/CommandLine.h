@@ -19,6 +19,8 @@ enum class Command {
 struct CommandLine {
     Command command = Command::Open;
     std::optional<std::string> resourcesDirectory;
+    // A folder of the user's own loops, in place of the bundle's.
+    std::optional<std::string> loopFolder;
     AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
     OutputConnection outputConnection = OutputConnection::Playback;
     bool helpRequested = false;

@@ -4,6 +4,7 @@
 #include "app/ApplicationMain.h"
 #include "app/ExitStatus.h"
 #include "app/SessionManagerClient.h"
+#include "engine/AudioViewModel.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
@@ -15,12 +16,18 @@
 #include "platform/linux/TrackingUnavailable.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 namespace tilebeat {
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    std::error_code folderError;
+    if (commandLine.loopFolder && !std::filesystem::is_directory(*commandLine.loopFolder, folderError)) {
+        std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
+        return RunTimeFailure;
+    }
     // Inside a session manager's session, the session names the JACK client and connects its ports.
     std::unique_ptr<SessionManagerClient> sessionManager;
     if (auto* serverUrl = std::getenv("NSM_URL")) {
@@ -48,6 +55,13 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::optional<DefaultsFile> userDefaults;
     UserDefaults::install(sessionManager ? &sessionManager->defaults()
                                          : &userDefaults.emplace(DefaultsFile::standardLocation()));
+    if (commandLine.loopFolder) {
+        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+        auto& defaults = UserDefaults::shared();
+        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+            AudioViewModel::loopFolderKey);
+        defaults.synchronize();
+    }
     PropertyListFileReader propertyLists;
     PropertyListReader::install(&propertyLists);
     LinuxAudioSession session;

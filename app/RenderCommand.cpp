@@ -2,7 +2,6 @@
 
 #include "app/ExitStatus.h"
 #include "app/WavWriter.h"
-#include "engine/LoopOrder.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/OfflineOutput.h"
@@ -23,15 +22,15 @@ int fail(const std::string& message)
 
 } // namespace
 
-int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLine)
+int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
 {
-    auto urls = loopFilesInOrder(resources);
+    const auto& urls = loops.files;
     if (!urls)
-        return fail("cannot read " + resources.directory().string());
+        return fail("cannot read " + loops.folder);
     auto index = static_cast<std::size_t>(*commandLine.loop);
     if (index >= urls->size())
-        return fail("there is no loop " + std::to_string(index) + ": " + resources.directory().string()
-            + " holds " + std::to_string(urls->size()));
+        return fail("there is no loop " + std::to_string(index) + ": " + loops.folder + " holds "
+            + std::to_string(urls->size()));
 
     LinuxAudioSession session;
     auto* output = new OfflineOutput;

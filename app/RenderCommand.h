@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "platform/linux/ResourceDirectory.h"
+#include "app/LoopSource.h"
 
 namespace tilebeat {
 
-// `tilebeat render`: plays one loop once through the audio graph, as fast as the machine can, and writes
-// what the engine's output carried, from the play's first frame to its last, to a 32-bit float stereo
+// `tilebeat render`: plays one loop of `loops` once through the audio graph, as fast as the machine can, and
+// writes what the engine's output carried, from the play's first frame to its last, to a 32-bit float stereo
 // WAV file. Returns the exit status; a failure prints one line and leaves no file behind.
-int renderLoop(const ResourceDirectory&, const CommandLine&);
+int renderLoop(const LoopSource&, const CommandLine&);
 
 } // namespace tilebeat

@@ -2,10 +2,10 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitStatus.h"
+#include "app/LoopSource.h"
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
-#include "engine/LoopOrder.h"
 #include "platform/linux/ResourceDirectory.h"
 
 #include <iostream>
@@ -32,12 +32,11 @@ constexpr auto versionText
       "This is free software: you are free to change and redistribute it.\n"
       "There is NO WARRANTY, to the extent permitted by law.\n";
 
-int listLoops(const ResourceDirectory& resources)
+int listLoops(const LoopSource& loops)
 {
-    auto urls = loopFilesInOrder(resources);
-    if (!urls)
-        return fail("cannot read " + resources.directory().string());
-    for (const auto& url : *urls)
+    if (!loops.files)
+        return fail("cannot read " + loops.folder);
+    for (const auto& url : *loops.files)
         std::cout << url.lastPathComponent() << "\n";
     return Success;
 }
@@ -68,9 +67,9 @@ int main(int argc, char** argv)
     case Command::Open:
         return openApplication(argv[0], resources, commandLine);
     case Command::List:
-        return listLoops(resources);
+        return listLoops(loopSourceFor(resources, commandLine));
     case Command::Render:
-        return renderLoop(resources, commandLine);
+        return renderLoop(loopSourceFor(resources, commandLine), commandLine);
     }
     return failWithUsageError("this command is not available yet");
 }

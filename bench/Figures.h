@@ -20,5 +20,6 @@ std::vector<Finding> measureEscape(const Fixtures&);
 // Starts a private JACK server of its own.
 std::vector<Finding> measureTransportStart(const Fixtures&);
 std::vector<Finding> measureConversion(const Fixtures&);
+std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

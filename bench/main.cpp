@@ -1,22 +1,30 @@
 // Measures the audio graph library against its goals and prints a table of the figures, each beside
 // its anchor; the same figures go to a JSON file.
 //
-//     tilebeat_bench [--json FILE]      (FILE is results.json beside the program unless given)
+//     tilebeat_bench [--json FILE] [--figure N]
+//
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 6) is taken.
 
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
+#include "bench/FolderWindow.h"
 #include "bench/Measure.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 using namespace tilebeat;
 
 namespace {
 
-int measureEverything(const std::filesystem::path& json)
+// Measures every figure, or only figure `only` (1 to 6) when given.
+int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
     auto log = json.parent_path() / "log.txt";
@@ -35,22 +43,25 @@ int measureEverything(const std::filesystem::path& json)
     Fixtures fixtures(TILEBEAT_SOURCE_RESOURCES);
     auto progress
         = [&](const char* figure) { std::fprintf(table, "measuring %s ...\n", figure), std::fflush(table); };
-    progress("1, load");
-    report.add(measureLoad(fixtures, log));
-    progress("2, tap latency");
-    report.add(measureTapLatency(fixtures));
-    progress("3, render cost");
-    report.add(measureRenderCost(fixtures, log));
-    progress("4, rate changes");
-    report.add(measureRateChanges(fixtures));
-    progress("5, memory");
-    report.add(measureBankMemory(fixtures, log));
-    progress("6, escape to silence");
-    report.add(measureEscape(fixtures));
-    progress("7, transport start");
-    report.add(measureTransportStart(fixtures));
-    progress("8, conversion");
-    report.add(measureConversion(fixtures));
+    using Measure = std::function<std::vector<Finding>()>;
+    const std::pair<const char*, Measure> figures[] = {
+        { "1, load", [&] { return measureLoad(fixtures, log); } },
+        { "2, tap latency", [&] { return measureTapLatency(fixtures); } },
+        { "3, render cost", [&] { return measureRenderCost(fixtures, log); } },
+        { "4, rate changes", [&] { return measureRateChanges(fixtures); } },
+        { "5, memory", [&] { return measureBankMemory(fixtures, log); } },
+        { "6, escape to silence", [&] { return measureEscape(fixtures); } },
+        { "7, transport start", [&] { return measureTransportStart(fixtures); } },
+        { "8, conversion", [&] { return measureConversion(fixtures); } },
+        { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
+    };
+    for (int number = 1; const auto& [name, measure] : figures) {
+        if (!only || *only == number) {
+            progress(name);
+            report.add(measure());
+        }
+        ++number;
+    }
 
     std::fprintf(table, "\n");
     report.printTable(table);
@@ -61,6 +72,12 @@ int measureEverything(const std::filesystem::path& json)
     return 0;
 }
 
+int usageError()
+{
+    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-6]\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,13 +85,22 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::string_view(argv[1]) == bankLoadCommand)
             return runBankLoad(argv[2], argv[3]);
-        if (argc == 1)
-            return measureEverything(
-                std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json");
-        if (argc == 3 && std::string_view(argv[1]) == "--json")
-            return measureEverything(argv[2]);
-        std::fprintf(stderr, "usage: tilebeat_bench [--json FILE]\n");
-        return 2;
+        if (argc == 5 && std::string_view(argv[1]) == folderWindowCommand)
+            return runFolderWindow(argv[2], argv[3], argv[4]);
+        auto json = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json";
+        std::optional<int> only;
+        for (int next = 1; next < argc; next += 2) {
+            std::string_view option = argv[next];
+            if (next + 1 == argc || (option != "--json" && option != "--figure"))
+                return usageError();
+            if (option == "--json")
+                json = argv[next + 1];
+            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 6)
+                only = figure;
+            else
+                return usageError();
+        }
+        return measureEverything(json, only);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tilebeat_bench: %s\n", error.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "engine/AudioViewModel.h"
 
 #include "audiobus/InterAppAudioSlots.h"
+#include "engine/LoopFolder.h"
 #include "engine/LoopOrder.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FatalError.h"
@@ -10,7 +11,10 @@
 #include "platform/sound/AudioSessionInterruption.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace tilebeat {
 
@@ -19,7 +23,8 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
     , m_tempoSlider(&tempoSlider)
     , m_volumeSlider(&volumeSlider)
 {
-    loadPlayers();
+    // Construction goes on whatever loading gave.
+    (void)loadPlayers();
 
     if (!audiobusController)
         fatalError("the loop engine needs the inter-app audio controller, which launch creates");
@@ -33,12 +38,32 @@ AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
         });
 }
 
-void AudioViewModel::loadPlayers()
+std::optional<std::string> AudioViewModel::loopFolder() const
 {
+    if (m_openFiles)
+        return std::nullopt;
+    auto folder = UserDefaults::shared().valueForKey(loopFolderKey);
+    auto* path = folder ? std::get_if<std::string>(&*folder) : nullptr;
+    if (!path)
+        return std::nullopt;
+    return *path;
+}
+
+bool AudioViewModel::loadPlayers()
+{
+    m_loopSource = m_openFiles || loopFolder() ? LoopSource::UserLoops : LoopSource::Bundle;
+    if (m_openFiles) {
+        loadUserLoops(m_openFiles, "the files opened");
+        return true;
+    }
+    if (auto folder = loopFolder()) {
+        loadUserLoops(loopFilesInFolder(*folder), *folder);
+        return true;
+    }
+
     auto urls = loopFilesInOrder(Bundle::shared());
     if (!urls)
-        return;
-
+        return false;
     auto& engine = AudioEngine::shared();
     for (auto& url : *urls) {
         auto file = engine.openFile(url);
@@ -49,22 +74,168 @@ void AudioViewModel::loadPlayers()
             if (reason.starts_with(url.path() + ": "))
                 reason.erase(0, url.path().size() + 2);
             loadError = "Cannot read the loop " + url.lastPathComponent() + ": " + reason;
-            logErrorLine(*loadError);
-            return;
+            logError(*loadError);
+            return false;
         }
-        auto player = engine.makePlayer(std::move(file.value()), FileReopening::FromUrl);
-        player->setPlayEventHandler([model = std::weak_ptr(m_self),
-                                        index = static_cast<std::int64_t>(players.size())](PlayEvent event) {
+        addLoop(url, { engine.makePlayer(std::move(file.value()), FileReopening::FromUrl), nullptr, {} });
+    }
+    connectAndStart();
+    return true;
+}
+
+void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source)
+{
+    // Unlike the bundle's, a file of the user's that cannot be read is passed over: the others play.
+    auto skip = [this](const std::string& reason) {
+        logError("skipped: " + reason);
+        skippedLoops.push_back(reason);
+    };
+    if (!files)
+        skip(source + ": cannot read the folder");
+    m_listedFiles = listingOf(files.value_or(std::vector<Url> {}));
+    auto& engine = AudioEngine::shared();
+    for (auto& url : files.value_or(std::vector<Url> {})) {
+        auto stamp = stampOf(url);
+        if (auto kept = m_reusableChains.find(url.path());
+            kept != m_reusableChains.end() && kept->second.stamp == stamp) {
+            addLoop(url, std::move(kept->second));
+            continue;
+        }
+        auto file = engine.openFile(url);
+        if (file.isError())
+            skip(file.error().message);
+        else
+            addLoop(
+                url, { engine.makePlayer(std::move(file.value()), FileReopening::FromUrl), nullptr, stamp });
+    }
+    connectAndStart();
+}
+
+AudioViewModel::FileStamp AudioViewModel::stampOf(const Url& url)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(url.path(), error);
+    if (error)
+        return {};
+    auto modified = std::filesystem::last_write_time(url.path(), error);
+    if (error)
+        return {};
+    return { static_cast<std::int64_t>(size),
+        static_cast<std::int64_t>(modified.time_since_epoch().count()) };
+}
+
+// A chain without its time-pitch node is new: the node is made here, and the file's name printed.
+void AudioViewModel::addLoop(const Url& url, Chain chain)
+{
+    if (!chain.timePitch) {
+        logLine(url.lastPathComponent());
+        chain.timePitch = AudioEngine::shared().makeTimePitch(chain.player, 1.0, 0.0, 8.0);
+    }
+    // A kept player may have moved: its events name the place it has now.
+    chain.player->setPlayEventHandler(
+        [model = std::weak_ptr(m_self), index = static_cast<std::int64_t>(players.size())](PlayEvent event) {
             if (auto self = model.lock())
                 (*self)->handlePlayEvent(index, event);
         });
-        logLine(url.lastPathComponent());
-        auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
-        players.push_back(std::move(player));
-        timePitches.push_back(std::move(timePitch));
-        loopFileNames.push_back(url.lastPathComponent());
+    players.push_back(std::move(chain.player));
+    timePitches.push_back(std::move(chain.timePitch));
+    m_loopStamps.push_back(chain.stamp);
+    loopFileNames.push_back(url.lastPathComponent());
+    loopFiles.push_back(url);
+}
+
+void AudioViewModel::openLoopFolder(const std::string& folder)
+{
+    m_openFiles.reset();
+    UserDefaults::shared().setObject(folder, loopFolderKey);
+    reloadLoops();
+}
+
+void AudioViewModel::openLoopFiles(std::vector<Url> files)
+{
+    sortInLoopOrder(files);
+    m_openFiles = std::move(files);
+    reloadLoops();
+}
+
+void AudioViewModel::openBundledLoops()
+{
+    m_openFiles.reset();
+    UserDefaults::shared().setURL(std::nullopt, loopFolderKey);
+    reloadLoops();
+}
+
+void AudioViewModel::reloadLoops()
+{
+    rebuildLoops(LitLoop::Forgotten);
+}
+
+bool AudioViewModel::refreshLoops()
+{
+    if (auto folder = loopFolder()) {
+        auto files = loopFilesInFolder(*folder);
+        if (files && listingOf(*files) == m_listedFiles)
+            return false;
     }
-    connectAndStart();
+    rebuildLoops(LitLoop::KeptWhilePresent);
+    return true;
+}
+
+std::vector<std::pair<std::string, AudioViewModel::FileStamp>> AudioViewModel::listingOf(
+    const std::vector<Url>& files)
+{
+    std::vector<std::pair<std::string, FileStamp>> listing;
+    for (const auto& url : files)
+        listing.emplace_back(url.path(), stampOf(url));
+    return listing;
+}
+
+void AudioViewModel::rebuildLoops(LitLoop litLoop)
+{
+    std::optional<Url> litFile;
+    if (auto index = litLoopIndex(); index && litLoop == LitLoop::KeptWhilePresent)
+        litFile = loopFiles[*index];
+    stopAllLoops();
+    auto& engine = AudioEngine::shared();
+    // The old loops stay alive, held by their mixer, until the output has let go of them.
+    auto previousMixer = std::exchange(m_mixer, engine.makeMixer());
+    if (litLoop == LitLoop::KeptWhilePresent) {
+        for (std::size_t index = 0; index < players.size(); ++index)
+            m_reusableChains[loopFiles[index].path()]
+                = { players[index], timePitches[index], m_loopStamps[index] };
+    }
+    players.clear();
+    timePitches.clear();
+    m_loopStamps.clear();
+    loopFileNames.clear();
+    loopFiles.clear();
+    skippedLoops.clear();
+    loadError.reset();
+    currentPlayerIndex = -1;
+    if (!loadPlayers())
+        engine.setOutput(m_mixer);
+    m_reusableChains.clear();
+
+    auto& defaults = UserDefaults::shared();
+    auto lit = litFile ? std::find(loopFiles.begin(), loopFiles.end(), *litFile) : loopFiles.end();
+    if (lit != loopFiles.end()) {
+        currentPlayerIndex = lit - loopFiles.begin();
+        defaults.setObject("s" + std::to_string(currentPlayerIndex), activeLoopKey);
+    } else {
+        defaults.setURL(std::nullopt, activeLoopKey);
+    }
+    defaults.synchronize();
+}
+
+std::optional<std::size_t> AudioViewModel::litLoopIndex() const
+{
+    auto value = UserDefaults::shared().valueForKey(activeLoopKey);
+    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    for (std::size_t index = 0; text && index < loopFiles.size(); ++index) {
+        if (*text == "s" + std::to_string(index))
+            return index;
+    }
+    return std::nullopt;
 }
 
 void AudioViewModel::connectAndStart()

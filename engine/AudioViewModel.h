@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,18 +22,46 @@ namespace tilebeat {
 // inter-app connection, audio-session interruptions) are carried over to the main thread before they
 // touch it. The sliders are not owned and must outlive the model, and the model must outlive the
 // inter-app controller, which keeps observing it: both live until the process ends.
+enum class LoopSource {
+    Bundle,
+    UserLoops,
+};
+
 class AudioViewModel final : public KeyValueObserver {
 public:
     // The user-defaults key of the loop last played: "s" followed by its index in decimal.
     static constexpr const char* activeLoopKey = "fileNameActive";
+    // The user-defaults key of the folder of the user's own loops, when they replace the bundle's.
+    static constexpr const char* loopFolderKey = "loopFolder";
+    // Posted on the main thread each time a loop starts playing.
 
-    // Builds the loop bank from the main bundle's mp3 files and starts the audio engine; every loop
+    // Builds the loop bank and starts the audio engine. The loops are the remembered loop folder's,
+    // where one is remembered, else the main bundle's mp3 files. Every loop
     // takes the sliders' current volume and rate. Then registers the remote play/stop trigger with
     // `audiobusController`, which must exist, observes its connection, and observes interruptions.
     AudioViewModel(Slider& tempoSlider, Slider& volumeSlider);
 
     AudioViewModel(const AudioViewModel&) = delete;
     AudioViewModel& operator=(const AudioViewModel&) = delete;
+
+    // Each of these builds the loop bank again, after every loop was stopped; the remembered active
+    // loop is forgotten, as its index names another loop now.
+    // The loops of `folder`, which is remembered from now on.
+    void openLoopFolder(const std::string& folder);
+    // Just these files, in loop order, for as long as this process runs: the remembered folder stays.
+    void openLoopFiles(std::vector<Url> files);
+    // The bundle's loops; no folder is remembered any more.
+    void openBundledLoops();
+    // The loops of the folder in use, listed again.
+    void reloadLoops();
+    // The same, after files of the folder changed: loops whose file is unchanged keep their players,
+    // and the lit loop stays lit while its file is there. When no loop file was added, removed or
+    // written, nothing is done (what plays goes on), and the answer is false.
+    [[nodiscard]] bool refreshLoops();
+    // The folder whose loops play, if the loops are not the bundle's or a set of files.
+    std::optional<std::string> loopFolder() const;
+    // Where the loops that play came from: the user's own loops have no tile images.
+    LoopSource loopSource() const { return m_loopSource; }
 
     // Stops every loop, then plays loop `index` once from its beginning.
     // Precondition: 0 <= index < players.size().
@@ -45,7 +74,8 @@ public:
     // In the background, a loss of the inter-app connection stops the audio engine.
     void observeValueForKeyPath(std::string_view keyPath, const void* object, void* context) override;
 
-    // Both lists are filled once, by construction; entry i of each is loop i.
+    // Both lists are filled by construction, and again when the loops are opened, reloaded or refreshed;
+    // entry i of each is loop i.
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     // What the desktop shows of each loop (screen readers, media keys): its file name.
@@ -53,6 +83,10 @@ public:
     // Why loading stopped at a loop that cannot be read, naming its file; none when every loop loaded.
     // The engine is then not started, and no loop can play.
     std::optional<std::string> loadError;
+    // Each loop's file, for what is drawn from its sound.
+    std::vector<Url> loopFiles;
+    // The files of a loop folder that could not be read, each with the reason; the others play.
+    std::vector<std::string> skippedLoops;
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;
@@ -63,7 +97,30 @@ public:
     std::vector<std::function<void(std::int64_t index)>> loopEndListeners;
 
 private:
-    void loadPlayers();
+    // Whether the loops were connected to the mixer and the engine started.
+    [[nodiscard]] bool loadPlayers();
+    // The user's own loops, listed from `source` (none when it cannot be listed).
+    void loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source);
+    // When a file was last written, and how long it is: a file whose stamp is the same is unchanged.
+    struct FileStamp {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const Url&);
+    static std::vector<std::pair<std::string, FileStamp>> listingOf(const std::vector<Url>&);
+    struct Chain {
+        std::shared_ptr<PlayerNode> player;
+        std::shared_ptr<TimePitchNode> timePitch;
+        FileStamp stamp;
+    };
+    enum class LitLoop {
+        Forgotten,
+        KeptWhilePresent,
+    };
+    void rebuildLoops(LitLoop);
+    void addLoop(const Url&, Chain);
+    std::optional<std::size_t> litLoopIndex() const;
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
@@ -82,6 +139,15 @@ private:
     static void onMainThread(std::weak_ptr<AudioViewModel*>, std::function<void(AudioViewModel&)> action);
 
     std::shared_ptr<MixerNode> m_mixer;
+    // The files opened as a set, if that is what plays.
+    std::optional<std::vector<Url>> m_openFiles;
+    LoopSource m_loopSource = LoopSource::Bundle;
+    // Entry i is the stamp of loop i's file.
+    std::vector<FileStamp> m_loopStamps;
+    // Every file listed when the user's loops were last loaded, those passed over too, with its stamp.
+    std::vector<std::pair<std::string, FileStamp>> m_listedFiles;
+    // While the loops are built again: the chains that unchanged files can keep, by path.
+    std::map<std::string, Chain> m_reusableChains;
     Slider* m_tempoSlider = nullptr;
     Slider* m_volumeSlider = nullptr;
     // Only its address is used: it marks the model's own observation of the connection state.

@@ -3,6 +3,7 @@
 #include "platform/core/FatalError.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/LoopTiles.h"
 
 namespace tilebeat {
 
@@ -41,10 +42,8 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
 
     bool active = isActiveLoop(row);
     // The image is set every time, so a reused cell never keeps the image of its previous tile.
-    if (imageView) {
-        auto name = "i" + std::to_string(row) + (active ? "i" : "");
-        imageView->setImage(ImageLibrary::shared().imageNamed(name));
-    }
+    if (imageView)
+        imageView->setImage(tileImage(row, active));
     if (active && m_audioViewModel)
         m_audioViewModel->currentPlayerIndex = row;
 
@@ -53,6 +52,19 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
     cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
     return cell;
+}
+
+const Image* AudioCellDataSource::tileImage(std::int64_t row, bool active) const
+{
+    // The user's own loops come without images: theirs are drawn from their sound.
+    if (m_audioViewModel && m_audioViewModel->loopSource() == LoopSource::UserLoops
+        && LoopTiles::isInstalled()) {
+        return LoopTiles::shared().tileForLoop(row,
+            m_audioViewModel->loopFiles.at(static_cast<std::size_t>(row)),
+            active ? TileState::Active : TileState::Inactive);
+    }
+    auto name = "i" + std::to_string(row) + (active ? "i" : "");
+    return ImageLibrary::shared().imageNamed(name);
 }
 
 std::string loopAccessibilityLabel(std::int64_t row, const std::string& fileName, bool active)

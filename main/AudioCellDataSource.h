@@ -2,6 +2,7 @@
 
 #include "engine/AudioViewModel.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ public:
     CollectionViewCell& cellForItemAtIndexPath(CollectionView&, const IndexPath&) override;
 
 private:
+    // The bundled loops' tile images; for the user's own loops, tiles drawn from their sound.
+    const Image* tileImage(std::int64_t row, bool active) const;
+
     std::shared_ptr<AudioViewModel> m_audioViewModel;
 };
 

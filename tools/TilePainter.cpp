@@ -1,8 +1,5 @@
 #include "tools/TilePainter.h"
 
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,48 +8,13 @@ namespace tilebeat {
 
 namespace {
 
-constexpr double margin = 9; // Room for the glow of the active tile.
-constexpr double cornerRadius = 26;
-constexpr int waveformBars = 48;
-const QColor cardTop(0x1e, 0x21, 0x2a);
-const QColor cardBottom(0x15, 0x17, 0x1d);
-const QColor quietText(0x8d, 0x93, 0xa3);
-
-QColor accentOf(LoopFamily family)
-{
-    switch (family) {
-    case LoopFamily::Rhythm:
-        return QColor(0xf6, 0xad, 0x55);
-    case LoopFamily::Bass:
-        return QColor(0xa7, 0x8b, 0xfa);
-    case LoopFamily::Harmony:
-        return QColor(0x4f, 0xd1, 0xc5);
-    case LoopFamily::Melody:
-        return QColor(0xf6, 0x87, 0xb3);
-    }
-    return Qt::white;
-}
-
-QColor mixed(const QColor& from, const QColor& to, double amount)
-{
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * amount),
-        static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * amount),
-        static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * amount));
-}
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 // The loudest sample of each slice of the loop, both channels, scaled so the loudest slice is 1.
 std::vector<double> slicePeaks(const DecodedAudio& audio)
 {
-    std::vector<double> peaks(waveformBars);
+    std::vector<double> peaks(tileWaveformBars);
     std::size_t frames = audio.frameCount();
     for (std::size_t frame = 0; frame < frames; ++frame) {
-        std::size_t slice = frame * waveformBars / frames;
+        std::size_t slice = frame * tileWaveformBars / frames;
         for (int channel = 0; channel < audio.channelCount; ++channel) {
             double sample = std::abs(audio.samples[frame * audio.channelCount + channel]);
             peaks[slice] = std::max(peaks[slice], sample);
@@ -64,86 +26,14 @@ std::vector<double> slicePeaks(const DecodedAudio& audio)
     return peaks;
 }
 
-QFont font(int pixelSize, QFont::Weight weight)
-{
-    QFont font("DejaVu Sans");
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 QImage paintTile(const LoopRecipe& recipe, int loopIndex, const DecodedAudio& audio, TileState state)
 {
-    bool active = state == TileState::Active;
-    QColor accent = accentOf(recipe.family);
-
-    QImage image(tileSide, tileSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    QRectF card(margin, margin, tileSide - 2 * margin, tileSide - 2 * margin);
-    QPainterPath outline;
-    outline.addRoundedRect(card, cornerRadius, cornerRadius);
-
-    if (active) {
-        for (int ring = 4; ring >= 1; --ring) {
-            painter.setPen(QPen(withAlpha(accent, 22 + 10 * (4 - ring)), 2.0 * ring + 2));
-            painter.drawPath(outline);
-        }
-    }
-    QLinearGradient fill(card.topLeft(), card.bottomLeft());
-    fill.setColorAt(0, active ? mixed(cardTop, accent, 0.28) : cardTop);
-    fill.setColorAt(1, active ? mixed(cardBottom, accent, 0.10) : cardBottom);
-    painter.fillPath(outline, fill);
-    painter.setPen(active ? QPen(accent, 3) : QPen(QColor(0x2e, 0x32, 0x3d), 1.5));
-    painter.drawPath(outline);
-
-    painter.setFont(font(68, QFont::Bold));
-    painter.setPen(active ? QColor(Qt::white) : QColor(0xe4, 0xe7, 0xee));
-    painter.drawText(QRectF(28, 16, 184, 84), Qt::AlignLeft | Qt::AlignVCenter, QString::number(loopIndex));
-
-    // The waveform, mirrored about its centre line.
-    constexpr double left = 30;
-    constexpr double width = tileSide - 2 * left;
-    constexpr double centre = 144;
-    constexpr double halfHeight = 40;
-    double pitch = width / waveformBars;
-    QColor waveColour = active ? accent : mixed(accent, quietText, 0.55);
-    auto peaks = slicePeaks(audio);
-    auto drawBars = [&](const QPen& pen) {
-        painter.setPen(pen);
-        for (int bar = 0; bar < waveformBars; ++bar) {
-            double x = left + (bar + 0.5) * pitch;
-            double reach = std::max(1.0, peaks[bar] * halfHeight);
-            painter.drawLine(QPointF(x, centre - reach), QPointF(x, centre + reach));
-        }
-    };
-    if (active)
-        drawBars(QPen(withAlpha(accent, 60), pitch * 1.6, Qt::SolidLine, Qt::RoundCap));
-    drawBars(QPen(waveColour, pitch * 0.6, Qt::SolidLine, Qt::RoundCap));
-
-    constexpr double bottomRow = 210;
-    painter.setFont(font(22, QFont::DemiBold));
-    painter.setPen(active ? accent : quietText);
-    painter.drawText(QRectF(left, bottomRow - 16, width, 32), Qt::AlignLeft | Qt::AlignVCenter,
-        QString::fromUtf8(recipe.name.data(), static_cast<qsizetype>(recipe.name.size())));
-
-    // One dot a beat, larger on each bar line, so a loop's length shows at a glance.
-    constexpr double dotSpacing = 7;
-    int beats = recipe.bars * beatsPerBar;
-    painter.setPen(Qt::NoPen);
-    for (int beat = 0; beat < beats; ++beat) {
-        double x = left + width - (beats - 1 - beat) * dotSpacing - 3;
-        bool barLine = beat % beatsPerBar == 0;
-        painter.setBrush(barLine ? (active ? accent : quietText) : withAlpha(quietText, 110));
-        double radius = barLine ? 3.5 : 2.2;
-        painter.drawEllipse(QPointF(x, bottomRow), radius, radius);
-    }
-    return image;
+    TileArt art { tileAccent(static_cast<int>(recipe.family)), loopIndex,
+        QString::fromUtf8(recipe.name.data(), static_cast<qsizetype>(recipe.name.size())), slicePeaks(audio),
+        recipe.bars * beatsPerBar, beatsPerBar };
+    return paintLoopTile(art, state, tileSide);
 }
 
 } // namespace tilebeat

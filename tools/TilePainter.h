@@ -1,16 +1,15 @@
 #pragma once
 
-// Draws a loop's tile: its number, its name and the waveform of the mp3 as it ships, on a calm
-// dark card whose accent colour says what kind of loop it is. The active tile glows.
+// Draws a bundled loop's tile: its number, its name, the waveform of the mp3 as it ships and a dot a
+// beat, in the accent colour of its kind of loop.
 
+#include "platform/qt/tiles/LoopTilePainter.h"
 #include "tools/BundledLoops.h"
 #include "tools/Mp3Decoder.h"
 
 #include <QImage>
 
 namespace tilebeat {
-
-enum class TileState { Inactive, Active };
 
 constexpr int tileSide = 240;
 

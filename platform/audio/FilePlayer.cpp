@@ -3,6 +3,7 @@
 #include "platform/audio/Mp3File.h"
 #include "platform/audio/PlayCommands.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace tilebeat {
@@ -51,6 +52,19 @@ void FilePlayer::stop()
         return;
     m_voice.markStopped();
     m_commands.stop(*this);
+}
+
+std::optional<double> FilePlayer::playedFraction() const
+{
+    if (!isPlaying())
+        return std::nullopt;
+    auto* frames = prepared();
+    if (!frames || frames->frameCount() == 0)
+        return 0.0;
+    // The frames rendered at the current rate stand for the file's frames played: near enough for a
+    // playhead, also after a tempo move.
+    auto played = static_cast<double>(renderedFrames()) * m_voice.rate();
+    return std::min(1.0, played / static_cast<double>(frames->frameCount()));
 }
 
 } // namespace tilebeat

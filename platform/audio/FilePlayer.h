@@ -29,6 +29,7 @@ public:
     void play(double startSeconds, double endSeconds) override;
     void stop() override;
     bool isPlaying() const override { return m_voice.isPlaying(); }
+    std::optional<double> playedFraction() const override;
     void setPlayEventHandler(std::function<void(PlayEvent)> handler) override
     {
         m_eventHandler = std::move(handler);

@@ -7,8 +7,8 @@
 
 namespace tilebeat {
 
-// An mp3 file open for reading: its first frame is read when it is opened, then it is decoded whole, and
-// converted for the output's rate, on the decode queue.
+// A loop file open for reading (mp3, or any format the decoding dispatch takes): checked when it is
+// opened, then decoded whole, and converted for the output's rate, on the decode queue.
 class Mp3File final : public AudioFile {
 public:
     static ErrorOr<std::shared_ptr<AudioFile>> open(const Url&, unsigned sampleRate);

@@ -9,7 +9,7 @@ void logLine(std::string_view line)
     std::cout << line << std::endl;
 }
 
-void logErrorLine(std::string_view line)
+void logError(std::string_view line)
 {
     std::cerr << "tilebeat: " << line << std::endl;
 }

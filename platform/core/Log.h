@@ -8,6 +8,6 @@ namespace tilebeat {
 // output is a pipe. Main thread only.
 void logLine(std::string_view line);
 // Writes "tilebeat: " and one line to standard error. Main thread only.
-void logErrorLine(std::string_view line);
+void logError(std::string_view line);
 
 } // namespace tilebeat

@@ -31,6 +31,29 @@ QtCollectionView::QtCollectionView(QWidget* parent)
     m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusRing->hide();
     setWidget(m_content);
+    m_dropArea = new QtLoopDropArea(*this);
+    m_playhead = new QFrame(m_content);
+    m_playhead->setObjectName("playhead");
+    m_playhead->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_playhead->hide();
+}
+
+void QtCollectionView::showPlayhead(std::int64_t item, double fraction)
+{
+    if (item < 0 || static_cast<std::size_t>(item) >= m_frames.size()) {
+        m_playhead->hide();
+        return;
+    }
+    // Over the tiles' waveform, which spans this much of a tile, across and down.
+    constexpr double waveformLeft = 30.0 / 240, waveformWidth = 180.0 / 240;
+    constexpr double waveformTop = 100.0 / 240, waveformHeight = 88.0 / 240;
+    const auto& frame = m_frames[static_cast<std::size_t>(item)];
+    auto x = frame.left()
+        + static_cast<int>((waveformLeft + waveformWidth * std::clamp(fraction, 0.0, 1.0)) * frame.width());
+    m_playhead->setGeometry(x - 1, frame.top() + static_cast<int>(waveformTop * frame.height()), 3,
+        static_cast<int>(waveformHeight * frame.height()));
+    m_playhead->raise();
+    m_playhead->show();
 }
 
 void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
@@ -89,6 +112,7 @@ void QtCollectionView::reloadData()
         m_cells.push_back(cell);
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
+    m_dropArea->setItemCount(m_cells.size());
     m_layout.invalidateLayout();
 }
 

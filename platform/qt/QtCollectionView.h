@@ -8,8 +8,10 @@
 
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
+#include "platform/qt/QtLoopDropArea.h"
 #include "platform/qt/QtView.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/PlayheadDisplay.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -20,7 +22,9 @@
 
 namespace tilebeat {
 
-class QtCollectionView final : public QtView<QScrollArea, CollectionView> {
+class QtCollectionView final : public QtView<QScrollArea, CollectionView>,
+                               public LoopDropTarget,
+                               public PlayheadDisplay {
 public:
     using CellFactory = std::function<QtCollectionViewCell*(QWidget* parent)>;
 
@@ -35,6 +39,14 @@ public:
     CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
     void reloadData() override;
     CollectionViewLayout& collectionViewLayout() override { return m_layout; }
+
+    void setLoopSourceDelegate(LoopSourceDelegate* delegate) override { m_dropArea->setDelegate(delegate); }
+    void setEmptyHint(std::string_view hint) override { m_dropArea->setHint(hint); }
+    QtLoopDropArea& dropArea() const { return *m_dropArea; }
+
+    void showPlayhead(std::int64_t item, double fraction) override;
+    void hidePlayhead() override { m_playhead->hide(); }
+    const QWidget& playhead() const { return *m_playhead; }
 
     // The cells on show, in item order.
     const std::vector<QtCollectionViewCell*>& visibleCells() const { return m_cells; }
@@ -62,6 +74,8 @@ private:
     CollectionViewDelegate* m_delegate = nullptr;
     QWidget* m_content = nullptr;
     QFrame* m_focusRing = nullptr;
+    QtLoopDropArea* m_dropArea = nullptr;
+    QFrame* m_playhead = nullptr;
     std::map<std::string, CellFactory, std::less<>> m_prototypes;
     std::map<std::string, std::vector<QtCollectionViewCell*>, std::less<>> m_reusableCells;
     std::vector<QtCollectionViewCell*> m_cells;

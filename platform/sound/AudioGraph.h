@@ -66,6 +66,9 @@ public:
     virtual double duration() = 0;
     // Told of the events of this player's plays, on the main queue.
     virtual void setPlayEventHandler(std::function<void(PlayEvent)>) = 0;
+    // How far the current play has come through the file, from 0 at its start to 1 at its end; none
+    // while the player does not play.
+    virtual std::optional<double> playedFraction() const = 0;
 };
 
 // Changes the playback rate of its input without changing its pitch.

@@ -147,6 +147,37 @@ TEST_F(Application, SaysWhichLoopCannotBeReadAndWhy)
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+// Silent output, no JACK server: the loop folder's loops and what is remembered of it.
+class LoopFolderApplication : public Application {
+protected:
+    std::string output() const { return contentOf(configuration.path() / "output.txt"); }
+    bool printed(const std::string& text) const
+    {
+        return eventually([&] { return output().find(text) != std::string::npos; }, std::chrono::seconds(10));
+    }
+    TemporaryDirectory folder;
+};
+
+TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesAreNamed)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    writeSoundFile(folder.path() / "s1.flac", sine(440, 4410), SoundFormat::Flac);
+    std::ofstream(folder.path() / "s2.ogg") << "not audio";
+
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s1.flac\n")) << output();
+    ASSERT_TRUE(printed("skipped: " + (folder.path() / "s2.ogg").string())) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    auto defaults = contentOf(defaultsFile());
+    EXPECT_NE(defaults.find("<key>loopFolder</key>"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find(folder.path().string()), std::string::npos) << defaults;
+
+    start({ "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\ns1.flac\n")) << output();
+    EXPECT_EQ(output().find("s0.mp3"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");

@@ -36,6 +36,18 @@ TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
     EXPECT_EQ(outcome.output, "s1.mp3\ns2.mp3\nloops7.mp3\ns10.mp3\ndrums.mp3\n");
 }
 
+TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder / "s0.wav");
+    for (auto* name : { "s2.flac", "s10.mp3", "s1.WAV", "loops3.ogg", "s4.opus", "s5.aif", "drums.aiff",
+             "notes.txt", ".s6.wav", "s7.mp3.part" })
+        std::ofstream(folder / name) << "not really audio";
+    auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+}
+
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
 {
     auto outcome = run("list --resources=" + (directory / "missing").string());
@@ -47,9 +59,18 @@ TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
 TEST(CommandLineErrors, BadArgumentsGiveOneLineAndStatus2)
 {
     for (auto* arguments : { "list --frobnicate", "list --resources", "render --loop x -o out.wav",
-             "--audio loud", "--audio=loud", "--version=1" }) {
+             "--audio loud", "--audio=loud", "--version=1", "a-folder another-folder" }) {
         auto outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << arguments;
+    }
+}
+
+TEST(CommandLineErrors, ALoopFolderThatDoesNotExistIsAOneLineRunTimeFailure)
+{
+    for (auto* arguments : { "/nonexistent/tilebeat-loops", "list --loops /nonexistent/tilebeat-loops" }) {
+        auto outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << arguments;
         EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << arguments;
     }
 }

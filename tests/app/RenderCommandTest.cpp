@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 
 using namespace tilebeat;
 
@@ -119,5 +121,66 @@ TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string> { "s1.mp3", "s2.mp3" }));
 }
+
+struct FormatCase {
+    const char* name;
+    std::optional<SoundFormat> format; // none: mp3, made with lame
+    unsigned sampleRate;
+    unsigned channels;
+};
+
+void PrintTo(const FormatCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class RenderedFormat : public testing::TestWithParam<FormatCase> {
+protected:
+    TemporaryDirectory folder;
+};
+
+// Every format and shape of a user's loop plays at its true pitch and length, at the output's rate.
+TEST_P(RenderedFormat, PlaysAtItsTruePitchAndLength)
+{
+    const auto& test = GetParam();
+    constexpr double seconds = 1.5;
+    constexpr double frequency = 440;
+    auto frames = static_cast<std::size_t>(seconds * test.sampleRate);
+    auto signal = sine(frequency, frames, test.sampleRate, test.channels);
+    auto loop = folder.path() / test.name;
+    if (test.format)
+        writeSoundFile(loop, signal, *test.format);
+    else
+        writeMp3(loop, signal);
+
+    auto wavPath = folder.path() / "out.wav";
+    auto outcome = run("render --loops " + folder.path().string() + " --loop 0 -o " + wavPath.string());
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto wav = readWav(wavPath);
+    EXPECT_EQ(wav.sampleRate, 44100u);
+    EXPECT_NEAR(static_cast<double>(wav.left.size()), seconds * 44100, 2);
+    for (const auto* channel : { &wav.left, &wav.right }) {
+        auto measured = measureFrequency(*channel, 4410, channel->size() - 4410, 44100);
+        EXPECT_NEAR(centsBetween(measured, frequency), 0, 2);
+        EXPECT_NEAR(rootMeanSquare(*channel, 4410, channel->size() - 4410), 0.5 / std::sqrt(2), 0.02);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, RenderedFormat,
+    testing::Values(FormatCase { "s0.mp3", std::nullopt, 44100, 2 },
+        FormatCase { "s0.mp3", std::nullopt, 22050, 1 }, FormatCase { "s0.wav", SoundFormat::Wav16, 8000, 1 },
+        FormatCase { "s0.wav", SoundFormat::Wav24, 96000, 2 },
+        FormatCase { "s0.wav", SoundFormat::WavFloat, 48000, 6 },
+        FormatCase { "s0.flac", SoundFormat::Flac, 44100, 6 },
+        FormatCase { "s0.flac", SoundFormat::Flac, 96000, 2 },
+        FormatCase { "s0.ogg", SoundFormat::Vorbis, 22050, 2 },
+        FormatCase { "s0.opus", SoundFormat::Opus, 48000, 2 },
+        FormatCase { "s0.opus", SoundFormat::Opus, 16000, 1 },
+        FormatCase { "s0.aiff", SoundFormat::Aiff, 32000, 1 }),
+    [](const testing::TestParamInfo<FormatCase>& parameter) {
+        const auto& test = parameter.param;
+        return std::string(test.name).substr(3) + "_" + std::to_string(test.sampleRate) + "Hz_"
+            + std::to_string(test.channels) + "ch";
+    });
 
 } // namespace

@@ -53,6 +53,10 @@ struct FakeAudioEngine final : AudioEngine {
         {
             eventHandler = std::move(handler);
         }
+        std::optional<double> playedFraction() const override
+        {
+            return playing ? std::optional<double>(fraction) : std::nullopt;
+        }
 
         // The loop has rendered its last frame, and the main queue tells the player's handler.
         void reachEnd()
@@ -72,6 +76,7 @@ struct FakeAudioEngine final : AudioEngine {
         bool prepared = false;
         double volume = 1.0;
         bool playing = false;
+        double fraction = 0;
         int plays = 0;
         std::function<void(PlayEvent)> eventHandler;
     };

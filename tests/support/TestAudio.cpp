@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <sndfile.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +53,31 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate, unsigned 
             signal.samples.push_back(value);
     }
     return signal;
+}
+
+void writeSoundFile(const std::filesystem::path& path, const Signal& signal, SoundFormat format)
+{
+    int formats[] = {
+        SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+        SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+        SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+        SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+        SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+        SF_FORMAT_OGG | SF_FORMAT_OPUS,
+        SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+    };
+    SF_INFO info {};
+    info.samplerate = static_cast<int>(signal.sampleRate);
+    info.channels = static_cast<int>(signal.channels);
+    info.format = formats[static_cast<int>(format)];
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    auto frames = static_cast<sf_count_t>(signal.frameCount());
+    bool written = sf_writef_float(file, signal.samples.data(), frames) == frames;
+    sf_close(file);
+    if (!written)
+        throw std::runtime_error("cannot write the frames of " + path.string());
 }
 
 void writeMp3(const std::filesystem::path& path, const Signal& signal)

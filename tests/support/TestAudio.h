@@ -11,7 +11,7 @@
 
 namespace tilebeat {
 
-// A signal, interleaved when it has two channels.
+// A signal, interleaved when it has more than one channel.
 struct Signal {
     unsigned sampleRate = 44100;
     unsigned channels = 2;
@@ -27,6 +27,20 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, u
 void writeMp3(const std::filesystem::path&, const Signal&);
 // Encodes the signal with lame given these options (for instance "-V 4"), at the signal's own rate.
 void writeMp3(const std::filesystem::path&, const Signal&, const std::string& lameOptions);
+
+// The formats that libsndfile writes for the tests of the loop folder's decoding.
+enum class SoundFormat {
+    Wav16,
+    Wav24,
+    WavFloat,
+    Flac,
+    Vorbis,
+    Opus,
+    Aiff,
+};
+
+// Writes the signal (any channel count, interleaved) with libsndfile.
+void writeSoundFile(const std::filesystem::path&, const Signal&, SoundFormat);
 
 // The frequency of a pure tone, from the zero crossings of one channel between `fromFrame` and `endFrame`.
 double measureFrequency(

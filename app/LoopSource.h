@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "platform/core/Url.h"
+#include "platform/linux/ResourceDirectory.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilebeat {
+
+// The loops that `list` and `render` work on: those of the loop folder the command line names, else
+// the bundle's, in loop order.
+struct LoopSource {
+    // None when the folder cannot be listed.
+    std::optional<std::vector<Url>> files;
+    // The folder they come from, for messages.
+    std::string folder;
+};
+
+LoopSource loopSourceFor(const ResourceDirectory&, const CommandLine&);
+
+} // namespace tilebeat

@@ -1,0 +1,159 @@
+#include "platform/qt/tiles/QtLoopTiles.h"
+
+#include "platform/audio/AudioFileDecoding.h"
+#include "platform/qt/tiles/LoopTilePainter.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tilebeat {
+
+namespace {
+
+// Changes whenever the tiles are drawn differently, so that older ones in the cache are not used.
+constexpr auto tileDesign = "loop tile 1";
+// Forty-eight bars of waveform need no more detail than this, and decoding to it takes little memory.
+constexpr unsigned waveformSampleRate = 8000;
+// Light compression: a tile is written once and read at every start, and small either way.
+constexpr int fastCompression = 80;
+// Tiles that arrive this close together are announced together: each announcement rebuilds the grid.
+constexpr int announcementDelayMilliseconds = 100;
+
+// The loudest sample of each bar's slice of the loop, both channels, scaled so the loudest is 1.
+std::vector<double> waveformPeaks(const DecodedAudio& audio)
+{
+    std::vector<double> peaks(tileWaveformBars);
+    std::size_t frames = audio.frameCount();
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        auto& peak = peaks[frame * tileWaveformBars / frames];
+        peak = std::max({ peak, double(std::abs(audio.left[frame])), double(std::abs(audio.right[frame])) });
+    }
+    double loudest = frames ? *std::max_element(peaks.begin(), peaks.end()) : 0;
+    for (double& peak : peaks)
+        peak = loudest > 0 ? peak / loudest : 0;
+    return peaks;
+}
+
+// Names the tile by everything it is drawn from; none when the file cannot be read.
+std::optional<QString> cacheName(const QString& path, std::int64_t index, TileState state, int side)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Only a name, not a seal: the quickest of Qt's hashes serves.
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    QFileInfo info(path);
+    hash.addData(QString("%1|%2|%3|%4|%5|%6|%7")
+                     .arg(tileDesign)
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch())
+                     .arg(info.fileName())
+                     .arg(index)
+                     .arg(state == TileState::Active ? "active" : "inactive")
+                     .arg(side)
+                     .toUtf8());
+    return QString::fromLatin1(hash.result().toHex()) + ".png";
+}
+
+QImage drawTile(const QString& path, std::int64_t index, TileState state, int side)
+{
+    auto decoded = decodeAudioFile(path.toStdString(), waveformSampleRate);
+    // A file that cannot be decoded still gets its number and name.
+    TileArt art { tileAccent(static_cast<int>(index)), static_cast<int>(index), QFileInfo(path).fileName(),
+        decoded.isError() ? std::vector<double>(tileWaveformBars) : waveformPeaks(decoded.value()) };
+    return paintLoopTile(art, state, side);
+}
+
+} // namespace
+
+QtLoopTiles::QtLoopTiles(std::filesystem::path cacheDirectory, int side)
+    : m_cacheDirectory(std::move(cacheDirectory))
+    , m_side(side)
+    , m_placeholder(QPixmap::fromImage(
+          paintLoopTile({ QColor(0x5a, 0x5f, 0x6b), -1, {}, {} }, TileState::Inactive, side)))
+{
+    // One core is left to the main thread and the audio while tiles are painted.
+    m_painters.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    m_announcement.setSingleShot(true);
+    m_announcement.setInterval(announcementDelayMilliseconds);
+    connect(&m_announcement, &QTimer::timeout, this, [this] {
+        if (m_tilesChanged)
+            m_tilesChanged();
+    });
+}
+
+QtLoopTiles::~QtLoopTiles()
+{
+    m_painters.clear();
+    m_painters.waitForDone();
+}
+
+std::filesystem::path QtLoopTiles::standardCacheDirectory()
+{
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    std::filesystem::path base;
+    if (cacheHome && *cacheHome)
+        base = cacheHome;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::filesystem::path(home) / ".cache";
+    else
+        base = std::filesystem::temp_directory_path();
+    return base / "tilebeat" / "tiles";
+}
+
+const Image* QtLoopTiles::tileForLoop(std::int64_t index, const Url& file, TileState state)
+{
+    QFileInfo info(QString::fromStdString(file.path()));
+    Key key { file.path(), info.size(), info.lastModified().toMSecsSinceEpoch(), index, state };
+    if (auto found = m_tiles.find(key); found != m_tiles.end())
+        return found->second.get();
+    if (m_painting.insert(key).second)
+        paint(key);
+    return &m_placeholder;
+}
+
+void QtLoopTiles::paint(const Key& key)
+{
+    m_painters.start(
+        [this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()), side = m_side] {
+            auto& [path, size, modified, index, state] = key;
+            auto qtPath = QString::fromStdString(path);
+            auto name = cacheName(qtPath, index, state, side);
+            QImage tile;
+            if (name && tile.load(cacheDirectory + "/" + *name, "PNG") && tile.width() == side) {
+                ++m_cached;
+            } else {
+                tile = drawTile(qtPath, index, state, side);
+                ++m_painted;
+                std::error_code error;
+                std::filesystem::create_directories(cacheDirectory.toStdString(), error);
+                if (name && !error) {
+                    // Written whole or not at all, so another tilebeat never reads half a tile.
+                    QSaveFile cached(cacheDirectory + "/" + *name);
+                    if (cached.open(QIODevice::WriteOnly) && tile.save(&cached, "PNG", fastCompression))
+                        cached.commit();
+                }
+            }
+            QMetaObject::invokeMethod(
+                this, [this, key, tile] { tileReady(key, tile); }, Qt::QueuedConnection);
+        });
+}
+
+void QtLoopTiles::tileReady(const Key& key, const QImage& tile)
+{
+    m_painting.erase(key);
+    m_tiles.insert_or_assign(key, std::make_unique<QtImage>(QPixmap::fromImage(tile)));
+    if (!m_announcement.isActive())
+        m_announcement.start();
+}
+
+} // namespace tilebeat

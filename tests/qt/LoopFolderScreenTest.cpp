@@ -1,0 +1,229 @@
+// The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
+
+#include "platform/qt/QtFolderWatcher.h"
+#include "platform/qt/QtFrameClock.h"
+#include "platform/qt/tiles/QtLoopTiles.h"
+#include "tests/qt/MainScreenFixture.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TestAudio.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <fstream>
+#include <gmock/gmock.h>
+
+using namespace tilebeat;
+using testing::HasSubstr;
+
+namespace {
+
+class LoopFolderScreenTest : public MainScreenFixture {
+protected:
+    void useFolder(std::initializer_list<const char*> names)
+    {
+        for (auto* name : names)
+            std::ofstream(folder.path() / name) << "audio";
+        platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
+    }
+    std::string skippedLine() const { return child<QLabel>("lblLoadError").text().toStdString(); }
+    // Drags `paths` over the grid and drops them there; whether the grid took them.
+    bool drop(const std::vector<std::filesystem::path>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        data.setUrls(urls);
+        auto* viewport = grid().viewport();
+        QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        testing::internal::CaptureStdout();
+        QApplication::sendEvent(viewport, &dropped);
+        testing::internal::GetCapturedStdout();
+        return dropped.isAccepted();
+    }
+    std::vector<std::string> loopNames() const { return controller().audioViewModel->loopFileNames; }
+    QAction& menuAction(const QString& text) const
+    {
+        for (auto* action : grid().actions()) {
+            if (action->text() == text)
+                return *action;
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        return *grid().actions().front();
+    }
+    bool hintShows() const
+    {
+        auto& hint = child<QLabel>("emptyHint");
+        return hint.isVisible() && hint.text() == "Drop loops here, or press Ctrl+O";
+    }
+
+    TemporaryDirectory folder;
+};
+
+TEST_F(LoopFolderScreenTest, ALineUnderTheGridNamesEachSkippedFileOnce)
+{
+    useFolder({ "s0.wav", "s1.flac", "s2.ogg" });
+    platform.engine.unreadableFiles = { "s1.flac" };
+    testing::internal::CaptureStderr();
+    open(3);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(grid().visibleCells().size(), 2u);
+    auto line = skippedLine();
+    EXPECT_THAT(line, HasSubstr("s1.flac"));
+    EXPECT_EQ(line.find("s0.wav"), std::string::npos);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0);
+}
+
+TEST_F(LoopFolderScreenTest, ADroppedFolderReplacesTheLoopsAndIsRemembered)
+{
+    open(5);
+    for (auto* name : { "s2.flac", "s1.wav", "readme.txt" })
+        std::ofstream(folder.path() / name) << "audio";
+    click(cell(3));
+    ASSERT_TRUE(drop({ folder.path() }));
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s1.wav", "s2.flac" }));
+    EXPECT_EQ(grid().visibleCells().size(), 2u);
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::loopFolderKey), folder.path().string());
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
+    EXPECT_FALSE(platform.engine.player(3).playing);
+    EXPECT_FALSE(hintShows());
+}
+
+TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInLoopOrderAndTheRememberedFolderStays)
+{
+    useFolder({ "s0.wav" });
+    open(1);
+    TemporaryDirectory elsewhere;
+    for (auto* name : { "s10.ogg", "s3.mp3", "s4.mp3", "notes.txt" })
+        std::ofstream(elsewhere.path() / name) << "audio";
+    ASSERT_TRUE(
+        drop({ elsewhere.path() / "s10.ogg", elsewhere.path() / "s3.mp3", elsewhere.path() / "notes.txt" }));
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s3.mp3", "s10.ogg" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::loopFolderKey), folder.path().string());
+
+    // Nothing that plays: the loops stay as they were.
+    drop({ elsewhere.path() / "notes.txt" });
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s3.mp3", "s10.ogg" }));
+}
+
+TEST_F(LoopFolderScreenTest, TheGridsMenuOpensAFolderWithCtrlOAndGoesBackToTheBundle)
+{
+    useFolder({ "s0.wav" });
+    open(5);
+    EXPECT_EQ(grid().contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(menuAction("Open loop folder…").shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(QKeySequence(QKeySequence::Open), QKeySequence("Ctrl+O"));
+
+    testing::internal::CaptureStdout();
+    menuAction("Back to the bundled loops").trigger();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loopNames().size(), 5u);
+    EXPECT_TRUE(everyTileShowsItsOwnImage());
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::loopFolderKey), std::nullopt);
+}
+
+TEST_F(LoopFolderScreenTest, AnEmptyFolderShowsTheHintUntilLoopsArrive)
+{
+    useFolder({ "notes.txt" });
+    open(2);
+    EXPECT_TRUE(grid().visibleCells().empty());
+    EXPECT_TRUE(hintShows());
+    TemporaryDirectory loops;
+    std::ofstream(loops.path() / "s0.aiff") << "audio";
+    ASSERT_TRUE(drop({ loops.path() }));
+    EXPECT_EQ(grid().visibleCells().size(), 1u);
+    EXPECT_FALSE(hintShows());
+}
+
+TEST_F(LoopFolderScreenTest, TilesDrawnFromTheSoundReplaceThePlaceholdersAsTheyArrive)
+{
+    TemporaryDirectory cache;
+    QtLoopTiles tiles(cache.path());
+    LoopTiles::install(&tiles);
+    for (auto* name : { "s0.wav", "s1.wav", "s2.wav" })
+        writeSoundFile(folder.path() / name, sine(440, 4410), SoundFormat::Wav16);
+    platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
+    open(3);
+    auto shown = [&](std::size_t index) {
+        return dynamic_cast<ImageView&>(*grid().visibleCells().at(index)->viewWithTag(1)).image();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (std::size_t index = 0; index < 3; ++index) {
+            if (shown(index) == &tiles.placeholder())
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(shown(1), tiles.tileForLoop(1, Url((folder.path() / "s1.wav").string()), TileState::Inactive));
+    click(cell(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return shown(1) == tiles.tileForLoop(1, Url((folder.path() / "s1.wav").string()), TileState::Active);
+    }));
+    window.reset();
+    LoopTiles::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, TheWatchedFolderAddsAndRemovesTilesAndTheLitLoopStaysLit)
+{
+    QtFolderWatcher watcher;
+    FolderWatcher::install(&watcher);
+    useFolder({ "s1.wav", "s3.wav" });
+    open(5);
+    click(cell(1));
+    auto loopsAre = [&](std::vector<std::string> names) {
+        return QTest::qWaitFor(
+            [&] { return loopNames() == names && grid().visibleCells().size() == names.size(); }, 1000);
+    };
+    testing::internal::CaptureStdout();
+    std::ofstream(folder.path() / "s2.wav") << "audio";
+    EXPECT_TRUE(loopsAre({ "s1.wav", "s2.wav", "s3.wav" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s2");
+    EXPECT_THAT(activeTiles(), testing::ElementsAre(2));
+
+    std::filesystem::remove(folder.path() / "s1.wav");
+    EXPECT_TRUE(loopsAre({ "s2.wav", "s3.wav" }));
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s1");
+    std::filesystem::remove(folder.path() / "s3.wav");
+    EXPECT_TRUE(loopsAre({ "s2.wav" }));
+    EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
+    testing::internal::GetCapturedStdout();
+    window.reset();
+    FolderWatcher::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, APlayheadCrossesTheSoundingTileAndTheClockRestsWhenItEnds)
+{
+    QtFrameClock clock;
+    FrameClock::install(&clock);
+    open(5);
+    EXPECT_FALSE(clock.isRunning());
+    auto& playhead = grid().playhead();
+    click(cell(4));
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_TRUE(playhead.isVisible());
+    auto tile = cell(4).geometry();
+    EXPECT_TRUE(tile.contains(playhead.geometry()));
+    int start = playhead.x();
+
+    platform.engine.player(4).fraction = 0.5;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.x() > start; }, 1000));
+    EXPECT_NEAR(playhead.geometry().center().x(), tile.center().x(), 3);
+
+    platform.engine.player(4).reachEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.isRunning(); }, 1000));
+    EXPECT_FALSE(playhead.isVisible());
+    window.reset();
+    FrameClock::install(nullptr);
+}
+
+} // namespace
