@@ -52,27 +52,17 @@ bool anyDeviceReachable()
     return false;
 }
 
-// RtAudio reports errors to a plain function: the output that runs is found through this.
-std::mutex liveOutputLock;
-OutputWatcher* liveOutputWatcher = nullptr;
-std::string lastError;
+// RtAudio reports errors to a plain function, on the thread that met them: the output whose stream is
+// opened or runs on that thread is found through these.
+thread_local DeviceOutput* openingOnThisThread = nullptr;
+thread_local DeviceOutput* runningOnThisThread = nullptr;
 
-int render(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* renderer)
+void reportError(RtAudioError::Type, const std::string& message)
 {
-    auto* left = static_cast<float*>(output);
-    static_cast<AudioRenderer*>(renderer)->render(left, left + frames, frames);
-    return 0;
-}
-
-void reportError(RtAudioError::Type type, const std::string& message)
-{
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
-        return;
-    std::lock_guard guard(liveOutputLock);
-    lastError = message;
-    // A failure of a running stream means the device has gone.
-    if (liveOutputWatcher)
-        liveOutputWatcher->outputLost();
+    if (openingOnThisThread)
+        openingOnThisThread->openFailed(message);
+    else if (runningOnThisThread)
+        runningOnThisThread->streamFailed();
 }
 
 } // namespace
@@ -103,10 +93,10 @@ ErrorOr<std::unique_ptr<OutputDriver>> DeviceOutput::open()
 }
 
 DeviceOutput::DeviceOutput(std::unique_ptr<RtAudio> audio, unsigned device, unsigned sampleRate)
-    : m_audio(std::move(audio))
+    : OutputDriver(anyDeviceReachable)
+    , m_audio(std::move(audio))
     , m_device(device)
     , m_sampleRate(sampleRate)
-    , m_watcher(*this, anyDeviceReachable)
 {
 }
 
@@ -131,40 +121,58 @@ std::optional<Error> DeviceOutput::start(AudioRenderer& renderer, unsigned prefe
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = "tilebeat";
     unsigned frames = preferredPeriodFrames;
-    {
-        std::lock_guard guard(liveOutputLock);
-        lastError.clear();
-    }
+    m_renderer = &renderer;
+    m_lost = false;
+    m_openError.clear();
     // With an error callback RtAudio reports failures there instead of throwing.
-    m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, m_sampleRate, &frames, render, &renderer,
-        &options, reportError);
-    if (!m_audio->isStreamOpen()) {
-        std::lock_guard guard(liveOutputLock);
-        return Error { "cannot open the sound device: " + lastError };
+    openingOnThisThread = this;
+    m_audio->openStream(
+        &parameters, nullptr, RTAUDIO_FLOAT32, m_sampleRate, &frames, render, this, &options, reportError);
+    if (m_audio->isStreamOpen()) {
+        m_periodFrames = frames;
+        m_audio->startStream();
     }
-    m_periodFrames = frames;
-    {
-        std::lock_guard guard(liveOutputLock);
-        liveOutputWatcher = &m_watcher;
-    }
-    m_audio->startStream();
+    openingOnThisThread = nullptr;
+    if (!m_audio->isStreamOpen())
+        return Error { "cannot open the sound device: " + m_openError };
     if (!m_audio->isStreamRunning()) {
         stop();
-        return Error { "cannot start the sound device" };
+        return Error { "cannot start the sound device: " + m_openError };
     }
     return std::nullopt;
 }
 
 void DeviceOutput::stop()
 {
-    {
-        std::lock_guard guard(liveOutputLock);
-        liveOutputWatcher = nullptr;
-    }
     if (m_audio->isStreamRunning())
         m_audio->stopStream();
     if (m_audio->isStreamOpen())
         m_audio->closeStream();
+}
+
+void DeviceOutput::openFailed(const std::string& message)
+{
+    m_openError = message;
+}
+
+void DeviceOutput::streamFailed() noexcept
+{
+    // A running stream that fails, a write to a server that went away for one, has lost its output.
+    m_lost = true;
+    reportLost();
+}
+
+int DeviceOutput::render(void* output, void*, unsigned frames, double, unsigned, void* self)
+{
+    auto& device = *static_cast<DeviceOutput*>(self);
+    runningOnThisThread = &device;
+    // Ending the stream from its own thread keeps RtAudio from writing to a lost server in a loop.
+    constexpr int abortStream = 2;
+    if (device.m_lost)
+        return abortStream;
+    auto* left = static_cast<float*>(output);
+    device.m_renderer->render(left, left + frames, frames);
+    return 0;
 }
 
 } // namespace tilebeat

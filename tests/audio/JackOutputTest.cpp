@@ -192,7 +192,10 @@ TEST_F(JackOutputTest, TheServerGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
     };
 
     server.stop();
-    EXPECT_TRUE(eventually([&] { return told().size() == 1; }));
+    EXPECT_TRUE(eventually([&] {
+        mainQueue.runPendingTasks();
+        return told().size() == 1;
+    }));
     server.start();
     EXPECT_TRUE(eventually([&] {
         mainQueue.runPendingTasks();
