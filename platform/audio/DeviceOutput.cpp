@@ -1,14 +1,25 @@
 #include "platform/audio/DeviceOutput.h"
 
+#include "platform/audio/UnixSocket.h"
+
 #include <RtAudio.h>
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace tilebeat {
 
 namespace {
+
+struct FoundDevice {
+    std::unique_ptr<RtAudio> audio;
+    unsigned device;
+    unsigned sampleRate;
+};
 
 constexpr RtAudio::Api apisInOrder[] = { RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA };
 
@@ -34,22 +45,43 @@ std::unique_ptr<RtAudio> makeAudio(RtAudio::Api api)
     }
 }
 
-bool hasDevice(RtAudio& audio)
+// The default output device of `api`, when it is a stereo one.
+std::optional<FoundDevice> findDevice(RtAudio::Api api)
 {
+    auto audio = makeAudio(api);
+    if (!audio)
+        return std::nullopt;
     try {
-        return audio.getDeviceCount() > 0;
+        if (audio->getDeviceCount() == 0)
+            return std::nullopt;
+        auto device = audio->getDefaultOutputDevice();
+        auto info = audio->getDeviceInfo(device);
+        if (!info.probed || info.outputChannels < 2)
+            return std::nullopt;
+        auto& rates = info.sampleRates;
+        bool takesPreferredRate = std::find(rates.begin(), rates.end(), preferredSampleRate) != rates.end();
+        unsigned rate = takesPreferredRate || info.preferredSampleRate == 0 ? preferredSampleRate
+                                                                            : info.preferredSampleRate;
+        return FoundDevice { std::move(audio), device, rate };
     } catch (const RtAudioError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-bool anyDeviceReachable()
+// RtAudio's PulseAudio API always has its one device, server or not: the server's socket tells.
+bool pulseServerAnswers()
 {
-    for (auto api : apisInOrder) {
-        if (auto audio = makeAudio(api); audio && hasDevice(*audio))
-            return true;
-    }
-    return false;
+    if (std::getenv("PULSE_SERVER"))
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && unixSocketAnswers(std::filesystem::path(runtime) / "pulse" / "native");
+}
+
+std::optional<FoundDevice> findReachableDevice(RtAudio::Api api)
+{
+    if (api == RtAudio::LINUX_PULSE && !pulseServerAnswers())
+        return std::nullopt;
+    return findDevice(api);
 }
 
 // RtAudio reports errors to a plain function, on the thread that met them: the output whose stream is
@@ -71,29 +103,15 @@ ErrorOr<std::unique_ptr<OutputDriver>> DeviceOutput::open()
 {
     silenceAlsa();
     for (auto api : apisInOrder) {
-        auto audio = makeAudio(api);
-        if (!audio || !hasDevice(*audio))
-            continue;
-        try {
-            auto device = audio->getDefaultOutputDevice();
-            auto info = audio->getDeviceInfo(device);
-            if (!info.probed || info.outputChannels < 2)
-                continue;
-            auto& rates = info.sampleRates;
-            bool takesPreferredRate
-                = std::find(rates.begin(), rates.end(), preferredSampleRate) != rates.end();
-            unsigned rate = takesPreferredRate || info.preferredSampleRate == 0 ? preferredSampleRate
-                                                                                : info.preferredSampleRate;
-            return std::unique_ptr<OutputDriver>(new DeviceOutput(std::move(audio), device, rate));
-        } catch (const RtAudioError&) {
-            continue;
-        }
+        if (auto found = findReachableDevice(api))
+            return std::unique_ptr<OutputDriver>(
+                new DeviceOutput(std::move(found->audio), found->device, found->sampleRate));
     }
     return Error { "no sound device was found" };
 }
 
 DeviceOutput::DeviceOutput(std::unique_ptr<RtAudio> audio, unsigned device, unsigned sampleRate)
-    : OutputDriver(anyDeviceReachable)
+    : OutputDriver([api = audio->getCurrentApi()] { return findReachableDevice(api).has_value(); })
     , m_audio(std::move(audio))
     , m_device(device)
     , m_sampleRate(sampleRate)
@@ -115,22 +133,33 @@ std::optional<Error> DeviceOutput::start(AudioRenderer& renderer, unsigned prefe
 {
     stop();
     RtAudio::StreamParameters parameters;
+    // The default device may have another number once its server is back.
+    try {
+        m_device = m_audio->getDefaultOutputDevice();
+    } catch (const RtAudioError&) {
+    }
     parameters.deviceId = m_device;
     parameters.nChannels = 2;
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = "tilebeat";
+    // Two periods: left to itself, the PulseAudio server buffers a sixth of a second.
+    options.numberOfBuffers = 2;
     unsigned frames = preferredPeriodFrames;
     m_renderer = &renderer;
     m_lost = false;
     m_openError.clear();
-    // With an error callback RtAudio reports failures there instead of throwing.
+    // RtAudio reports some failures to the error callback, and throws others.
     openingOnThisThread = this;
-    m_audio->openStream(
-        &parameters, nullptr, RTAUDIO_FLOAT32, m_sampleRate, &frames, render, this, &options, reportError);
-    if (m_audio->isStreamOpen()) {
-        m_periodFrames = frames;
-        m_audio->startStream();
+    try {
+        m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, m_sampleRate, &frames, render, this,
+            &options, reportError);
+        if (m_audio->isStreamOpen()) {
+            m_periodFrames = frames;
+            m_audio->startStream();
+        }
+    } catch (const RtAudioError& error) {
+        m_openError = error.getMessage();
     }
     openingOnThisThread = nullptr;
     if (!m_audio->isStreamOpen())
