@@ -29,12 +29,19 @@ struct OutputPath {
     const char* name;
     AudioOutputChoice choice;
     const char* outputName;
+    // As `pactl list sink-inputs` shows them, in lower case.
+    std::vector<std::string> streamProperties;
 };
 
 const OutputPath outputPaths[] = {
-    { "PipeWire", AudioOutputChoice::PipeWire, "PipeWire" },
-    { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)" },
-    { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK" },
+    { "PipeWire", AudioOutputChoice::PipeWire, "PipeWire",
+        { "media.category = \"playback\"", "media.role = \"music\"", "media.name = \"loops\"",
+            "application.icon_name = \"org.tilebeat.tilebeat\"",
+            // The session's preferred buffer.
+            "node.latency = \"1024/44100\"" } },
+    // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
+    { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
+    { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
 };
 
 bool runsOnPipeWiresJackLayer()
@@ -130,6 +137,23 @@ TEST_P(OutputOnPipeWire, PlaysAgainOnceTheServerIsBackAndIdlesWhileItIsGone)
     pipeWire.start();
     ASSERT_TRUE(afterMainQueue([&] { return engine->isRunning(); }, std::chrono::seconds(10)));
     playAndHearThePitch();
+}
+
+TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
+{
+    if (GetParam().streamProperties.empty())
+        GTEST_SKIP() << "the JACK layer's nodes are the server's";
+    player->play(0, 0);
+    // What the desktop's mixer reads; the PulseAudio server writes some values in lower case.
+    std::string streams;
+    EXPECT_TRUE(eventually([&] {
+        streams = runCommand("pactl list sink-inputs").output;
+        std::transform(streams.begin(), streams.end(), streams.begin(),
+            [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+        return streams.find("application.name = \"tilebeat\"") != std::string::npos;
+    }));
+    for (const auto& property : GetParam().streamProperties)
+        EXPECT_NE(streams.find(property), std::string::npos) << property << " in\n" << streams;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths),
