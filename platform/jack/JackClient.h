@@ -47,9 +47,10 @@ public:
 
     // The handler must stay alive until `deactivate` returns.
     void setProcessHandler(JackProcessHandler*);
-    // Starts the process callbacks. When its ports have no connections, connects them to the first two
-    // physical playback ports, as soon as the server has them: at once, or when they appear (a sound
-    // server may make its sink after its clients came back).
+    // Starts the process callbacks. While active, each port without connections is connected to its
+    // physical playback port (the first for the left port, the second for the right) as soon as the
+    // server has one: at once, or when ports come and go (a sound server may make its sink after its
+    // clients came back, or replace its placeholder sink with the real one).
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
@@ -91,8 +92,6 @@ private:
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
     bool m_active = false;
-    // Set at activation while the ports wait for playback ports to connect to.
-    bool m_awaitingPlaybackPorts = false;
     std::string m_portPrettyName;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
@@ -109,7 +108,7 @@ private:
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
-    std::atomic<bool> m_portsRegistered = false;
+    std::atomic<bool> m_portsChanged = false;
     std::atomic<bool> m_shutdownPending = false;
     std::atomic<bool> m_closingDeadClient = false;
     sem_t m_notificationsWaiting;

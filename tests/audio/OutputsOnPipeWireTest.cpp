@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
+#include "platform/jack/JackClient.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <jack/metadata.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -39,6 +41,7 @@ const OutputPath outputPaths[] = {
             "application.icon_name = \"org.tilebeat.tilebeat\"",
             // The session's preferred buffer.
             "node.latency = \"1024/44100\"" } },
+    // The JACK layer's ports are its own nodes: see JackOnPipeWire below.
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
     { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
     { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
@@ -98,19 +101,25 @@ protected:
             timeout);
     }
 
-    // Plays the loop from its start and checks that the sink plays it at its pitch.
+    // Plays the loop from its start and checks that the sink plays it at its pitch. The private session's
+    // graph does not always keep real time on a loaded machine, so a dropout may fall in the recording:
+    // the pitch is the median of twentieths of a second from a tenth of a second past the first sound.
     void playAndHearThePitch()
     {
         player->play(0, 0);
         auto recorded = pipeWire.record(std::chrono::milliseconds(1500));
         auto sounding = std::find_if(
             recorded.begin(), recorded.end(), [](float sample) { return std::abs(sample) > 0.1f; });
-        auto start = static_cast<std::size_t>(sounding - recorded.begin());
-        // A fifth of a second past the first sound, for a fifth of a second.
-        constexpr std::size_t window = PipeWireSession::sampleRate / 5;
-        ASSERT_GE(recorded.size(), start + 2 * window) << "the sink heard nothing";
-        auto frequency
-            = measureFrequency(recorded, start + window, start + 2 * window, PipeWireSession::sampleRate);
+        constexpr std::size_t window = PipeWireSession::sampleRate / 20;
+        std::vector<double> frequencies;
+        for (auto from = static_cast<std::size_t>(sounding - recorded.begin()) + 2 * window;
+             from + window <= recorded.size(); from += window)
+            frequencies.push_back(
+                measureFrequency(recorded, from, from + window, PipeWireSession::sampleRate));
+        ASSERT_GE(frequencies.size(), 5u) << "the sink heard too little";
+        std::nth_element(
+            frequencies.begin(), frequencies.begin() + frequencies.size() / 2, frequencies.end());
+        auto frequency = frequencies[frequencies.size() / 2];
         EXPECT_LT(std::abs(centsBetween(frequency, loopFrequency)), 5.0) << frequency << " Hz";
     }
 
@@ -142,7 +151,7 @@ TEST_P(OutputOnPipeWire, PlaysAgainOnceTheServerIsBackAndIdlesWhileItIsGone)
 TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
 {
     if (GetParam().streamProperties.empty())
-        GTEST_SKIP() << "the JACK layer's nodes are the server's";
+        GTEST_SKIP() << "JACK clients show ports, not streams";
     player->play(0, 0);
     // What the desktop's mixer reads; the PulseAudio server writes some values in lower case.
     std::string streams;
@@ -158,5 +167,48 @@ TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
 
 INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths),
     [](const testing::TestParamInfo<OutputPath>& path) { return std::string(path.param.name); });
+
+// A JACK port's metadata property, as the server holds it.
+std::string portProperty(jack_port_t* port, const char* key)
+{
+    char* value = nullptr;
+    char* type = nullptr;
+    std::string found;
+    if (jack_get_property(jack_port_uuid(port), key, &value, &type) == 0)
+        found = value;
+    jack_free(value);
+    jack_free(type);
+    return found;
+}
+
+TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer)
+{
+    if (!runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs with PipeWire's libjack";
+    PipeWireSession pipeWire;
+    auto& client = JackClient::the();
+    client.setPortPrettyName("tilebeat");
+    auto namedAndConnected = [&] {
+        auto& ports = client.outputPorts();
+        return client.isOpen() && portProperty(ports[0], JACK_METADATA_PRETTY_NAME) == "tilebeat L"
+            && portProperty(ports[1], JACK_METADATA_PRETTY_NAME) == "tilebeat R"
+            && portProperty(ports[0], JACK_METADATA_ORDER) == "1"
+            && portProperty(ports[1], JACK_METADATA_ORDER) == "2" && jack_port_connected(ports[0]) > 0
+            && jack_port_connected(ports[1]) > 0;
+    };
+    ASSERT_FALSE(client.open().has_value());
+    ASSERT_FALSE(client.activate().has_value());
+    EXPECT_TRUE(eventually(namedAndConnected));
+
+    pipeWire.stop();
+    ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
+    pipeWire.startServers();
+    ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+    ASSERT_FALSE(client.activate().has_value());
+    pipeWire.makeSink();
+    EXPECT_TRUE(eventually(namedAndConnected));
+    client.deactivate();
+    client.close();
+}
 
 } // namespace
