@@ -101,25 +101,16 @@ protected:
             timeout);
     }
 
-    // Plays the loop from its start and checks that the sink plays it at its pitch. The private session's
-    // graph does not always keep real time on a loaded machine, so a dropout may fall in the recording:
-    // the pitch is the median of twentieths of a second from a tenth of a second past the first sound.
+    // Plays the loop from its start and checks that the sink plays it at its pitch, from a tenth of a
+    // second past its first sound: the private session's graph may drop out on a loaded machine.
     void playAndHearThePitch()
     {
         player->play(0, 0);
         auto recorded = pipeWire.record(std::chrono::milliseconds(1500));
         auto sounding = std::find_if(
             recorded.begin(), recorded.end(), [](float sample) { return std::abs(sample) > 0.1f; });
-        constexpr std::size_t window = PipeWireSession::sampleRate / 20;
-        std::vector<double> frequencies;
-        for (auto from = static_cast<std::size_t>(sounding - recorded.begin()) + 2 * window;
-             from + window <= recorded.size(); from += window)
-            frequencies.push_back(
-                measureFrequency(recorded, from, from + window, PipeWireSession::sampleRate));
-        ASSERT_GE(frequencies.size(), 5u) << "the sink heard too little";
-        std::nth_element(
-            frequencies.begin(), frequencies.begin() + frequencies.size() / 2, frequencies.end());
-        auto frequency = frequencies[frequencies.size() / 2];
+        auto from = static_cast<std::size_t>(sounding - recorded.begin()) + PipeWireSession::sampleRate / 10;
+        auto frequency = medianFrequency(recorded, from, PipeWireSession::sampleRate);
         EXPECT_LT(std::abs(centsBetween(frequency, loopFrequency)), 5.0) << frequency << " Hz";
     }
 
