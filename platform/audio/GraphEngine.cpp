@@ -261,9 +261,12 @@ void GraphEngine::outputReturned()
 {
     // FIXME: Restart only while the application is active or declares background audio, and log
     // that it did not otherwise.
-    // An output that is back may not take clients yet, or JACK may still be closing the old one.
-    if (m_restartsWanted && !m_running && start())
+    // An output that is back may not take clients yet, or JACK may still be closing the old one: the
+    // interruption then goes on until the output is back for good.
+    if (m_restartsWanted && !m_running && start()) {
         m_output->restartFailed();
+        return;
+    }
     postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }
 

@@ -28,7 +28,13 @@ public:
     std::string name() const override { return "vanishing"; }
     unsigned sampleRate() const override { return 44100; }
     unsigned periodFrames() const override { return 1024; }
-    std::optional<Error> start(AudioRenderer&, unsigned) override { return std::nullopt; }
+    std::optional<Error> start(AudioRenderer&, unsigned) override
+    {
+        if (m_failedStartsToCome == 0)
+            return std::nullopt;
+        --m_failedStartsToCome;
+        return Error { "not ready yet" };
+    }
     void stop() override { }
 
     void vanish()
@@ -36,7 +42,12 @@ public:
         *m_back = false;
         std::thread([this] { reportLost(); }).join();
     }
-    void comeBack() { *m_back = true; }
+    // A server may answer before it takes clients: the first starts after its return then fail.
+    void comeBack(int failedStarts = 0)
+    {
+        m_failedStartsToCome = failedStarts;
+        *m_back = true;
+    }
 
 private:
     explicit VanishingOutput(std::shared_ptr<std::atomic<bool>> back)
@@ -46,9 +57,11 @@ private:
     }
 
     std::shared_ptr<std::atomic<bool>> m_back;
+    // Main thread only, as `start` is.
+    int m_failedStartsToCome = 0;
 };
 
-TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
+TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnForGoodEndsIt)
 {
     InProcessNotificationCenter center;
     NotificationCenter::install(&center);
@@ -77,6 +90,16 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
         return engine.isRunning();
     }));
     EXPECT_THAT(types, ElementsAre(1, 0));
+
+    // An output that is back but cannot be started yet is watched for again, and the interruption
+    // lasts until it starts.
+    vanishing.vanish();
+    vanishing.comeBack(2);
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1, 0, 1, 0));
 
     engine.stop();
     MainQueue::install(nullptr);
