@@ -18,5 +18,6 @@ std::vector<Finding> measureRateChanges(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
 // Restarts of a private PipeWire session under each output path.
 std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
+std::vector<Finding> measurePipeWireTapLatency();
 
 } // namespace tilebeat

@@ -48,6 +48,8 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureBankMemory(fixtures, log));
     progress("6, sound-server restarts (about 6 minutes)");
     report.add(measureSoundServer(log));
+    progress("7, tap latency on PipeWire");
+    report.add(measurePipeWireTapLatency());
 
     std::fprintf(table, "\n");
     report.printTable(table);

@@ -97,7 +97,7 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnF
     vanishing.comeBack(2);
     EXPECT_TRUE(eventually([&] {
         queue.runPendingTasks();
-        return engine.isRunning();
+        return types.size() >= 4 && engine.isRunning();
     }));
     EXPECT_THAT(types, ElementsAre(1, 0, 1, 0));
 
