@@ -41,9 +41,9 @@ const OutputPath outputPaths[] = {
             "application.icon_name = \"org.tilebeat.tilebeat\"",
             // The session's preferred buffer.
             "node.latency = \"1024/44100\"" } },
-    // The JACK layer's ports are its own nodes: see JackOnPipeWire below.
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
     { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
+    // A JACK client shows the desktop ports, not a stream: see JackOnPipeWire below.
     { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
 };
 
@@ -139,10 +139,11 @@ TEST_P(OutputOnPipeWire, PlaysAgainOnceTheServerIsBackAndIdlesWhileItIsGone)
     playAndHearThePitch();
 }
 
-TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
+// The paths that play as a stream of their own.
+using StreamOnPipeWire = OutputOnPipeWire;
+
+TEST_P(StreamOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
 {
-    if (GetParam().streamProperties.empty())
-        GTEST_SKIP() << "JACK clients show ports, not streams";
     player->play(0, 0);
     // What the desktop's mixer reads; the PulseAudio server writes some values in lower case.
     std::string streams;
@@ -156,8 +157,13 @@ TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
         EXPECT_NE(streams.find(property), std::string::npos) << property << " in\n" << streams;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths),
-    [](const testing::TestParamInfo<OutputPath>& path) { return std::string(path.param.name); });
+std::string pathName(const testing::TestParamInfo<OutputPath>& path)
+{
+    return path.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, StreamOnPipeWire, testing::Values(outputPaths[0], outputPaths[1]), pathName);
 
 // A JACK port's metadata property, as the server holds it.
 std::string portProperty(jack_port_t* port, const char* key)
@@ -200,6 +206,33 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     EXPECT_TRUE(eventually(namedAndConnected));
     client.deactivate();
     client.close();
+}
+
+// What the automatic choice takes on a PipeWire desktop, and the line it says it in.
+std::string automaticChoiceOnPipeWire()
+{
+    PipeWireSession pipeWire;
+    unsetenv("JACK_DEFAULT_SERVER");
+    testing::internal::CaptureStderr();
+    auto output = openAudioOutput(AudioOutputChoice::Automatic);
+    auto logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output.isError());
+    return logged;
+}
+
+TEST(AutomaticOutput, TakesPipeWireItselfOnAPipeWireDesktop)
+{
+    if (runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs without PipeWire's libjack";
+    EXPECT_EQ(automaticChoiceOnPipeWire(),
+        "tilebeat: audio output: PipeWire, as no JACK server runs and the PipeWire daemon does\n");
+}
+
+TEST(JackOnPipeWire, TheAutomaticOutputTakesTheJackLayer)
+{
+    if (!runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs with PipeWire's libjack";
+    EXPECT_EQ(automaticChoiceOnPipeWire().rfind("tilebeat: audio output: JACK, ", 0), 0u);
 }
 
 } // namespace
