@@ -26,6 +26,8 @@ std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
         return AudioOutputChoice::Automatic;
     if (text == "jack")
         return AudioOutputChoice::Jack;
+    if (text == "pipewire")
+        return AudioOutputChoice::PipeWire;
     if (text == "device")
         return AudioOutputChoice::Device;
     if (text == "null")
@@ -94,8 +96,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
         } else if (option == "--audio") {
             auto choice = parseAudioOutput(*value);
             if (!choice)
-                return CommandLineError { "--audio must be auto, jack, device or null, not '" + *value
-                    + "'" };
+                return CommandLineError { "--audio must be auto, jack, pipewire, device or null, not '"
+                    + *value + "'" };
             result.audioOutput = *choice;
         } else if (option == "--connect") {
             auto connection = parseOutputConnection(*value);
@@ -131,7 +133,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|device|null] [--connect playback|none]\n"
+           "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|pipewire|device|null] [--connect "
+           "playback|none]\n"
            "      Opens the loop player, on the loops of FOLDER when one is given (and remembered).\n"
            "  tilebeat list [--loops FOLDER] [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"
@@ -143,7 +146,7 @@ std::string usageText()
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
            "  --loops FOLDER    the user's own loops (mp3, WAV, FLAC, Ogg, Opus, AIFF) in place of the "
            "bundle's\n"
-           "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
+           "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"
            "  --help            prints this text\n"

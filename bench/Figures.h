@@ -21,5 +21,8 @@ std::vector<Finding> measureEscape(const Fixtures&);
 std::vector<Finding> measureTransportStart(const Fixtures&);
 std::vector<Finding> measureConversion(const Fixtures&);
 std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem::path& log);
+// Restarts of a private PipeWire session under each output path.
+std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
+std::vector<Finding> measurePipeWireTapLatency();
 
 } // namespace tilebeat

@@ -3,12 +3,13 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 6) is taken.
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 11) is taken.
 
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
 #include "bench/FolderWindow.h"
 #include "bench/Measure.h"
+#include "bench/SoundServerRestarts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ using namespace tilebeat;
 
 namespace {
 
-// Measures every figure, or only figure `only` (1 to 6) when given.
+// Measures every figure, or only figure `only` (1 to 11) when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -54,6 +55,8 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { "7, transport start", [&] { return measureTransportStart(fixtures); } },
         { "8, conversion", [&] { return measureConversion(fixtures); } },
         { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
+        { "10, sound-server restarts (a few minutes)", [&] { return measureSoundServer(log); } },
+        { "11, tap latency on PipeWire", [&] { return measurePipeWireTapLatency(); } },
     };
     for (int number = 1; const auto& [name, measure] : figures) {
         if (!only || *only == number) {
@@ -87,6 +90,8 @@ int main(int argc, char** argv)
             return runBankLoad(argv[2], argv[3]);
         if (argc == 5 && std::string_view(argv[1]) == folderWindowCommand)
             return runFolderWindow(argv[2], argv[3], argv[4]);
+        if (argc == 4 && std::string_view(argv[1]) == soundServerCommand)
+            return runSoundServerRestarts(argv[2], argv[3]);
         auto json = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json";
         std::optional<int> only;
         for (int next = 1; next < argc; next += 2) {
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
                 return usageError();
             if (option == "--json")
                 json = argv[next + 1];
-            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 6)
+            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 11)
                 only = figure;
             else
                 return usageError();

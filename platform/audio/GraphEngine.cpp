@@ -333,35 +333,30 @@ void GraphEngine::onMainQueue(std::function<void(GraphEngine&)> action)
 
 void GraphEngine::outputLost()
 {
-    if (!MainQueue::isInstalled())
-        return;
-    onMainQueue([](GraphEngine& engine) {
-        if (!engine.m_running)
-            return;
-        engine.stopOutput();
-        engine.m_running = false;
-    });
+    if (m_running) {
+        stopOutput();
+        m_running = false;
+    }
     // The loss of the output interrupts the session, as another application taking it would.
     postAudioSessionInterruption(AudioSessionInterruptionType::Began);
 }
 
 void GraphEngine::outputReturned()
 {
-    if (!MainQueue::isInstalled())
-        return;
-    onMainQueue([](GraphEngine& engine) {
-        if (!engine.m_restartsWanted || engine.m_running)
-            return;
+    if (m_restartsWanted && !m_running) {
         if (!mayStartInTheBackground()) {
             std::cerr << "tilebeat: audio output: back, but the engine stays stopped: the application is "
                          "not active and does not declare background audio"
                       << std::endl;
             return;
         }
-        // An output that is back may not take clients yet, or JACK may still be closing the old one.
-        if (engine.start())
-            engine.m_output->restartFailed();
-    });
+        // An output that is back may not take clients yet, or JACK may still be closing the old one: the
+        // interruption then goes on until the output is back for good.
+        if (start()) {
+            m_output->restartFailed();
+            return;
+        }
+    }
     postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }
 

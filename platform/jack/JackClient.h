@@ -51,11 +51,17 @@ public:
     // connection `OutputConnection::Playback`.
     void setName(std::string name) { m_name = std::move(name); }
     void setOutputConnection(OutputConnection connection) { m_outputConnection = connection; }
-    // Starts the process callbacks; on the first activation of an open client whose ports have no
-    // connections, connects them to the first two physical playback ports when the output connection
-    // says so.
-    std::optional<Error> activate();
+    // Starts the process callbacks. Unless the output connection is `OutputConnection::None`, each port
+    // without connections is connected to its physical playback port (the first for the left port, the
+    // second for the right) as soon as the server has one: at once, or when it appears (a sound server
+    // may make its sink after its clients came back), and again when the playback port it was connected
+    // to goes (a sound server replacing its placeholder sink). A connection the user takes away stays away.
+    [[nodiscard]] std::optional<Error> activate();
     void deactivate();
+
+    // Names the two ports "NAME L" and "NAME R" in the server's metadata, with their order, now and each
+    // time the client opens again.
+    void setPortPrettyName(std::string name);
 
     // All are kept across reopening. Called on the client's notification thread; changes that come
     // together may be told once, except those of the transport.
@@ -90,9 +96,11 @@ private:
 
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
+    static void portRegistrationCallback(jack_port_id_t, int registered, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
     static int syncCallback(jack_transport_state_t, jack_position_t*, void* client);
     bool transportReady(jack_transport_state_t) noexcept;
+    static void serverGone(void* client);
     void countTransportChange() noexcept;
     bool startAnsweredPlay() noexcept;
     void deliverNotifications();
@@ -101,6 +109,8 @@ private:
     void notify(const std::vector<std::function<void()>>&);
     void tellTransportChanges();
     void connectToPlaybackPorts();
+    void connectToLatePlaybackPorts();
+    void namePortsWhileLocked();
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
@@ -108,6 +118,14 @@ private:
     bool m_active = false;
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;
+    std::string m_portPrettyName;
+    // For each port, from its activation: whether it waits for a playback port, and the one it was
+    // connected to.
+    struct PlaybackConnection {
+        bool awaited = false;
+        std::string port;
+    };
+    std::array<PlaybackConnection, 2> m_playback {};
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     enum class Transport {
@@ -138,6 +156,7 @@ private:
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
+    std::atomic<bool> m_portsChanged = false;
     std::atomic<bool> m_shutdownPending = false;
     std::atomic<bool> m_closingDeadClient = false;
     sem_t m_notificationsWaiting;

@@ -73,7 +73,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
     for (auto [arguments, reason] : std::initializer_list<Case> {
              { "--version=1", "--version takes no value" },
              { "--help=yes", "--help takes no value" },
-             { "--audio=loud", "--audio must be auto, jack, device or null, not 'loud'" },
+             { "--audio=loud", "--audio must be auto, jack, pipewire, device or null, not 'loud'" },
              { "--audio", "--audio needs a value" },
              { "--connect=all", "--connect must be playback or none, not 'all'" },
              { "--frobnicate=1", "unknown argument '--frobnicate=1'" },

@@ -8,7 +8,9 @@
 #include "tests/fakes/FakeApplication.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakePropertyListReader.h"
+#include "tests/support/Eventually.h"
 
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -18,26 +20,48 @@ using testing::ElementsAre;
 
 namespace {
 
-// An output that goes away and comes back when the test says, on a thread of its own as a driver does.
+// An output that goes away and comes back when the test says: it reports the loss on a thread of its own
+// as a driver does, and the base watches for its return.
 class VanishingOutput final : public OutputDriver {
 public:
+    VanishingOutput()
+        : VanishingOutput(std::make_shared<std::atomic<bool>>(true))
+    {
+    }
     std::string name() const override { return "vanishing"; }
     unsigned sampleRate() const override { return 44100; }
     unsigned periodFrames() const override { return 1024; }
-    std::optional<Error> start(AudioRenderer&, unsigned) override { return std::nullopt; }
+    std::optional<Error> start(AudioRenderer&, unsigned) override
+    {
+        if (m_failedStartsToCome == 0)
+            return std::nullopt;
+        --m_failedStartsToCome;
+        return Error { "not ready yet" };
+    }
     void stop() override { }
 
     void vanish()
     {
-        onDriverThread([this] { events()->outputLost(); });
+        *m_back = false;
+        std::thread([this] { reportLost(); }).join();
     }
-    void comeBack()
+    // A server may answer before it takes clients: the first starts after its return then fail.
+    void comeBack(int failedStarts = 0)
     {
-        onDriverThread([this] { events()->outputReturned(); });
+        m_failedStartsToCome = failedStarts;
+        *m_back = true;
     }
 
 private:
-    static void onDriverThread(const std::function<void()>& event) { std::thread(event).join(); }
+    explicit VanishingOutput(std::shared_ptr<std::atomic<bool>> back)
+        : OutputDriver([back] { return back->load(); })
+        , m_back(std::move(back))
+    {
+    }
+
+    std::shared_ptr<std::atomic<bool>> m_back;
+    // Main thread only, as `start` is.
+    int m_failedStartsToCome = 0;
 };
 
 // The real engine on that output, running.
@@ -55,7 +79,7 @@ struct EngineOnVanishingOutput {
     GraphEngine engine;
 };
 
-TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
+TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnForGoodEndsIt)
 {
     InProcessNotificationCenter center;
     NotificationCenter::install(&center);
@@ -66,16 +90,36 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
         types.push_back(*notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>());
     });
 
-    {
-        EngineOnVanishingOutput graph;
-        graph.output->vanish();
+    LinuxAudioSession session;
+    auto output = std::make_unique<VanishingOutput>();
+    auto& vanishing = *output;
+    GraphEngine engine(session, std::move(output));
+    ASSERT_FALSE(engine.start().has_value());
+
+    vanishing.vanish();
+    EXPECT_TRUE(eventually([&] {
         queue.runPendingTasks();
-        EXPECT_FALSE(graph.engine.isRunning());
-        graph.output->comeBack();
+        return !engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1));
+    vanishing.comeBack();
+    EXPECT_TRUE(eventually([&] {
         queue.runPendingTasks();
-        EXPECT_TRUE(graph.engine.isRunning());
-        EXPECT_THAT(types, ElementsAre(1, 0));
-    }
+        return engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1, 0));
+
+    // An output that is back but cannot be started yet is watched for again, and the interruption
+    // lasts until it starts.
+    vanishing.vanish();
+    vanishing.comeBack(2);
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return types.size() >= 4 && engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1, 0, 1, 0));
+
+    EXPECT_FALSE(engine.stop().has_value());
     MainQueue::install(nullptr);
     NotificationCenter::install(nullptr);
 }
@@ -103,10 +147,19 @@ TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundA
         reader.files["/bundle/Info.plist"] = { { "UIBackgroundModes", { modes } } };
         EngineOnVanishingOutput graph;
         graph.output->vanish();
-        queue.runPendingTasks();
+        EXPECT_TRUE(eventually([&] {
+            queue.runPendingTasks();
+            return !graph.engine.isRunning();
+        }));
         testing::internal::CaptureStderr();
         graph.output->comeBack();
-        queue.runPendingTasks();
+        // The base sees the return within a second; an engine that stays stopped is waited for as long.
+        (void)eventually(
+            [&] {
+                queue.runPendingTasks();
+                return graph.engine.isRunning();
+            },
+            std::chrono::seconds(2));
         auto logged = testing::internal::GetCapturedStderr();
         EXPECT_EQ(graph.engine.isRunning(), restarted) << modes.size();
         EXPECT_EQ(logged.find("stays stopped") != std::string::npos, !restarted) << logged;
