@@ -138,9 +138,9 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
             .output;
     };
     EXPECT_EQ(bash("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
-    EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack device null\n");
+    EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack pipewire device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
-    EXPECT_EQ(bash("tilebeat render --l", 2), "--loop\n");
+    EXPECT_EQ(bash("tilebeat render --l", 2), "--loop --loops\n");
 
     auto fishCompletion = installed("share/fish/vendor_completions.d/tilebeat.fish").string();
     auto fish = [&](const std::string& line) {
