@@ -7,8 +7,7 @@ namespace tilebeat {
 
 namespace {
 
-template<typename Number>
-std::optional<Number> parseNumber(const std::string& text)
+template<typename Number> std::optional<Number> parseNumber(const std::string& text)
 {
     Number number {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -27,6 +26,8 @@ std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
         return AudioOutputChoice::Automatic;
     if (text == "jack")
         return AudioOutputChoice::Jack;
+    if (text == "pipewire")
+        return AudioOutputChoice::PipeWire;
     if (text == "device")
         return AudioOutputChoice::Device;
     if (text == "null")
@@ -56,7 +57,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             continue;
         }
         bool takesValue = option == "--resources" || option == "--audio"
-            || (rendering && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+            || (rendering
+                && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
             return CommandLineError { "unknown argument '" + option + "'" };
         if (next + 1 == arguments.size())
@@ -68,7 +70,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
         } else if (option == "--audio") {
             auto choice = parseAudioOutput(value);
             if (!choice)
-                return CommandLineError { "--audio must be auto, jack, device or null, not '" + value + "'" };
+                return CommandLineError { "--audio must be auto, jack, pipewire, device or null, not '"
+                    + value + "'" };
             result.audioOutput = *choice;
         } else if (option == "--loop") {
             auto loop = parseNumber<long long>(value);
@@ -79,8 +82,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             auto number = parseNumber<double>(value);
             bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
             if (!valid)
-                return CommandLineError { option + " must be a " + (option == "--tempo" ? "positive" : "non-negative")
-                    + " number, not '" + value + "'" };
+                return CommandLineError { option + " must be a "
+                    + (option == "--tempo" ? "positive" : "non-negative") + " number, not '" + value + "'" };
             (option == "--tempo" ? result.tempo : result.volume) = *number;
         } else {
             result.outputFile = value;
@@ -99,7 +102,7 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
 std::string usageText()
 {
     return "Usage:\n"
-           "  tilebeat [--resources DIR] [--audio auto|jack|device|null]\n"
+           "  tilebeat [--resources DIR] [--audio auto|jack|pipewire|device|null]\n"
            "      Opens the loop player.\n"
            "  tilebeat list [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line.\n"

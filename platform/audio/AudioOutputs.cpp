@@ -3,6 +3,7 @@
 #include "platform/audio/DeviceOutput.h"
 #include "platform/audio/JackOutput.h"
 #include "platform/audio/NullOutput.h"
+#include "platform/audio/PipeWireOutput.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -28,8 +29,11 @@ ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice)
 {
     switch (choice) {
     case AudioOutputChoice::Jack:
+    case AudioOutputChoice::PipeWire:
     case AudioOutputChoice::Device: {
-        auto output = choice == AudioOutputChoice::Jack ? JackOutput::open() : DeviceOutput::open();
+        auto output = choice == AudioOutputChoice::Jack ? JackOutput::open()
+            : choice == AudioOutputChoice::PipeWire     ? PipeWireOutput::open()
+                                                        : DeviceOutput::open();
         if (!output.isError())
             logOutput(*output.value(), "as asked");
         return output;
@@ -48,13 +52,18 @@ ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice)
         logOutput(*jack.value(), "as the JACK server \"" + jackServerName() + "\" runs");
         return jack;
     }
+    auto pipeWire = PipeWireOutput::open();
+    if (!pipeWire.isError()) {
+        logOutput(*pipeWire.value(), "as no JACK server runs and the PipeWire daemon does");
+        return pipeWire;
+    }
     auto device = DeviceOutput::open();
     if (!device.isError()) {
-        logOutput(*device.value(), "as no JACK server runs");
+        logOutput(*device.value(), "as no JACK server or PipeWire daemon runs");
         return device;
     }
     std::unique_ptr<OutputDriver> silent = std::make_unique<NullOutput>();
-    logOutput(*silent, "silent, as no JACK server runs and " + device.error().message);
+    logOutput(*silent, "silent, as no JACK server or PipeWire daemon runs and " + device.error().message);
     return silent;
 }
 

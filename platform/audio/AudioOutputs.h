@@ -9,7 +9,8 @@
 namespace tilebeat {
 
 // Opens the output that `choice` names, and logs one line to standard error saying which it uses and why.
-// Automatic tries JACK (never starting a server), then the sound device, then the null output, so it
+// Automatic tries JACK (never starting a server), then PipeWire, then the sound device, then the null
+// output, so it
 // always gives an output; a named output that cannot be opened is an error.
 ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice);
 

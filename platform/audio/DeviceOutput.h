@@ -5,9 +5,9 @@
 // becomes a second JACK client. A machine without sound has no device, and opening then fails.
 
 #include "platform/audio/OutputDriver.h"
-#include "platform/audio/OutputWatcher.h"
 #include "platform/core/ErrorOr.h"
 
+#include <atomic>
 #include <memory>
 
 class RtAudio;
@@ -24,16 +24,24 @@ public:
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
-    void restartFailed() override { m_watcher.outputLost(); }
+
+    // What RtAudio reports: on the main thread while the stream opens, on the stream's thread once it runs.
+    void openFailed(const std::string& message);
+    void streamFailed() noexcept;
 
 private:
     DeviceOutput(std::unique_ptr<RtAudio>, unsigned device, unsigned sampleRate);
+    static int render(void* output, void*, unsigned frames, double, unsigned status, void* self);
 
     std::unique_ptr<RtAudio> m_audio;
     unsigned m_device;
     unsigned m_sampleRate;
     unsigned m_periodFrames = 0;
-    OutputWatcher m_watcher;
+    AudioRenderer* m_renderer = nullptr;
+    // Set on the stream's thread when the server or the device fails, until the stream is opened again.
+    std::atomic<bool> m_lost = false;
+    // What failed while the stream was opened, on the main thread.
+    std::string m_openError;
 };
 
 } // namespace tilebeat

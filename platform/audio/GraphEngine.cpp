@@ -249,31 +249,21 @@ void GraphEngine::render(float* left, float* right, std::size_t frames) noexcept
 
 void GraphEngine::outputLost()
 {
-    if (!MainQueue::isInstalled())
-        return;
-    MainQueue::shared().async([this] {
-        if (!m_running)
-            return;
+    if (m_running) {
         stopOutput();
         m_running = false;
-    });
+    }
     // The loss of the output interrupts the session, as another application taking it would.
     postAudioSessionInterruption(AudioSessionInterruptionType::Began);
 }
 
 void GraphEngine::outputReturned()
 {
-    if (!MainQueue::isInstalled())
-        return;
-    MainQueue::shared().async([this] {
-        // FIXME: Restart only while the application is active or declares background audio, and log
-        // that it did not otherwise.
-        if (!m_restartsWanted || m_running)
-            return;
-        // An output that is back may not take clients yet, or JACK may still be closing the old one.
-        if (start())
-            m_output->restartFailed();
-    });
+    // FIXME: Restart only while the application is active or declares background audio, and log
+    // that it did not otherwise.
+    // An output that is back may not take clients yet, or JACK may still be closing the old one.
+    if (m_restartsWanted && !m_running && start())
+        m_output->restartFailed();
     postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }
 

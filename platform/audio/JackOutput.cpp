@@ -2,8 +2,6 @@
 
 #include "platform/jack/JackLibrary.h"
 
-#include <mutex>
-
 namespace tilebeat {
 
 namespace {
@@ -17,25 +15,6 @@ bool serverAcceptsClients()
     return true;
 }
 
-// The client keeps its listeners for good, while an output may be made again (by each test, for one):
-// one listener, added once, tells the output that lives.
-std::mutex liveOutputLock;
-OutputWatcher* liveOutputWatcher = nullptr;
-
-void watchServerShutdown(OutputWatcher* watcher)
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        JackClient::the().addShutdownListener([] {
-            std::lock_guard guard(liveOutputLock);
-            if (liveOutputWatcher)
-                liveOutputWatcher->outputLost();
-        });
-    });
-    std::lock_guard guard(liveOutputLock);
-    liveOutputWatcher = watcher;
-}
-
 } // namespace
 
 ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
@@ -47,15 +26,15 @@ ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
 }
 
 JackOutput::JackOutput()
-    : m_sampleRate(jack_get_sample_rate(JackClient::the().handle()))
-    , m_watcher(*this, serverAcceptsClients)
+    : OutputDriver(serverAcceptsClients)
+    , m_sampleRate(jack_get_sample_rate(JackClient::the().handle()))
 {
-    watchServerShutdown(&m_watcher);
+    // The client keeps its listeners for good: this one does nothing once the output is gone.
+    JackClient::the().addShutdownListener(lossReporter());
 }
 
 JackOutput::~JackOutput()
 {
-    watchServerShutdown(nullptr);
     stop();
 }
 

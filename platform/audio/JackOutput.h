@@ -5,7 +5,6 @@
 // server accepts clients.
 
 #include "platform/audio/OutputDriver.h"
-#include "platform/audio/OutputWatcher.h"
 #include "platform/core/ErrorOr.h"
 #include "platform/jack/JackClient.h"
 
@@ -24,7 +23,6 @@ public:
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
-    void restartFailed() override { m_watcher.outputLost(); }
 
 private:
     JackOutput();
@@ -33,7 +31,6 @@ private:
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
     AudioRenderer* m_renderer = nullptr;
-    OutputWatcher m_watcher;
 };
 
 } // namespace tilebeat

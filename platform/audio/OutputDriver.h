@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/audio/AudioRenderer.h"
+#include "platform/audio/OutputWatcher.h"
 #include "platform/core/Error.h"
 
-#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,8 +14,8 @@ namespace tilebeat {
 // The library's sample rate: what outputs that have no rate of their own run at.
 constexpr unsigned preferredSampleRate = 44100;
 
-// Told when the output goes away (the JACK server shut down, the device was unplugged) and when it is
-// back. Called on a thread of the driver, never the audio thread.
+// Told when the output goes away (the sound server shut down, the device was unplugged) and when it is
+// back. Called on the main thread.
 class OutputEvents {
 public:
     virtual ~OutputEvents() = default;
@@ -22,7 +24,8 @@ public:
 };
 
 // Where the engine's sound goes: pulls the renderer one period at a time on a thread of its own.
-// Called on the main thread.
+// Called on the main thread. A driver whose output can go away reports the loss; the base then watches
+// for the output's return and tells the events of both.
 class OutputDriver {
 public:
     virtual ~OutputDriver() = default;
@@ -36,18 +39,39 @@ public:
 
     // Starts pulling `renderer`, which must outlive `stop`. `preferredPeriodFrames` is the audio session's
     // preferred buffer.
-    virtual std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames) = 0;
+    [[nodiscard]] virtual std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames)
+        = 0;
     // Returns once the renderer is no longer called.
     virtual void stop() = 0;
-    // The engine could not start again once the output was back: the driver watches for it again.
-    virtual void restartFailed() { }
 
-    // Any thread may read them: drivers report from threads of their own.
-    void setEvents(OutputEvents* events) { m_events = events; }
-    OutputEvents* events() const { return m_events; }
+    void setEvents(OutputEvents* events)
+    {
+        if (m_watcher)
+            m_watcher->setEvents(events);
+    }
+    // The engine could not start again once the output was back: it is watched for again.
+    void restartFailed()
+    {
+        if (m_watcher)
+            m_watcher->watchAgain();
+    }
+
+protected:
+    OutputDriver() = default;
+    // For an output that can go away: `isReachable` says whether it is back, on a thread of the base,
+    // and may outlive the driver.
+    explicit OutputDriver(std::function<bool()> isReachable)
+        : m_watcher(std::make_unique<OutputWatcher>(std::move(isReachable)))
+    {
+    }
+
+    // Any thread, the audio thread included: neither locks nor allocates.
+    void reportLost() noexcept { m_watcher->outputLost(); }
+    // For a listener that may outlive the driver.
+    std::function<void()> lossReporter() const { return m_watcher->lossReporter(); }
 
 private:
-    std::atomic<OutputEvents*> m_events = nullptr;
+    std::unique_ptr<OutputWatcher> m_watcher;
 };
 
 } // namespace tilebeat

@@ -1,5 +1,8 @@
 #include "platform/audio/OutputWatcher.h"
 
+#include "platform/audio/OutputDriver.h"
+#include "platform/core/MainQueue.h"
+
 #include <chrono>
 #include <thread>
 
@@ -11,55 +14,79 @@ constexpr auto probeInterval = std::chrono::milliseconds(200);
 
 } // namespace
 
-OutputWatcher::OutputWatcher(OutputDriver& driver, std::function<bool()> isReachable)
+OutputWatcher::OutputWatcher(std::function<bool()> isReachable)
     : m_state(std::make_shared<State>())
 {
-    m_state->driver = &driver;
-    std::thread(watch, m_state, std::move(isReachable)).detach();
+    m_state->isReachable = std::move(isReachable);
+    std::thread(watch, m_state).detach();
 }
 
 OutputWatcher::~OutputWatcher()
 {
-    {
-        std::lock_guard guard(m_state->lock);
-        m_state->driver = nullptr;
-    }
-    m_state->changed.notify_all();
+    m_state->events = nullptr;
+    m_state->gone = true;
+    m_state->wake.release();
 }
 
-void OutputWatcher::outputLost()
+void OutputWatcher::setEvents(OutputEvents* events)
 {
-    {
-        std::lock_guard guard(m_state->lock);
-        if (m_state->lost || !m_state->driver)
-            return;
-        m_state->lost = true;
-        if (auto* events = m_state->driver->events())
-            events->outputLost();
-    }
-    m_state->changed.notify_all();
+    m_state->events = events;
 }
 
-void OutputWatcher::watch(std::shared_ptr<State> state, std::function<bool()> isReachable)
+void OutputWatcher::watchAgain()
 {
-    std::unique_lock guard(state->lock);
+    m_state->startWatching(false);
+}
+
+void OutputWatcher::outputLost() noexcept
+{
+    m_state->startWatching(true);
+}
+
+std::function<void()> OutputWatcher::lossReporter() const
+{
+    return [weakState = std::weak_ptr(m_state)] {
+        if (auto state = weakState.lock(); state && !state->gone)
+            state->startWatching(true);
+    };
+}
+
+void OutputWatcher::State::startWatching(bool tellLoss) noexcept
+{
+    if (watching.exchange(true))
+        return;
+    lossToTell = tellLoss;
+    wake.release();
+}
+
+void OutputWatcher::watch(const std::shared_ptr<State>& state)
+{
     while (true) {
-        state->changed.wait(guard, [&] { return !state->driver || state->lost; });
-        if (!state->driver)
+        state->wake.acquire();
+        if (state->gone)
             return;
-        guard.unlock();
-        bool reachable = isReachable();
-        guard.lock();
-        if (!state->driver)
-            return;
-        if (reachable) {
-            state->lost = false;
-            if (auto* events = state->driver->events())
-                events->outputReturned();
-            continue;
+        if (state->lossToTell.exchange(false))
+            tell(state, &OutputEvents::outputLost);
+        while (!state->isReachable()) {
+            // Only the watcher's end wakes it while it watches.
+            if (state->wake.try_acquire_for(probeInterval) || state->gone)
+                return;
         }
-        state->changed.wait_for(guard, probeInterval, [&] { return !state->driver; });
+        if (state->gone)
+            return;
+        state->watching = false;
+        tell(state, &OutputEvents::outputReturned);
     }
+}
+
+void OutputWatcher::tell(const std::shared_ptr<State>& state, void (OutputEvents::*event)())
+{
+    if (!MainQueue::isInstalled())
+        return;
+    MainQueue::shared().async([state, event] {
+        if (state->events)
+            (state->events->*event)();
+    });
 }
 
 } // namespace tilebeat

@@ -3,6 +3,7 @@
 #include "platform/jack/JackLibrary.h"
 
 #include <cstring>
+#include <jack/metadata.h>
 #include <string>
 
 namespace tilebeat {
@@ -25,6 +26,8 @@ void JackClient::deliverNotifications()
     while (true) {
         if (sem_wait(&m_notificationsWaiting) != 0)
             continue;
+        if (m_portsRegistered.exchange(false))
+            connectToLatePlaybackPorts();
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
         for (auto changes = m_transportChanges.load(); m_transportChangesTold != changes;
@@ -46,6 +49,7 @@ void JackClient::closeDeadClient()
         m_client = nullptr;
         m_outputPorts = {};
         m_active = false;
+        m_awaitingPlaybackPorts = false;
         m_closingDeadClient = true;
     }
     closeRetiredJackClient();
@@ -75,10 +79,37 @@ std::optional<Error> JackClient::open()
             return Error { "cannot register the JACK output port " + name };
         }
     }
+    namePortsWhileLocked();
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
+    jack_set_port_registration_callback(m_client, portRegistrationCallback, this);
+    // jackd tells the one with a reason, PipeWire's JACK layer only the other.
     jack_on_info_shutdown(m_client, shutdownCallback, this);
+    jack_on_shutdown(m_client, serverGone, this);
     return std::nullopt;
+}
+
+void JackClient::setPortPrettyName(std::string name)
+{
+    std::lock_guard guard(m_clientLock);
+    m_portPrettyName = std::move(name);
+    if (isOpen())
+        namePortsWhileLocked();
+}
+
+void JackClient::namePortsWhileLocked()
+{
+    if (m_portPrettyName.empty())
+        return;
+    constexpr const char* channelNames[] = { " L", " R" };
+    for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel) {
+        auto uuid = jack_port_uuid(m_outputPorts[channel]);
+        auto prettyName = m_portPrettyName + channelNames[channel];
+        auto order = std::to_string(channel + 1);
+        jack_set_property(m_client, uuid, JACK_METADATA_PRETTY_NAME, prettyName.c_str(), "text/plain");
+        jack_set_property(
+            m_client, uuid, JACK_METADATA_ORDER, order.c_str(), "http://www.w3.org/2001/XMLSchema#integer");
+    }
 }
 
 void JackClient::close()
@@ -98,6 +129,7 @@ void JackClient::closeWhileLocked()
     m_client = nullptr;
     m_outputPorts = {};
     m_active = false;
+    m_awaitingPlaybackPorts = false;
 }
 
 void JackClient::setProcessHandler(JackProcessHandler* handler)
@@ -115,7 +147,17 @@ std::optional<Error> JackClient::activate()
     if (jack_activate(m_client) != 0)
         return Error { "cannot activate the JACK client" };
     m_active = true;
+    // Another server's port that went away may have taken the names of ports with the same number.
+    namePortsWhileLocked();
+    m_awaitingPlaybackPorts = true;
+    for (auto* port : m_outputPorts) {
+        if (jack_port_connected(port) > 0)
+            m_awaitingPlaybackPorts = false;
+    }
     connectToPlaybackPorts();
+    // The listeners look at the client again: its ports may be new, after the server came back.
+    m_connectionsChanged = true;
+    sem_post(&m_notificationsWaiting);
     return std::nullopt;
 }
 
@@ -127,14 +169,13 @@ void JackClient::deactivate()
     if (!m_serverGone)
         jack_deactivate(m_client);
     m_active = false;
+    m_awaitingPlaybackPorts = false;
 }
 
 void JackClient::connectToPlaybackPorts()
 {
-    for (auto* port : m_outputPorts) {
-        if (jack_port_connected(port) > 0)
-            return;
-    }
+    if (!m_awaitingPlaybackPorts)
+        return;
     const char** playbackPorts
         = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (!playbackPorts)
@@ -142,6 +183,15 @@ void JackClient::connectToPlaybackPorts()
     for (std::size_t channel = 0; channel < m_outputPorts.size() && playbackPorts[channel]; ++channel)
         jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]);
     jack_free(playbackPorts);
+    // Once connected, the connections are the user's: ports that appear later change nothing.
+    m_awaitingPlaybackPorts = false;
+}
+
+void JackClient::connectToLatePlaybackPorts()
+{
+    std::lock_guard guard(m_clientLock);
+    if (isOpen() && m_active)
+        connectToPlaybackPorts();
 }
 
 void JackClient::addPortConnectionListener(std::function<void()> listener)
@@ -204,9 +254,26 @@ void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* 
     sem_post(&self.m_notificationsWaiting);
 }
 
-void JackClient::shutdownCallback(jack_status_t, const char*, void* client)
+void JackClient::portRegistrationCallback(jack_port_id_t, int registered, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
+    if (!registered)
+        return;
+    self.m_portsRegistered = true;
+    sem_post(&self.m_notificationsWaiting);
+}
+
+void JackClient::shutdownCallback(jack_status_t, const char*, void* client)
+{
+    serverGone(client);
+}
+
+void JackClient::serverGone(void* client)
+{
+    auto& self = *static_cast<JackClient*>(client);
+    // Either callback may come, or both, one after the other on libjack's thread.
+    if (self.m_serverGone)
+        return;
     retireJackClient(self.m_client);
     self.m_serverGone = true;
     self.m_shutdownPending = true;

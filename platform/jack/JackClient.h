@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <semaphore.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,10 +47,15 @@ public:
 
     // The handler must stay alive until `deactivate` returns.
     void setProcessHandler(JackProcessHandler*);
-    // Starts the process callbacks; on the first activation of an open client whose ports have no
-    // connections, connects them to the first two physical playback ports.
-    std::optional<Error> activate();
+    // Starts the process callbacks. When its ports have no connections, connects them to the first two
+    // physical playback ports, as soon as the server has them: at once, or when they appear (a sound
+    // server may make its sink after its clients came back).
+    [[nodiscard]] std::optional<Error> activate();
     void deactivate();
+
+    // Names the two ports "NAME L" and "NAME R" in the server's metadata, with their order, now and each
+    // time the client opens again.
+    void setPortPrettyName(std::string name);
 
     // All are kept across reopening. Called on the client's notification thread; changes that come
     // together may be told once, except those of the transport.
@@ -69,18 +75,25 @@ private:
 
     static int processCallback(jack_nframes_t, void* client);
     static void portConnectCallback(jack_port_id_t, jack_port_id_t, int connected, void* client);
+    static void portRegistrationCallback(jack_port_id_t, int registered, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
+    static void serverGone(void* client);
     void countTransportChange() noexcept;
     void deliverNotifications();
     void closeDeadClient();
     void closeWhileLocked();
     void notify(const std::vector<std::function<void()>>&);
     void connectToPlaybackPorts();
+    void connectToLatePlaybackPorts();
+    void namePortsWhileLocked();
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
     bool m_active = false;
+    // Set at activation while the ports wait for playback ports to connect to.
+    bool m_awaitingPlaybackPorts = false;
+    std::string m_portPrettyName;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     enum class Transport {
@@ -96,6 +109,7 @@ private:
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
+    std::atomic<bool> m_portsRegistered = false;
     std::atomic<bool> m_shutdownPending = false;
     std::atomic<bool> m_closingDeadClient = false;
     sem_t m_notificationsWaiting;

@@ -3,8 +3,6 @@
 #include "platform/core/MainQueue.h"
 #include "platform/jack/JackClient.h"
 
-#include <jack/metadata.h>
-
 namespace tilebeat {
 
 void JackInterAppAudioController::addAudioSenderPort(std::shared_ptr<AudioSenderPort> port)
@@ -46,6 +44,8 @@ void JackInterAppAudioController::startNetworkCommunications()
         });
     };
     auto& client = JackClient::the();
+    if (m_senderPort)
+        client.setPortPrettyName(m_senderPort->name);
     client.addPortConnectionListener(refreshLater);
     client.addShutdownListener(refreshLater);
     client.addTransportListener([weakSelf = weak_from_this()] {
@@ -65,30 +65,8 @@ void JackInterAppAudioController::startNetworkCommunications()
     refreshConnected();
 }
 
-void JackInterAppAudioController::nameOutputPorts() const
-{
-    // Ports made again, after their server came back, have lost their names; so has a port whose
-    // number another server's port that went away had, as every server on a machine keeps names in
-    // one shared store.
-    auto& client = JackClient::the();
-    for (auto* port : client.outputPorts()) {
-        char* value = nullptr;
-        char* type = nullptr;
-        auto uuid = jack_port_uuid(port);
-        bool named = jack_get_property(uuid, JACK_METADATA_PRETTY_NAME, &value, &type) == 0
-            && m_senderPort->name == value;
-        jack_free(value);
-        jack_free(type);
-        if (!named)
-            jack_set_property(
-                client.handle(), uuid, JACK_METADATA_PRETTY_NAME, m_senderPort->name.c_str(), "text/plain");
-    }
-}
-
 void JackInterAppAudioController::refreshConnected()
 {
-    if (m_senderPort && JackClient::the().isOpen())
-        nameOutputPorts();
     bool connectedNow = m_senderPort && outputReachesAnotherApplication();
     if (connectedNow == m_connected)
         return;

@@ -1,11 +1,10 @@
 #pragma once
 
 // The inter-app audio controller on JACK: the process's JACK client "tilebeat". Its sender port is the
-// client's two output ports, shown under the port's name as their JACK pretty name. "connected" is true
-// while one of them is connected to a port that is not hardware (the automatic connection to the
-// physical playback ports does not count). JACK tells of connections on its own thread; the change is
-// carried to the main queue, where the flag is read again from the server and observers are told, and
-// the ports are named again if they lost their names.
+// client's two output ports, shown as their JACK pretty names "NAME L" and "NAME R" after the port's name.
+// "connected" is true while one of them is connected to a port that is not hardware (the automatic connection
+// to the physical playback ports does not count). JACK tells of connections on its own thread; the change is
+// carried to the main queue, where the flag is read again from the server and observers are told.
 // Without a JACK server the controller works and is never connected.
 // Its triggers are the service's system triggers: each change of the JACK transport between stopped
 // and rolling fires every play-toggle trigger once, on the main thread. tilebeat never moves the
@@ -33,7 +32,6 @@ public:
     bool connected() const override { return m_connected; }
 
 private:
-    void nameOutputPorts() const;
     void refreshConnected();
     bool outputReachesAnotherApplication() const;
     void firePlayToggles();

@@ -34,7 +34,7 @@ TEST(AudioOutputs, AutomaticFallsBackWithoutAServerAndSaysWhyInOneLine)
     ASSERT_FALSE(output.isError());
     EXPECT_EQ(lineCount(logged), 1u) << logged;
     EXPECT_EQ(logged.rfind("tilebeat: audio output: ", 0), 0u) << logged;
-    EXPECT_NE(logged.find("no JACK server runs"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("no JACK server"), std::string::npos) << logged;
     if (!hasDevice) {
         EXPECT_EQ(output.value()->name(), "null");
         EXPECT_NE(logged.find("no sound device"), std::string::npos) << logged;

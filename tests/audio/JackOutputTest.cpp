@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestAudio.h"
@@ -97,15 +98,7 @@ protected:
         auto output = JackOutput::open();
         ASSERT_FALSE(output.isError()) << output.error().message;
         engine = std::make_unique<GraphEngine>(session, std::move(output.value()));
-        auto file = engine->openFile(Url((directory.path() / "s1.mp3").string()));
-        ASSERT_FALSE(file.isError());
-        player = engine->makePlayer(file.value(), FileReopening::FromUrl);
-        auto timePitch = engine->makeTimePitch(player, 1.0, 0, 8.0);
-        auto mixer = engine->makeMixer();
-        engine->connect(timePitch, mixer);
-        engine->setOutput(mixer);
-        ASSERT_FALSE(engine->start().has_value());
-        player->prepare();
+        player = startOneLoop(*engine, directory.path() / "s1.mp3").player;
     }
     void TearDown() override
     {
@@ -192,7 +185,10 @@ TEST_F(JackOutputTest, TheServerGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
     };
 
     server.stop();
-    EXPECT_TRUE(eventually([&] { return told().size() == 1; }));
+    EXPECT_TRUE(eventually([&] {
+        mainQueue.runPendingTasks();
+        return told().size() == 1;
+    }));
     server.start();
     EXPECT_TRUE(eventually([&] {
         mainQueue.runPendingTasks();

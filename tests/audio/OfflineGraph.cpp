@@ -1,6 +1,6 @@
 #include "tests/audio/OfflineGraph.h"
 
-#include <stdexcept>
+#include "tests/audio/LoopGraph.h"
 
 namespace tilebeat {
 
@@ -9,17 +9,10 @@ OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period)
     , engine(session, std::unique_ptr<OutputDriver>(output))
     , periodFrames(period)
 {
-    auto file = engine.openFile(Url(loop.string()));
-    if (file.isError())
-        throw std::runtime_error(file.error().message);
-    player = engine.makePlayer(file.value(), FileReopening::FromUrl);
-    timePitch = engine.makeTimePitch(player, 1.0, 0, 8.0);
-    mixer = engine.makeMixer();
-    engine.connect(timePitch, mixer);
-    engine.setOutput(mixer);
-    if (auto error = engine.start())
-        throw std::runtime_error(error->message);
-    player->prepare();
+    auto nodes = startOneLoop(engine, loop);
+    player = nodes.player;
+    timePitch = nodes.timePitch;
+    mixer = nodes.mixer;
 }
 
 Rendered OfflineGraph::pull(std::size_t frames)

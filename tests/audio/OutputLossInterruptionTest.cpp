@@ -5,7 +5,9 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "tests/support/Eventually.h"
 
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -15,9 +17,14 @@ using testing::ElementsAre;
 
 namespace {
 
-// An output that goes away and comes back when the test says, on a thread of its own as a driver does.
+// An output that goes away and comes back when the test says: it reports the loss on a thread of its own
+// as a driver does, and the base watches for its return.
 class VanishingOutput final : public OutputDriver {
 public:
+    VanishingOutput()
+        : VanishingOutput(std::make_shared<std::atomic<bool>>(true))
+    {
+    }
     std::string name() const override { return "vanishing"; }
     unsigned sampleRate() const override { return 44100; }
     unsigned periodFrames() const override { return 1024; }
@@ -26,15 +33,19 @@ public:
 
     void vanish()
     {
-        onDriverThread([this] { events()->outputLost(); });
+        *m_back = false;
+        std::thread([this] { reportLost(); }).join();
     }
-    void comeBack()
-    {
-        onDriverThread([this] { events()->outputReturned(); });
-    }
+    void comeBack() { *m_back = true; }
 
 private:
-    static void onDriverThread(const std::function<void()>& event) { std::thread(event).join(); }
+    explicit VanishingOutput(std::shared_ptr<std::atomic<bool>> back)
+        : OutputDriver([back] { return back->load(); })
+        , m_back(std::move(back))
+    {
+    }
+
+    std::shared_ptr<std::atomic<bool>> m_back;
 };
 
 TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
@@ -55,11 +66,16 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
     ASSERT_FALSE(engine.start().has_value());
 
     vanishing.vanish();
-    queue.runPendingTasks();
-    EXPECT_FALSE(engine.isRunning());
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return !engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1));
     vanishing.comeBack();
-    queue.runPendingTasks();
-    EXPECT_TRUE(engine.isRunning());
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return engine.isRunning();
+    }));
     EXPECT_THAT(types, ElementsAre(1, 0));
 
     engine.stop();

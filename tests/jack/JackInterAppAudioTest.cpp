@@ -64,14 +64,15 @@ protected:
         });
     }
 
-    // The pretty names of the client's two ports, as another client reads them.
-    static std::vector<std::string> prettyNames()
+    // A metadata property of the client's two ports (their pretty names, their order), as another
+    // client reads it.
+    static std::vector<std::string> portProperty(const char* key)
     {
         std::vector<std::string> names;
         for (auto* port : JackClient::the().outputPorts()) {
             char* value = nullptr;
             char* type = nullptr;
-            if (jack_get_property(jack_port_uuid(port), JACK_METADATA_PRETTY_NAME, &value, &type) == 0)
+            if (jack_get_property(jack_port_uuid(port), key, &value, &type) == 0)
                 names.emplace_back(value);
             jack_free(value);
             jack_free(type);
@@ -129,7 +130,9 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 
     auto listing = runCommand("jack_lsp");
     EXPECT_NE(listing.output.find("tilebeat:out_1\ntilebeat:out_2\n"), std::string::npos) << listing.output;
-    EXPECT_EQ(prettyNames(), (std::vector<std::string> { "tilebeat", "tilebeat" }));
+    const std::vector<std::string> leftAndRight { "tilebeat L", "tilebeat R" };
+    EXPECT_EQ(portProperty(JACK_METADATA_PRETTY_NAME), leftAndRight);
+    EXPECT_EQ(portProperty(JACK_METADATA_ORDER), (std::vector<std::string> { "1", "2" }));
 
     // The ports are made again when the server comes back, as the audio output does it.
     server->stop();
@@ -137,9 +140,7 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
     server->start();
     ASSERT_FALSE(JackClient::the().open());
     ASSERT_FALSE(JackClient::the().activate());
-    EXPECT_TRUE(afterMainQueue([&] {
-        return prettyNames() == std::vector<std::string> { "tilebeat", "tilebeat" };
-    }));
+    EXPECT_TRUE(afterMainQueue([&] { return portProperty(JACK_METADATA_PRETTY_NAME) == leftAndRight; }));
 }
 
 TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotConnected)

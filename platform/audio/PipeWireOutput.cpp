@@ -1,0 +1,174 @@
+#include "platform/audio/PipeWireOutput.h"
+
+#include "platform/audio/UnixSocket.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr auto mediaName = "Loops";
+
+void initializePipeWire()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+// Where the daemon listens, as libpipewire finds it.
+std::filesystem::path daemonSocket()
+{
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    std::filesystem::path name = remote && *remote ? remote : "pipewire-0";
+    if (name.is_absolute())
+        return name;
+    for (const char* variable : { "PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR" }) {
+        if (const char* folder = std::getenv(variable); folder && *folder)
+            return std::filesystem::path(folder) / name;
+    }
+    return {};
+}
+
+bool daemonAnswers()
+{
+    return unixSocketAnswers(daemonSocket());
+}
+
+} // namespace
+
+struct PipeWireOutput::Stream {
+    PipeWireOutput& output;
+    AudioRenderer& renderer;
+    pw_thread_loop* loop = nullptr;
+    pw_stream* stream = nullptr;
+    // Set on the main thread, under the loop's lock, before the stream is taken down on purpose.
+    bool stopping = false;
+
+    static void process(void* self) noexcept;
+    static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) noexcept;
+};
+
+ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open()
+{
+    if (!daemonAnswers())
+        return Error { "no PipeWire daemon runs" };
+    return std::unique_ptr<OutputDriver>(new PipeWireOutput);
+}
+
+PipeWireOutput::PipeWireOutput()
+    : OutputDriver(daemonAnswers)
+{
+    initializePipeWire();
+}
+
+PipeWireOutput::~PipeWireOutput()
+{
+    stop();
+}
+
+std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned preferredPeriodFrames)
+{
+    stop();
+    auto latency = std::to_string(preferredPeriodFrames) + "/" + std::to_string(preferredSampleRate);
+    auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+        PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "tilebeat", PW_KEY_APP_ID, "org.tilebeat.Tilebeat",
+        PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_LATENCY,
+        latency.c_str(), nullptr);
+
+    static const pw_stream_events events = [] {
+        pw_stream_events handlers {};
+        handlers.version = PW_VERSION_STREAM_EVENTS;
+        handlers.state_changed = Stream::stateChanged;
+        handlers.process = Stream::process;
+        return handlers;
+    }();
+    m_stream.reset(new Stream { *this, renderer });
+    auto& stream = *m_stream;
+    stream.loop = pw_thread_loop_new("tilebeat-pipewire", nullptr);
+    if (!stream.loop) {
+        pw_properties_free(properties);
+        m_stream.reset();
+        return Error { "cannot make the PipeWire thread loop" };
+    }
+    pw_thread_loop_lock(stream.loop);
+    stream.stream
+        = pw_stream_new_simple(pw_thread_loop_get_loop(stream.loop), mediaName, properties, &events, &stream);
+
+    spa_audio_info_raw format {};
+    format.format = SPA_AUDIO_FORMAT_F32P;
+    format.rate = preferredSampleRate;
+    format.channels = 2;
+    format.position[0] = SPA_AUDIO_CHANNEL_FL;
+    format.position[1] = SPA_AUDIO_CHANNEL_FR;
+    std::uint8_t buffer[1024];
+    spa_pod_builder builder {};
+    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+    const spa_pod* parameters[] = { spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format) };
+    auto flags = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    bool connected = stream.stream
+        && pw_stream_connect(stream.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) == 0;
+    pw_thread_loop_unlock(stream.loop);
+    if (!connected || pw_thread_loop_start(stream.loop) != 0) {
+        stop();
+        return Error { "cannot connect a stream to the PipeWire daemon" };
+    }
+    m_periodFrames = preferredPeriodFrames;
+    return std::nullopt;
+}
+
+void PipeWireOutput::stop()
+{
+    if (!m_stream)
+        return;
+    auto& stream = *m_stream;
+    pw_thread_loop_lock(stream.loop);
+    stream.stopping = true;
+    if (stream.stream)
+        pw_stream_destroy(stream.stream);
+    pw_thread_loop_unlock(stream.loop);
+    pw_thread_loop_stop(stream.loop);
+    pw_thread_loop_destroy(stream.loop);
+    m_stream.reset();
+}
+
+void PipeWireOutput::Stream::process(void* self) noexcept
+{
+    auto& stream = *static_cast<Stream*>(self);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(stream.stream);
+    if (!buffer)
+        return;
+    auto& channels = *buffer->buffer;
+    if (channels.n_datas >= 2 && channels.datas[0].data && channels.datas[1].data) {
+        auto frames = std::min(channels.datas[0].maxsize, channels.datas[1].maxsize) / sizeof(float);
+        if (buffer->requested)
+            frames = std::min<std::size_t>(frames, buffer->requested);
+        stream.renderer.render(
+            static_cast<float*>(channels.datas[0].data), static_cast<float*>(channels.datas[1].data), frames);
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            auto& chunk = *channels.datas[channel].chunk;
+            chunk.offset = 0;
+            chunk.stride = sizeof(float);
+            chunk.size = static_cast<std::uint32_t>(frames * sizeof(float));
+        }
+    }
+    pw_stream_queue_buffer(stream.stream, buffer);
+}
+
+void PipeWireOutput::Stream::stateChanged(
+    void* self, pw_stream_state, pw_stream_state state, const char*) noexcept
+{
+    // The daemon going away puts the stream in error; taking the stream down on purpose is no loss.
+    auto& stream = *static_cast<Stream*>(self);
+    if (!stream.stopping && (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED))
+        stream.output.reportLost();
+}
+
+} // namespace tilebeat

@@ -1,0 +1,162 @@
+// Each output on a private PipeWire session, heard from the null sink's monitor: the native stream, the
+// sound device through PipeWire's PulseAudio server, and JACK through PipeWire's JACK layer (the test
+// process then runs with that layer's libjack, as under `pw-jack`).
+
+#include "platform/audio/AudioOutputs.h"
+#include "platform/audio/GraphEngine.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/PolledMainQueue.h"
+#include "tests/audio/LoopGraph.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/PipeWireSession.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TestAudio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace tilebeat;
+
+namespace {
+
+constexpr double loopFrequency = 1000;
+
+struct OutputPath {
+    const char* name;
+    AudioOutputChoice choice;
+    const char* outputName;
+    // As `pactl list sink-inputs` shows them, in lower case.
+    std::vector<std::string> streamProperties;
+};
+
+const OutputPath outputPaths[] = {
+    { "PipeWire", AudioOutputChoice::PipeWire, "PipeWire",
+        { "media.category = \"playback\"", "media.role = \"music\"", "media.name = \"loops\"",
+            "application.icon_name = \"org.tilebeat.tilebeat\"",
+            // The session's preferred buffer.
+            "node.latency = \"1024/44100\"" } },
+    // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
+    { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
+    { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
+};
+
+bool runsOnPipeWiresJackLayer()
+{
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    return path && std::string(path).find("pipewire-0.3/jack") != std::string::npos;
+}
+
+// The share of one core this process used during `duration`, in which it is left alone.
+double coreShareDuring(std::chrono::milliseconds duration)
+{
+    auto cpuSeconds = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        auto seconds
+            = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    auto before = cpuSeconds();
+    std::this_thread::sleep_for(duration);
+    return (cpuSeconds() - before) / (static_cast<double>(duration.count()) / 1000.0);
+}
+
+class OutputOnPipeWire : public testing::TestWithParam<OutputPath> {
+protected:
+    void SetUp() override
+    {
+        bool jack = GetParam().choice == AudioOutputChoice::Jack;
+        if (jack != runsOnPipeWiresJackLayer())
+            GTEST_SKIP() << "the JACK path runs with PipeWire's libjack, the others without";
+        unsetenv("JACK_DEFAULT_SERVER");
+        MainQueue::install(&mainQueue);
+        // Long enough to be playing through a whole recording.
+        writeMp3(directory.path() / "sine.mp3", sine(loopFrequency, 8 * 44100));
+        auto output = openAudioOutput(GetParam().choice);
+        ASSERT_FALSE(output.isError()) << output.error().message;
+        ASSERT_EQ(output.value()->name(), GetParam().outputName);
+        engine = std::make_unique<GraphEngine>(session, std::move(output.value()));
+        player = startOneLoop(*engine, directory.path() / "sine.mp3").player;
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        MainQueue::install(nullptr);
+    }
+
+    bool afterMainQueue(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        return eventually(
+            [&] {
+                mainQueue.runPendingTasks();
+                return condition();
+            },
+            timeout);
+    }
+
+    // Plays the loop from its start and checks that the sink plays it at its pitch.
+    void playAndHearThePitch()
+    {
+        player->play(0, 0);
+        auto recorded = pipeWire.record(std::chrono::milliseconds(1500));
+        auto sounding = std::find_if(
+            recorded.begin(), recorded.end(), [](float sample) { return std::abs(sample) > 0.1f; });
+        auto start = static_cast<std::size_t>(sounding - recorded.begin());
+        // A fifth of a second past the first sound, for a fifth of a second.
+        constexpr std::size_t window = PipeWireSession::sampleRate / 5;
+        ASSERT_GE(recorded.size(), start + 2 * window) << "the sink heard nothing";
+        auto frequency
+            = measureFrequency(recorded, start + window, start + 2 * window, PipeWireSession::sampleRate);
+        EXPECT_LT(std::abs(centsBetween(frequency, loopFrequency)), 5.0) << frequency << " Hz";
+    }
+
+    TemporaryDirectory directory;
+    PipeWireSession pipeWire;
+    PolledMainQueue mainQueue;
+    LinuxAudioSession session;
+    std::unique_ptr<GraphEngine> engine;
+    std::shared_ptr<PlayerNode> player;
+};
+
+TEST_P(OutputOnPipeWire, PlaysALoopTheSinkHearsAtItsPitch)
+{
+    playAndHearThePitch();
+}
+
+TEST_P(OutputOnPipeWire, PlaysAgainOnceTheServerIsBackAndIdlesWhileItIsGone)
+{
+    player->play(0, 0);
+    pipeWire.stop();
+    ASSERT_TRUE(afterMainQueue([&] { return !engine->isRunning(); }, std::chrono::seconds(5)));
+    EXPECT_LT(coreShareDuring(std::chrono::seconds(2)), 0.05);
+
+    pipeWire.start();
+    ASSERT_TRUE(afterMainQueue([&] { return engine->isRunning(); }, std::chrono::seconds(10)));
+    playAndHearThePitch();
+}
+
+TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
+{
+    if (GetParam().streamProperties.empty())
+        GTEST_SKIP() << "the JACK layer's nodes are the server's";
+    player->play(0, 0);
+    // What the desktop's mixer reads; the PulseAudio server writes some values in lower case.
+    std::string streams;
+    EXPECT_TRUE(eventually([&] {
+        streams = runCommand("pactl list sink-inputs").output;
+        std::transform(streams.begin(), streams.end(), streams.begin(),
+            [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+        return streams.find("application.name = \"tilebeat\"") != std::string::npos;
+    }));
+    for (const auto& property : GetParam().streamProperties)
+        EXPECT_NE(streams.find(property), std::string::npos) << property << " in\n" << streams;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths),
+    [](const testing::TestParamInfo<OutputPath>& path) { return std::string(path.param.name); });
+
+} // namespace
