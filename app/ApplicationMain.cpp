@@ -1,10 +1,13 @@
 #include "app/ApplicationMain.h"
 
 #include "app/MediaKeys.h"
+#include "app/MidiControl.h"
 #include "app/QtLifecycle.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
+#include "platform/jack/JackMidi.h"
+#include "platform/linux/DefaultsFile.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtMainWindow.h"
 #include "platform/qt/web/WebViewLoader.h"
@@ -36,6 +39,7 @@ void applicationMain(
 
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<MediaKeys> mediaKeys;
+    std::unique_ptr<MidiControl> midiControl;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
@@ -45,9 +49,14 @@ void applicationMain(
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
+        if (auto* midi = JackMidi::inUse())
+            midiControl = std::make_unique<MidiControl>(
+                loadedMainScreen, *midi, DefaultsFile::configurationDirectory() / "midi-map.plist");
         lifecycle.followWindows();
     });
     QApplication::exec();
+    if (midiControl)
+        midiControl->turnPadsOff();
 
     // Termination has been told. Nothing is torn down: the engine, the players and the screens end with
     // the process, as the audio thread may still be rendering them.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
+// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports,
+// and MIDI in and out on `midi_in` and `midi_out`,
 // and tells its listeners when port connections change, when the transport starts or stops and when
 // the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
@@ -39,14 +40,17 @@ public:
     static JackClient& the();
 
     // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
-    // output ports; does nothing when it is open already. A client whose server went away is closed first,
-    // so this also reconnects once the server is back.
+    // audio output ports and its MIDI ports; does nothing when it is open already. A client whose server went
+    // away is closed first, so this also reconnects once the server is back.
     std::optional<Error> open();
     void close();
     bool isOpen() const { return m_client != nullptr && !m_serverGone.load(); }
 
     // The handler must stay alive until `deactivate` returns.
     void setProcessHandler(JackProcessHandler*);
+    // Called in each period before the process handler, with the MIDI ports; while there is none, the
+    // MIDI output stays empty. It must stay alive until the process ends.
+    void setMidiHandler(JackProcessHandler*);
     // Starts the process callbacks. When its ports have no connections, connects them to the first two
     // physical playback ports, as soon as the server has them: at once, or when they appear (a sound
     // server may make its sink after its clients came back).
@@ -69,6 +73,8 @@ public:
     // goes away.
     jack_client_t* handle() const { return m_client; }
     const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
+    jack_port_t* midiInputPort() const { return m_midiInputPort; }
+    jack_port_t* midiOutputPort() const { return m_midiOutputPort; }
 
 private:
     JackClient();
@@ -90,12 +96,15 @@ private:
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
+    jack_port_t* m_midiInputPort = nullptr;
+    jack_port_t* m_midiOutputPort = nullptr;
     bool m_active = false;
     // Set at activation while the ports wait for playback ports to connect to.
     bool m_awaitingPlaybackPorts = false;
     std::string m_portPrettyName;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
+    std::atomic<JackProcessHandler*> m_midiHandler = nullptr;
     enum class Transport {
         Unknown,
         Stopped,

@@ -1,0 +1,73 @@
+#pragma once
+
+// A pad controller and a recorder for tests, as two JACK clients of the default server: "pads" sends
+// MIDI into tilebeat:midi_in and takes what tilebeat:midi_out sends, "recorder" records tilebeat:out_1
+// with the server's frame time. Being two clients, the three of them run in that order within one
+// period, so a frame time means the same frame for all of them.
+
+#include <atomic>
+#include <cstdint>
+#include <jack/jack.h>
+#include <mutex>
+#include <vector>
+
+namespace tilebeat {
+
+class MidiTestClient {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    struct Event {
+        std::uint32_t offset = 0;
+        Bytes bytes;
+    };
+
+    // Opens both clients and connects them to tilebeat's ports, which must exist.
+    MidiTestClient();
+    ~MidiTestClient();
+    MidiTestClient(const MidiTestClient&) = delete;
+    MidiTestClient& operator=(const MidiTestClient&) = delete;
+
+    // Connects again, after tilebeat's ports came back.
+    void connect();
+
+    // Sends the events in one period, as many as its buffer holds, at their offsets in it, and waits
+    // for that period. Returns the frame time of the period's first frame and how many events went.
+    struct Sent {
+        std::uint64_t periodStart = 0;
+        std::size_t events = 0;
+    };
+    Sent sendInOnePeriod(const std::vector<Event>&);
+    void send(const Bytes& bytes) { sendInOnePeriod({ { 0, bytes } }); }
+
+    // The events received from tilebeat:midi_out so far, and forgets them.
+    std::vector<Bytes> takeReceived();
+
+    // The recording of tilebeat:out_1 since `startRecording`, from the frame time `recordingStart`.
+    void startRecording();
+    std::vector<float> recording() const;
+    std::uint64_t recordingStart() const { return m_recordingStart; }
+
+private:
+    static int processPads(jack_nframes_t, void*);
+    static int processRecorder(jack_nframes_t, void*);
+
+    jack_client_t* m_pads = nullptr;
+    jack_client_t* m_recorder = nullptr;
+    jack_port_t* m_midiOut = nullptr;
+    jack_port_t* m_midiIn = nullptr;
+    jack_port_t* m_audioIn = nullptr;
+
+    // Tests may lock in their callbacks: the callbacks only try to.
+    std::mutex m_lock;
+    std::vector<Event> m_pending;
+    bool m_sendPending = false;
+    Sent m_sent;
+    std::vector<Bytes> m_received;
+
+    std::vector<float> m_samples;
+    std::atomic<std::size_t> m_recordedFrames = 0;
+    std::atomic<bool> m_recording = false;
+    std::atomic<std::uint64_t> m_recordingStart = 0;
+};
+
+} // namespace tilebeat
