@@ -162,7 +162,7 @@ std::optional<std::size_t> MidiControl::litTile() const
 void MidiControl::showLitTile()
 {
     auto lit = litTile();
-    if (m_shownLitTile == lit)
+    if (m_shownLitTile && *m_shownLitTile == lit)
         return;
     if (m_midi.send(litPadMessages(m_map, lit)))
         m_shownLitTile = lit;

@@ -84,9 +84,7 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
     auto& self = *static_cast<MidiTestClient*>(client);
     auto* output = jack_port_get_buffer(self.m_midiOut, frames);
     jack_midi_clear_buffer(output);
-    std::unique_lock guard(self.m_lock, std::try_to_lock);
-    if (!guard.owns_lock())
-        return 0;
+    std::lock_guard guard(self.m_lock);
     auto* input = jack_port_get_buffer(self.m_midiIn, frames);
     for (std::uint32_t index = 0; index < jack_midi_get_event_count(input); ++index) {
         jack_midi_event_t event;

@@ -57,7 +57,7 @@ private:
     jack_port_t* m_midiIn = nullptr;
     jack_port_t* m_audioIn = nullptr;
 
-    // Tests may lock in their callbacks: the callbacks only try to.
+    // A test's client may lock in its callback: the test holds the lock only for a moment.
     std::mutex m_lock;
     std::vector<Event> m_pending;
     bool m_sendPending = false;

@@ -1,0 +1,216 @@
+// The main screen played from MIDI: real widgets on the fake loop engine, the real JACK MIDI ports on a
+// private dummy server, and a pad controller of the test's own.
+
+#include "app/MidiControl.h"
+
+#include "platform/jack/JackMidi.h"
+#include "platform/qt/QtSlider.h"
+#include "tests/qt/MainScreenFixture.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/MidiTestClient.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QLabel>
+#include <QTest>
+#include <fstream>
+#include <gmock/gmock.h>
+
+using namespace tilebeat;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+using Bytes = MidiTestClient::Bytes;
+
+constexpr MidiTarget tile(std::size_t index)
+{
+    return { .kind = MidiTarget::Kind::Tile, .tile = index };
+}
+
+class MidiControlTest : public MainScreenFixture {
+protected:
+    MidiControlTest()
+    {
+        auto& client = JackClient::the();
+        EXPECT_FALSE(client.open());
+        JackMidi::the();
+        EXPECT_FALSE(client.activate());
+        pads = std::make_unique<MidiTestClient>();
+    }
+    ~MidiControlTest() override
+    {
+        control.reset();
+        pads.reset();
+        JackClient::the().close();
+    }
+
+    std::filesystem::path mapFile() const { return configuration.path() / "tilebeat" / "midi-map.plist"; }
+    void start(int loopCount = 5)
+    {
+        open(loopCount);
+        control = std::make_unique<MidiControl>(controller(), JackMidi::the(), mapFile());
+    }
+    // Sends `bytes` from the pads and lets the main thread act on them.
+    void press(const Bytes& bytes)
+    {
+        pads->send(bytes);
+        // A period for the message to reach tilebeat, and the main thread's turn after it.
+        QTest::qWait(300);
+    }
+    // What the pads were sent since last asked, once `count` messages came.
+    std::vector<Bytes> padsTold(std::size_t count)
+    {
+        std::vector<Bytes> told;
+        bool came = QTest::qWaitFor([&] {
+            for (auto& bytes : pads->takeReceived())
+                told.push_back(bytes);
+            return told.size() >= count;
+        });
+        EXPECT_TRUE(came) << told.size() << " of " << count;
+        QTest::qWait(50);
+        for (auto& bytes : pads->takeReceived())
+            told.push_back(bytes);
+        return told;
+    }
+    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
+    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
+
+    JackServer server;
+    TemporaryDirectory configuration;
+    std::unique_ptr<MidiTestClient> pads;
+    std::unique_ptr<MidiControl> control;
+};
+
+TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
+{
+    start();
+    press({ 0x95, 38, 100 });
+    EXPECT_TRUE(platform.engine.player(2).playing);
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+
+    // Velocity 0 is a note-off; notes past the tiles and other channels' messages of no control do nothing.
+    press({ 0x90, 36, 0 });
+    press({ 0x90, 41, 100 });
+    press({ 0xB0, 64, 127 });
+    EXPECT_EQ(platform.engine.player(0).plays, 0);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+
+    press({ 0x9F, 35, 1 });
+    EXPECT_FALSE(platform.engine.player(2).playing);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+    EXPECT_THAT(activeTiles(), IsEmpty());
+
+    struct Case {
+        Bytes message;
+        const char* slider;
+        float value;
+        const char* label;
+        const char* labelText;
+    };
+    const Case cases[] = {
+        { { 0xB0, 7, 0 }, "volumeSlider", 0.0f, "lblVolume", "1" },
+        { { 0xB3, 7, 127 }, "volumeSlider", 1.0f, "lblVolume", "10" },
+        { { 0xB0, 1, 0 }, "tempoSlider", 0.5f, "lblTempo", "-100%" },
+        { { 0xB0, 1, 127 }, "tempoSlider", 1.5f, "lblTempo", "+100%" },
+        { { 0xB0, 1, 32 }, "tempoSlider", 0.752f, "lblTempo", "-50%" },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        press(test.message);
+        EXPECT_NEAR(slider(test.slider).value(), test.value, 0.001f);
+        EXPECT_EQ(label(test.label), test.labelText);
+    }
+    EXPECT_NEAR(controller().audioViewModel->timePitches[0]->rate(), 0.752, 0.001);
+}
+
+TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
+{
+    const std::vector<Bytes> allOff { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 }, { 0x80, 38, 0 } };
+    start(3);
+    EXPECT_EQ(padsTold(4), allOff);
+
+    click(cell(1));
+    EXPECT_EQ(padsTold(4),
+        (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x90, 37, 127 }, { 0x80, 38, 0 } }));
+    press({ 0x90, 38, 100 });
+    EXPECT_EQ(padsTold(4),
+        (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 }, { 0x90, 38, 127 } }));
+    // The same tile again changes nothing on the pads.
+    press({ 0x90, 38, 100 });
+    EXPECT_THAT(padsTold(0), IsEmpty());
+
+    click(child<QWidget>("stopButton"));
+    EXPECT_EQ(padsTold(4), allOff);
+    click(cell(0));
+    EXPECT_EQ(padsTold(4).at(1), (Bytes { 0x90, 36, 127 }));
+    control->turnPadsOff();
+    EXPECT_EQ(padsTold(4), allOff);
+}
+
+TEST_F(MidiControlTest, ALearnedTriggerDrivesItsControlAndOutlivesTheApplication)
+{
+    start();
+    control->learn(tile(4));
+    ASSERT_EQ(control->learning(), tile(4));
+    // The note that is learned plays nothing, though it was the first tile's.
+    press({ 0x90, 36, 100 });
+    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_EQ(platform.engine.player(0).plays, 0);
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+
+    control->learn({ .kind = MidiTarget::Kind::VolumeSlider });
+    press({ 0xB0, 20, 0 });
+    press({ 0xB0, 20, 127 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+    press({ 0xB0, 7, 0 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+
+    control->forget(tile(1));
+    press({ 0x90, 37, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+
+    // The next start reads the map back.
+    control.reset();
+    platform.defaults.values.clear();
+    start();
+    EXPECT_EQ(
+        control->map().triggerOf(tile(4)), (MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = 36 }));
+    EXPECT_EQ(control->map().triggerOf(tile(0)), std::nullopt);
+    EXPECT_EQ(control->map().triggerOf(tile(1)), std::nullopt);
+    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::VolumeSlider }),
+        (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 20 }));
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+}
+
+TEST_F(MidiControlTest, LearningCanBeCancelled)
+{
+    start();
+    control->learn(tile(2));
+    control->cancelLearning();
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(0));
+    EXPECT_EQ(
+        control->map().triggerOf(tile(2)), (MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = 38 }));
+}
+
+TEST_F(MidiControlTest, AnUnreadableMapIsSetAsideForTheDefaultOne)
+{
+    std::filesystem::create_directories(mapFile().parent_path());
+    std::ofstream(mapFile()) << "<plist><dict><key>tile 0";
+    testing::internal::CaptureStderr();
+    start();
+    auto warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("set aside"), std::string::npos) << warning;
+    auto aside = mapFile();
+    aside += ".corrupt";
+    EXPECT_TRUE(std::filesystem::exists(aside));
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(0));
+}
+
+} // namespace
