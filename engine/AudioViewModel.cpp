@@ -47,6 +47,11 @@ void AudioViewModel::loadPlayers()
             return;
         }
         auto player = engine.makePlayer(std::move(file.value()), FileReopening::FromUrl);
+        player->setPlayEventHandler([model = std::weak_ptr(m_self),
+                                        index = static_cast<std::int64_t>(players.size())](PlayEvent event) {
+            if (auto self = model.lock())
+                (*self)->handlePlayEvent(index, event);
+        });
         logLine(url.lastPathComponent());
         auto timePitch = engine.makeTimePitch(player, 1.0, 0.0, 8.0);
         players.push_back(std::move(player));
@@ -97,7 +102,11 @@ void AudioViewModel::playLoop(std::int64_t index)
 
     stopEveryPlayer();
     players[index]->play(0, 0);
+    notePlaying(index);
+}
 
+void AudioViewModel::notePlaying(std::int64_t index)
+{
     std::size_t playing = 0;
     for (auto& player : players)
         playing += player->isPlaying() ? 1 : 0;
@@ -108,6 +117,21 @@ void AudioViewModel::playLoop(std::int64_t index)
     auto& defaults = UserDefaults::shared();
     defaults.setObject("s" + std::to_string(index), activeLoopKey);
     defaults.synchronize();
+}
+
+void AudioViewModel::handlePlayEvent(std::int64_t index, PlayEvent event)
+{
+    switch (event) {
+    case PlayEvent::StartedOnAudioThread:
+        // The audio thread has stopped the other loops and started this one, as a tap would.
+        notePlaying(index);
+        return;
+    case PlayEvent::ReachedEnd:
+        // The loop is idle now; the trigger, the remembered loop and the lit tile stay as they were.
+        for (auto& listener : loopEndListeners)
+            listener(index);
+        return;
+    }
 }
 
 void AudioViewModel::stopAllLoops()
@@ -167,7 +191,8 @@ void AudioViewModel::handleConnectionChange()
     // Only a stop: a connection made again leaves the engine to the next return to the foreground.
     if (Application::shared().applicationState() == ApplicationState::Background
         && !audiobusController->connected())
-        AudioEngine::shared().stop();
+        // A session that would not deactivate leaves nothing else to do.
+        (void)AudioEngine::shared().stop();
 }
 
 void AudioViewModel::handleInterruption(const Notification& notification)

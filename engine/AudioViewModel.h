@@ -53,12 +53,17 @@ public:
     std::shared_ptr<Trigger> transportTrigger;
     // The loop that a remote play plays; -1 for none. Written by the loop grid.
     std::int64_t currentPlayerIndex = -1;
+    // Told on the main thread when a loop reaches the end of its file by itself.
+    std::vector<std::function<void(std::int64_t index)>> loopEndListeners;
 
 private:
     void loadPlayers();
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
+    // The bookkeeping of a loop that started: the log line, the trigger's state, the remembered loop.
+    void notePlaying(std::int64_t index);
+    void handlePlayEvent(std::int64_t index, PlayEvent);
 
     void setupTransportTrigger();
     // Called on the main thread for the outside events.

@@ -1,13 +1,14 @@
 #include "platform/audio/FilePlayer.h"
 
-#include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3File.h"
+#include "platform/audio/PlayCommands.h"
 
 namespace tilebeat {
 
-FilePlayer::FilePlayer(GraphEngine& engine, std::shared_ptr<Mp3File> file)
-    : m_engine(engine)
+FilePlayer::FilePlayer(PlayCommands& commands, StretcherPool& pool, std::shared_ptr<Mp3File> file)
+    : m_commands(commands)
     , m_file(std::move(file))
+    , m_voice(pool)
 {
 }
 
@@ -18,37 +19,24 @@ void FilePlayer::prepare()
 
 const DecodedAudio& FilePlayer::audio()
 {
-    if (!m_audio)
+    if (!m_audio) {
         m_audio = m_file->audio();
+        m_prepared.store(m_audio.get(), std::memory_order_release);
+    }
     return *m_audio;
 }
 
 void FilePlayer::play(double startSeconds, double endSeconds)
 {
-    m_engine.play(*this, startSeconds, endSeconds);
+    m_commands.play(*this, startSeconds, endSeconds);
 }
 
 void FilePlayer::stop()
 {
     if (!isPlaying())
         return;
-    m_playing = false;
-    m_engine.stopPlay(*this);
-}
-
-bool FilePlayer::isPlaying() const
-{
-    return m_playing && m_endedGeneration.load(std::memory_order_acquire) != m_generation;
-}
-
-std::uint32_t FilePlayer::beginPlay(std::size_t endFrame, bool throughStretcher)
-{
-    m_playing = true;
-    m_throughStretcher = throughStretcher;
-    m_playEndFrame = endFrame;
-    m_inputFrame.store(0, std::memory_order_relaxed);
-    m_renderedFrames.store(0, std::memory_order_relaxed);
-    return ++m_generation;
+    m_voice.markStopped();
+    m_commands.stop(*this);
 }
 
 } // namespace tilebeat

@@ -1,5 +1,6 @@
 #include "platform/audio/GraphEngine.h"
 
+#include "platform/audio/BackgroundAudio.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3File.h"
@@ -7,26 +8,36 @@
 #include "platform/audio/TimePitch.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace tilebeat {
 
 namespace {
 
-// The audio thread renders in blocks of at most this many frames, whatever the output's period.
-constexpr std::size_t largestBlock = 4096;
 // Enough for one play that sounds and one that fades out; more are made when a play needs one.
 constexpr std::size_t stretchersMadeAhead = 2;
+
+bool mayStartInTheBackground()
+{
+    bool active
+        = !Application::isInstalled() || Application::shared().applicationState() == ApplicationState::Active;
+    return active || bundleDeclaresBackgroundAudio();
+}
 
 } // namespace
 
 GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> output)
     : m_session(session)
     , m_output(std::move(output))
-    , m_scratch(2 * largestBlock)
+    , m_stretchers(m_output->sampleRate())
+    , m_renderer(m_stretchers)
+    , m_worker([this] { forwardEvents(); })
 {
+    m_renderer.setWorker(&m_worker);
     m_output->setEvents(this);
 }
 
@@ -45,14 +56,18 @@ ErrorOr<std::shared_ptr<AudioFile>> GraphEngine::openFile(const Url& url)
 std::shared_ptr<PlayerNode> GraphEngine::makePlayer(std::shared_ptr<AudioFile> file, FileReopening)
 {
     // The file is decoded whole into memory, so it never needs to be opened again.
-    return std::make_shared<FilePlayer>(*this, std::static_pointer_cast<Mp3File>(std::move(file)));
+    PlayCommands& commands = *this;
+    return std::make_shared<FilePlayer>(
+        commands, m_stretchers, std::static_pointer_cast<Mp3File>(std::move(file)));
 }
 
 std::shared_ptr<TimePitchNode> GraphEngine::makeTimePitch(
     std::shared_ptr<PlayerNode> input, double rate, double, double)
 {
     // Rubber Band chooses its own windows and overlap.
-    return std::make_shared<TimePitch>(*this, std::static_pointer_cast<FilePlayer>(std::move(input)), rate);
+    PlayCommands& commands = *this;
+    return std::make_shared<TimePitch>(
+        commands, std::static_pointer_cast<FilePlayer>(std::move(input)), rate);
 }
 
 std::shared_ptr<MixerNode> GraphEngine::makeMixer()
@@ -71,7 +86,7 @@ void GraphEngine::setOutput(std::shared_ptr<MixerNode> mixer)
 {
     m_outputMixer = std::static_pointer_cast<Mixer>(std::move(mixer));
     // A failure shows again, and is reported, at the next start.
-    applySession();
+    (void)applySession();
     if (m_running)
         restartOutput();
 }
@@ -83,17 +98,20 @@ std::optional<Error> GraphEngine::start()
     if (auto error = applySession())
         return error;
 
-    m_renderedNodes.clear();
+    m_renderedPlayers.clear();
+    std::vector<Voice*> voices;
     if (m_outputMixer) {
-        for (auto& node : m_outputMixer->inputs)
-            m_renderedNodes.push_back(node.get());
+        for (auto& node : m_outputMixer->inputs) {
+            m_renderedPlayers.push_back(&node->player());
+            voices.push_back(&node->player().voice());
+        }
     }
-    while (m_stretchers.size() < stretchersMadeAhead)
-        m_stretchers.push_back(std::make_unique<Stretcher>(sampleRate()));
+    m_renderer.setVoices(std::move(voices));
+    m_stretchers.makeAhead(stretchersMadeAhead);
 
     auto periodFrames
         = static_cast<unsigned>(std::lround(m_session.preferredIOBufferDuration() * sampleRate()));
-    if (auto error = m_output->start(*this, std::max(periodFrames, 1u)))
+    if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
         return error;
     m_running = true;
     m_restartsWanted = true;
@@ -113,23 +131,15 @@ std::optional<Error> GraphEngine::stop()
 void GraphEngine::stopOutput()
 {
     m_output->stop();
-    // The audio thread is gone: what it would have taken from the queue is dropped here.
-    Command command;
-    while (m_commands.pop(command)) {
-        if (command.stretcher)
-            command.stretcher->inUse.store(false, std::memory_order_release);
-    }
-    for (auto* node : m_renderedNodes) {
-        node->endVoices();
-        node->player().forgetPlay();
-    }
+    m_renderer.endEverything();
 }
 
 void GraphEngine::restartOutput()
 {
     stopOutput();
     m_running = false;
-    start();
+    // A failure leaves the engine stopped; the next start reports it.
+    (void)start();
 }
 
 std::optional<Error> GraphEngine::applySession()
@@ -144,38 +154,26 @@ std::optional<Error> GraphEngine::setSession(AudioSessionCategory category, unsi
     if (auto error = m_session.setCategory(category, AudioSessionMode::Default, options))
         return error;
     // Not being allowed is no reason to give up.
-    m_session.setAllowHapticsAndSystemSoundsDuringRecording(false);
+    (void)m_session.setAllowHapticsAndSystemSoundsDuringRecording(false);
     if (auto error = m_session.setPreferredIOBufferDuration(
             static_cast<double>(preferredPeriodFrames) / preferredSampleRate))
         return error;
     return m_session.setActive(true, 0);
 }
 
-Stretcher& GraphEngine::takeStretcher()
+bool GraphEngine::isRendered(const FilePlayer& player) const
 {
-    for (auto& stretcher : m_stretchers) {
-        if (!stretcher->inUse.load(std::memory_order_acquire)) {
-            stretcher->inUse.store(true, std::memory_order_relaxed);
-            return *stretcher;
-        }
-    }
-    m_stretchers.push_back(std::make_unique<Stretcher>(sampleRate()));
-    m_stretchers.back()->inUse.store(true, std::memory_order_relaxed);
-    return *m_stretchers.back();
+    return std::find(m_renderedPlayers.begin(), m_renderedPlayers.end(), &player) != m_renderedPlayers.end();
 }
 
-void GraphEngine::send(const Command& command)
+void GraphEngine::send(const VoiceCommand& command)
 {
-    // The audio thread empties the queue every period, so it is full only when that thread has stalled;
-    // the command is then lost, as a late one would be.
-    if (!m_commands.push(command) && command.stretcher)
-        command.stretcher->inUse.store(false, std::memory_order_release);
+    (void)m_renderer.send(command);
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)
 {
-    auto* node = player.timePitch();
-    if (!m_running || !node)
+    if (!m_running || !isRendered(player))
         return;
     const auto& audio = player.audio();
     auto frameAt = [&](double seconds) {
@@ -186,65 +184,86 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
 
     // At the recorded tempo the loop's frames go out untouched.
+    auto& voice = player.voice();
     Stretcher* stretcher = nullptr;
-    if (double rate = node->rate(); rate != 1.0) {
-        stretcher = &takeStretcher();
-        stretcher->preRoll(audio, fromFrame, endFrame, rate);
+    if (double rate = voice.rate(); rate != 1.0) {
+        stretcher = m_stretchers.take();
+        if (stretcher)
+            stretcher->preRoll(audio, fromFrame, endFrame, rate);
     }
-    auto generation = player.beginPlay(endFrame, stretcher != nullptr);
-    send({ Command::Kind::Play, node, &audio, stretcher, fromFrame, endFrame, generation });
+    auto generation = voice.beginPlay();
+    voice.noteCurrentPlay(endFrame, stretcher != nullptr);
+    send({ VoiceCommand::Kind::Play, &voice, &audio, stretcher, fromFrame, endFrame, generation });
 }
 
-void GraphEngine::stopPlay(FilePlayer& player)
+void GraphEngine::stop(FilePlayer& player)
 {
-    if (m_running && player.timePitch())
-        send({ Command::Kind::Stop, player.timePitch(), nullptr, nullptr, 0, 0, 0 });
+    if (m_running && isRendered(player))
+        send({ VoiceCommand::Kind::Stop, &player.voice(), nullptr, nullptr, 0, 0,
+            player.voice().generation() });
 }
 
-void GraphEngine::rateChanged(TimePitch& node)
+void GraphEngine::rateChanged(FilePlayer& player)
 {
     // A play that started at the recorded tempo has no stretcher yet: one is pre-rolled from a period
     // ahead of where the play is, and takes over there.
-    auto& player = node.player();
-    if (!m_running || !player.isPlaying() || player.playsThroughStretcher() || node.rate() == 1.0)
+    auto& voice = player.voice();
+    if (!m_running || !player.isPlaying() || voice.playsThroughStretcher() || voice.rate() == 1.0)
         return;
-    auto atFrame = player.playedInputFrames() + m_output->periodFrames();
-    if (atFrame >= player.playEndFrame())
+    const auto& audio = player.audio();
+    auto atFrame = voice.playedInputFrames() + m_output->periodFrames();
+    if (atFrame >= voice.playEndFrame())
         return;
-    auto& stretcher = takeStretcher();
-    stretcher.preRoll(player.audio(), atFrame, player.playEndFrame(), node.rate());
-    player.markThroughStretcher();
-    send({ Command::Kind::HandOver, &node, nullptr, &stretcher, atFrame, 0, player.generation() });
+    auto* stretcher = m_stretchers.take();
+    if (!stretcher)
+        return;
+    stretcher->preRoll(audio, atFrame, voice.playEndFrame(), voice.rate());
+    voice.noteCurrentPlay(voice.playEndFrame(), true);
+    send({ VoiceCommand::Kind::HandOver, &voice, nullptr, stretcher, atFrame, 0, voice.generation() });
 }
 
-void GraphEngine::render(float* left, float* right, std::size_t frames) noexcept
+bool GraphEngine::startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcept
 {
-    Command command;
-    while (m_commands.pop(command)) {
-        switch (command.kind) {
-        case Command::Kind::Play:
-            command.node->startVoice(
-                *command.audio, command.fromFrame, command.endFrame, command.stretcher, command.generation);
-            break;
-        case Command::Kind::Stop:
-            command.node->stopVoice();
-            break;
-        case Command::Kind::HandOver:
-            command.node->handOver(command.stretcher, command.fromFrame, command.generation);
-            break;
-        }
-    }
+    // Read on the audio thread: the rendered players change only while the output is stopped.
+    auto& player = static_cast<FilePlayer&>(node);
+    const auto* audio = player.prepared();
+    if (!audio || !isRendered(player))
+        return false;
+    return m_renderer.startAt(player.voice(), *audio, frameOffset);
+}
 
-    float* scratchLeft = m_scratch.data();
-    float* scratchRight = scratchLeft + largestBlock;
-    for (std::size_t done = 0; done < frames;) {
-        auto block = std::min(largestBlock, frames - done);
-        std::fill_n(left + done, block, 0.0f);
-        std::fill_n(right + done, block, 0.0f);
-        for (auto* node : m_renderedNodes)
-            node->renderAdding(left + done, right + done, block, scratchLeft, scratchRight);
-        done += block;
+void GraphEngine::forwardEvents()
+{
+    VoiceEvent event;
+    while (m_renderer.takeEvent(event)) {
+        if (!MainQueue::isInstalled())
+            continue;
+        onMainQueue([event](GraphEngine& engine) { engine.deliver(event); });
     }
+}
+
+void GraphEngine::deliver(const VoiceEvent& event)
+{
+    // An event of a play that another play has since replaced is old news.
+    for (auto* player : m_renderedPlayers) {
+        if (&player->voice() != event.voice || player->voice().generation() != event.generation)
+            continue;
+        if (event.kind == VoiceEvent::Kind::ReachedEnd) {
+            player->tell(PlayEvent::ReachedEnd);
+            return;
+        }
+        player->voice().noteCurrentPlay(player->audio().frameCount(), false);
+        player->tell(PlayEvent::StartedOnAudioThread);
+        return;
+    }
+}
+
+void GraphEngine::onMainQueue(std::function<void(GraphEngine&)> action)
+{
+    MainQueue::shared().async([engine = std::weak_ptr(m_self), action = std::move(action)] {
+        if (auto self = engine.lock())
+            action(**self);
+    });
 }
 
 void GraphEngine::outputLost()
@@ -259,11 +278,15 @@ void GraphEngine::outputLost()
 
 void GraphEngine::outputReturned()
 {
-    // FIXME: Restart only while the application is active or declares background audio, and log
-    // that it did not otherwise.
-    // An output that is back may not take clients yet, or JACK may still be closing the old one.
-    if (m_restartsWanted && !m_running && start())
-        m_output->restartFailed();
+    if (m_restartsWanted && !m_running) {
+        if (!mayStartInTheBackground())
+            std::cerr << "tilebeat: audio output: back, but the engine stays stopped: the application is "
+                         "not active and does not declare background audio"
+                      << std::endl;
+        // An output that is back may not take clients yet, or JACK may still be closing the old one.
+        else if (start())
+            m_output->restartFailed();
+    }
     postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 
-// The audio graph library's engine: file players feed time-pitch nodes, a mixer sums them, and an output
-// driver pulls the mixer one period at a time on its own thread.
-//
-// Every call is made on the main thread. The audio thread only renders: it takes the main thread's
-// commands from a lock-free queue at the start of each period and reads volumes and rates through
-// atomics. It publishes each play's progress and end through atomics, which `isPlaying` reads.
+// The audio graph library's engine, on the main thread: it makes the nodes, applies the audio session,
+// starts and stops the output, and turns the nodes' plays and stops into commands for the renderer,
+// which the output driver pulls one period at a time on its own thread.
 //
 // While the engine is stopped a play does nothing: the player does not report playing. A stop through
-// `stop`, and a lost output, silence every player.
+// `stop`, and a lost output, silence every player. What happens to plays on the audio thread (a natural
+// end, a start there) reaches the players' handlers on the main queue.
 //
 // The app makes one with its session and the output the command line chose (`openAudioOutput`), and
-// installs it as the process-wide engine; restarts after a lost output need the main queue installed.
+// installs it as the process-wide engine; restarts after a lost output and play events need the main
+// queue installed.
 
-#include "platform/audio/AudioRenderer.h"
+#include "platform/audio/GraphRenderer.h"
 #include "platform/audio/OutputDriver.h"
-#include "platform/audio/SingleProducerQueue.h"
+#include "platform/audio/PlayCommands.h"
+#include "platform/audio/StretcherPool.h"
+#include "platform/audio/WorkerThread.h"
 #include "platform/sound/AudioGraph.h"
 
 #include <memory>
@@ -23,13 +24,12 @@
 
 namespace tilebeat {
 
-class FilePlayer;
 class Mixer;
-class Stretcher;
-class TimePitch;
-struct DecodedAudio;
 
-class GraphEngine final : public AudioEngine, private AudioRenderer, private OutputEvents {
+class GraphEngine final : public AudioEngine,
+                          private PlayCommands,
+                          private AudioThreadStarts,
+                          private OutputEvents {
 public:
     // Settings of the library.
     static constexpr unsigned preferredPeriodFrames = 1024;
@@ -37,53 +37,43 @@ public:
     GraphEngine(AudioSession&, std::unique_ptr<OutputDriver>);
     ~GraphEngine() override;
 
-    ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) override;
+    [[nodiscard]] ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) override;
     std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile>, FileReopening) override;
     std::shared_ptr<TimePitchNode> makeTimePitch(
         std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap) override;
     std::shared_ptr<MixerNode> makeMixer() override;
     void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) override;
     void setOutput(std::shared_ptr<MixerNode> mixer) override;
-    std::optional<Error> start() override;
-    std::optional<Error> stop() override;
+    [[nodiscard]] std::optional<Error> start() override;
+    [[nodiscard]] std::optional<Error> stop() override;
     bool isRunning() const override { return m_running; }
+    AudioThreadStarts& audioThreadStarts() override { return *this; }
     AudioOutputUnit* outputAudioUnit() override { return &m_outputUnit; }
-    std::optional<Error> setSession(AudioSessionCategory, unsigned options) override;
+    [[nodiscard]] std::optional<Error> setSession(AudioSessionCategory, unsigned options) override;
     void setPlaybackWhileMuted(bool on) override { m_playbackWhileMuted = on; }
 
     OutputDriver& output() { return *m_output; }
     unsigned sampleRate() const { return m_output->sampleRate(); }
 
-    // From the nodes.
-    void play(FilePlayer&, double startSeconds, double endSeconds);
-    void stopPlay(FilePlayer&);
-    void rateChanged(TimePitch&);
-
 private:
-    struct Command {
-        enum class Kind {
-            Play,
-            Stop,
-            HandOver,
-        };
-        Kind kind = Kind::Stop;
-        TimePitch* node = nullptr;
-        const DecodedAudio* audio = nullptr;
-        Stretcher* stretcher = nullptr;
-        std::size_t fromFrame = 0;
-        std::size_t endFrame = 0;
-        std::uint32_t generation = 0;
-    };
-
-    void render(float* left, float* right, std::size_t frames) noexcept override;
+    void play(FilePlayer&, double startSeconds, double endSeconds) override;
+    void stop(FilePlayer&) override;
+    void rateChanged(FilePlayer&) override;
+    bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept override;
     void outputLost() override;
     void outputReturned() override;
 
-    std::optional<Error> applySession();
+    [[nodiscard]] std::optional<Error> applySession();
+    bool isRendered(const FilePlayer&) const;
     void stopOutput();
     void restartOutput();
-    Stretcher& takeStretcher();
-    void send(const Command&);
+    void send(const VoiceCommand&);
+    // The worker thread.
+    void forwardEvents();
+    // The main thread.
+    void deliver(const VoiceEvent&);
+    // Runs `action` on the main queue, if the engine still exists then.
+    void onMainQueue(std::function<void(GraphEngine&)> action);
 
     AudioSession& m_session;
     std::unique_ptr<OutputDriver> m_output;
@@ -92,12 +82,15 @@ private:
     bool m_running = false;
     bool m_restartsWanted = false;
     bool m_playbackWhileMuted = false;
-    std::vector<std::unique_ptr<Stretcher>> m_stretchers;
-
-    // Read by the audio thread; changed only while the output is stopped.
-    std::vector<TimePitch*> m_renderedNodes;
-    std::vector<float> m_scratch;
-    SingleProducerQueue<Command, 256> m_commands;
+    StretcherPool m_stretchers;
+    // The players whose voices the renderer mixes, while the output runs.
+    std::vector<FilePlayer*> m_renderedPlayers;
+    // The engine as tasks queued from other threads see it: they hold it weakly and find it expired once
+    // the engine is gone.
+    std::shared_ptr<GraphEngine*> m_self = std::make_shared<GraphEngine*>(this);
+    GraphRenderer m_renderer;
+    // Ends before the renderer, whose events it reads.
+    WorkerThread m_worker;
 };
 
 } // namespace tilebeat

@@ -6,12 +6,12 @@
 
 namespace tilebeat {
 
-// A fixed-size lock-free queue from one thread to one other: the main thread's commands to the audio thread.
-// Neither end allocates or waits.
+// A fixed-size lock-free queue from one thread to one other: the main thread's commands to the audio
+// thread, and the audio thread's events to the worker. Neither end allocates or waits.
 template<typename Item, std::size_t capacity> class SingleProducerQueue {
 public:
     // False when the queue is full.
-    bool push(const Item& item)
+    [[nodiscard]] bool push(const Item& item)
     {
         auto tail = m_tail.load(std::memory_order_relaxed);
         auto next = (tail + 1) % capacity;

@@ -2,7 +2,6 @@
 
 #include "platform/audio/DecodedAudio.h"
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -43,9 +42,6 @@ public:
     // length divided by the rate.
     std::size_t render(float* left, float* right, std::size_t frames) noexcept;
     bool hasEnded() const { return m_ended; }
-
-    // Set by whoever takes the stretcher from its pool; cleared on the audio thread when its play is over.
-    std::atomic<bool> inUse = false;
 
 private:
     void feed() noexcept;

@@ -1,111 +1,83 @@
 #include "platform/audio/Voice.h"
 
-#include "platform/audio/Stretcher.h"
+#include "platform/audio/StretcherPool.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace tilebeat {
+
+Voice::Voice(StretcherPool& pool)
+    : m_sounding(pool)
+    , m_fading(pool)
+    , m_pool(pool)
+{
+}
+
+bool Voice::isPlaying() const
+{
+    auto current = generation();
+    return current != 0 && current != m_stoppedGeneration
+        && current != m_overGeneration.load(std::memory_order_acquire);
+}
 
 void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame,
     Stretcher* stretcher, std::uint32_t generation)
 {
-    releaseStretchers();
-    m_active = true;
-    m_audio = &audio;
-    m_endFrame = std::min(endFrame, audio.frameCount());
-    m_inputFrame = std::min(fromFrame, m_endFrame);
-    m_stretcher = stretcher;
-    m_generation = generation;
-    m_renderedFrames = 0;
-    m_fading = false;
+    // The play that sounded fades out under the new one.
+    fadeOut();
+    m_inputFrame.store(fromFrame, std::memory_order_relaxed);
+    m_renderedFrames.store(0, std::memory_order_release);
+    m_sounding.start(audio, fromFrame, endFrame, stretcher, generation);
 }
 
-void Voice::handOver(Stretcher* stretcher, std::size_t atFrame)
+void Voice::stop(std::uint32_t generation)
 {
-    if (!m_active || m_stretcher) {
-        stretcher->inUse.store(false, std::memory_order_release);
-        return;
-    }
-    m_stretcher = stretcher;
-    m_nextStretcher = stretcher;
-    m_handOverFrame = atFrame;
+    if (m_sounding.generation() == generation)
+        fadeOut();
 }
 
 void Voice::fadeOut()
 {
-    if (!m_active || m_fading)
+    if (!m_sounding.isActive())
         return;
-    m_fading = true;
-    m_fadeFramesLeft = fadeFrames;
+    m_overGeneration.store(m_sounding.generation(), std::memory_order_release);
+    m_fading.end();
+    std::swap(m_sounding, m_fading);
+    m_fading.fadeOut();
+}
+
+void Voice::handOver(Stretcher* stretcher, std::size_t atFrame, std::uint32_t generation)
+{
+    if (m_sounding.isActive() && m_sounding.generation() == generation) {
+        m_sounding.handOver(stretcher, atFrame);
+        return;
+    }
+    m_pool.giveBack(stretcher);
 }
 
 void Voice::end()
 {
-    releaseStretchers();
-    m_active = false;
+    // Also the plays still queued: they will never sound.
+    m_overGeneration.store(generation(), std::memory_order_release);
+    m_sounding.end();
+    m_fading.end();
 }
 
-void Voice::releaseStretchers() noexcept
+std::optional<std::uint32_t> Voice::renderAdding(
+    float* busLeft, float* busRight, std::size_t frames, float* scratchLeft, float* scratchRight) noexcept
 {
-    if (m_stretcher)
-        m_stretcher->inUse.store(false, std::memory_order_release);
-    m_stretcher = nullptr;
-    m_nextStretcher = nullptr;
-}
-
-std::size_t Voice::render(float* left, float* right, std::size_t frames, double rate) noexcept
-{
-    std::size_t written = 0;
-    while (written < frames) {
-        if (usesStretcher()) {
-            m_stretcher->setRate(rate);
-            written += m_stretcher->render(left + written, right + written, frames - written);
-            break;
-        }
-        // The frames as they are, up to the end or to where a stretcher takes over.
-        auto limit = m_nextStretcher ? std::clamp(m_handOverFrame, m_inputFrame, m_endFrame) : m_endFrame;
-        auto count = std::min(frames - written, limit - m_inputFrame);
-        std::memcpy(left + written, m_audio->left.data() + m_inputFrame, count * sizeof(float));
-        std::memcpy(right + written, m_audio->right.data() + m_inputFrame, count * sizeof(float));
-        m_inputFrame += count;
-        written += count;
-        if (m_nextStretcher && m_inputFrame == limit && limit < m_endFrame)
-            m_nextStretcher = nullptr;
-        else if (m_inputFrame == m_endFrame)
-            break;
-    }
-    return written;
-}
-
-bool Voice::renderAdding(float* busLeft, float* busRight, std::size_t frames, float gain, double rate,
-    float* scratchLeft, float* scratchRight) noexcept
-{
-    if (!m_active)
-        return false;
-    if (m_fading)
-        frames = std::min(frames, m_fadeFramesLeft);
-    auto written = render(scratchLeft, scratchRight, frames, rate);
-    for (std::size_t frame = 0; frame < written; ++frame) {
-        float level = gain;
-        if (m_fading)
-            level *= static_cast<float>(m_fadeFramesLeft - frame) / fadeFrames;
-        busLeft[frame] += scratchLeft[frame] * level;
-        busRight[frame] += scratchRight[frame] * level;
-    }
-    m_renderedFrames += written;
-    if (m_fading) {
-        m_fadeFramesLeft -= std::min(m_fadeFramesLeft, written);
-        if (m_fadeFramesLeft == 0 || written < frames)
-            end();
-        return false;
-    }
-    bool reachedEnd = usesStretcher() ? m_stretcher->hasEnded() : m_inputFrame == m_endFrame;
-    if (written < frames || reachedEnd) {
-        end();
-        return true;
-    }
-    return false;
+    float gain = volume();
+    double rate = this->rate();
+    m_fading.renderAdding(busLeft, busRight, frames, gain, rate, scratchLeft, scratchRight);
+    if (!m_sounding.isActive())
+        return std::nullopt;
+    bool ended = m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, scratchLeft, scratchRight);
+    m_inputFrame.store(m_sounding.inputFrame(), std::memory_order_release);
+    m_renderedFrames.store(m_sounding.renderedFrames(), std::memory_order_release);
+    if (!ended)
+        return std::nullopt;
+    m_overGeneration.store(m_sounding.generation(), std::memory_order_release);
+    return m_sounding.generation();
 }
 
 } // namespace tilebeat

@@ -1,57 +1,75 @@
 #pragma once
 
-#include "platform/audio/DecodedAudio.h"
+#include "platform/audio/Play.h"
 
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace tilebeat {
 
-class Stretcher;
-
-// One play of a loop, on the audio thread: the frames of the loop as they are, or through a stretcher
-// when the rate is not 1.0. Nothing here allocates or locks.
+// The plays of one loop and all that is known of them: the one that sounds and one that fades out under
+// it, the loop's volume and rate, and what the audio thread publishes (progress, the end of a play).
+// Every play has a generation, counted by whichever thread starts it, which tells its commands, its
+// end and its events from those of the plays before it.
 class Voice {
 public:
-    // A stop fades the play out over this many frames rather than cutting it, which would click.
-    static constexpr std::size_t fadeFrames = 64;
+    explicit Voice(StretcherPool&);
 
-    // Plays frames `fromFrame` to `endFrame`; a stretcher, when given, is pre-rolled for them.
+    // Any thread: the loop's settings, read by the audio thread at each cycle.
+    void setVolume(float gain) { m_volume.store(gain, std::memory_order_relaxed); }
+    float volume() const { return m_volume.load(std::memory_order_relaxed); }
+    void setRate(double rate) { m_rate.store(rate, std::memory_order_relaxed); }
+    double rate() const { return m_rate.load(std::memory_order_relaxed); }
+
+    // Main thread, or the audio thread for a play it starts itself: a new play's generation.
+    std::uint32_t beginPlay() { return m_generation.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    std::uint32_t generation() const { return m_generation.load(std::memory_order_acquire); }
+    // Main thread: the current play was stopped.
+    void markStopped() { m_stoppedGeneration = generation(); }
+    // Main thread: what the main thread knows of the current play.
+    void noteCurrentPlay(std::size_t endFrame, bool throughStretcher)
+    {
+        m_playEndFrame = endFrame;
+        m_throughStretcher = throughStretcher;
+    }
+    std::size_t playEndFrame() const { return m_playEndFrame; }
+    bool playsThroughStretcher() const { return m_throughStretcher; }
+    // Main thread: a play is asked for, and neither stopped nor over on the audio thread.
+    bool isPlaying() const;
+    // What the current play went through, as the audio thread last published it.
+    std::size_t playedInputFrames() const { return m_inputFrame.load(std::memory_order_acquire); }
+    std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
+
+    // Audio thread, and the main thread while the output is stopped.
     void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, Stretcher*,
         std::uint32_t generation);
-    // From input frame `atFrame` on, plays through `stretcher`, which is pre-rolled from that frame.
-    void handOver(Stretcher*, std::size_t atFrame);
+    // Fades out the play of `generation`, if it still sounds.
+    void stop(std::uint32_t generation);
+    // Fades out whatever play sounds.
     void fadeOut();
-    // Ends the play at once and gives its stretchers back.
+    void handOver(Stretcher*, std::size_t atFrame, std::uint32_t generation);
+    // The output has stopped: ends both plays at once, and the plays asked for are over.
     void end();
-
-    // Adds up to `frames` frames, scaled by `gain`, into the bus; `scratch` holds at least `frames` frames.
-    // Returns true when the play reached its end during this call.
-    bool renderAdding(float* busLeft, float* busRight, std::size_t frames, float gain, double rate,
+    // Mixes the plays into the bus. Gives the generation of the sounding play when it reached its end here.
+    std::optional<std::uint32_t> renderAdding(float* busLeft, float* busRight, std::size_t frames,
         float* scratchLeft, float* scratchRight) noexcept;
 
-    bool isActive() const { return m_active; }
-    bool usesStretcher() const { return m_stretcher && !m_nextStretcher; }
-    std::uint32_t generation() const { return m_generation; }
-    std::size_t inputFrame() const { return m_inputFrame; }
-    // Frames rendered since the play started.
-    std::size_t renderedFrames() const { return m_renderedFrames; }
-
 private:
-    std::size_t render(float* left, float* right, std::size_t frames, double rate) noexcept;
-    void releaseStretchers() noexcept;
-
-    bool m_active = false;
-    const DecodedAudio* m_audio = nullptr;
-    std::size_t m_inputFrame = 0;
-    std::size_t m_endFrame = 0;
-    Stretcher* m_stretcher = nullptr;
-    Stretcher* m_nextStretcher = nullptr;
-    std::size_t m_handOverFrame = 0;
-    std::uint32_t m_generation = 0;
-    std::size_t m_renderedFrames = 0;
-    std::size_t m_fadeFramesLeft = 0;
-    bool m_fading = false;
+    Play m_sounding;
+    Play m_fading;
+    StretcherPool& m_pool;
+    std::atomic<float> m_volume = 1.0f;
+    std::atomic<double> m_rate = 1.0;
+    std::atomic<std::uint32_t> m_generation = 0;
+    // Main thread only.
+    std::uint32_t m_stoppedGeneration = 0;
+    std::size_t m_playEndFrame = 0;
+    bool m_throughStretcher = false;
+    // Written by the audio thread.
+    std::atomic<std::uint32_t> m_overGeneration = 0;
+    std::atomic<std::size_t> m_inputFrame = 0;
+    std::atomic<std::size_t> m_renderedFrames = 0;
 };
 
 } // namespace tilebeat

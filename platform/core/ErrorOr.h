@@ -8,7 +8,7 @@
 namespace tilebeat {
 
 // Either a value or the error that prevented it.
-template<typename Value> class ErrorOr {
+template<typename Value> class [[nodiscard]] ErrorOr {
 public:
     ErrorOr(Value value)
         : m_content(std::move(value))

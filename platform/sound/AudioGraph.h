@@ -5,6 +5,8 @@
 #include "platform/core/Url.h"
 #include "platform/sound/AudioSession.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,14 @@ enum class FileReopening {
     FromUrl,
 };
 
+// What the library tells a player's handler about its plays, on the main thread, once a play.
+enum class PlayEvent {
+    // A play that the audio thread started (`AudioThreadStarts`) has begun.
+    StartedOnAudioThread,
+    // A play reached the end it was asked to play to, by itself: the player no longer plays.
+    ReachedEnd,
+};
+
 class PlayerNode {
 public:
     virtual ~PlayerNode() = default;
@@ -52,6 +62,8 @@ public:
     // Stops at once and reports not playing; does nothing when the player does not play.
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // Told of the events of this player's plays, on the main queue.
+    virtual void setPlayEventHandler(std::function<void(PlayEvent)>) = 0;
 };
 
 // Changes the playback rate of its input without changing its pitch.
@@ -79,11 +91,26 @@ public:
     virtual ~AudioOutputUnit() = default;
 };
 
+// Starts plays from the audio thread, at an exact frame of the cycle the output is about to render: for
+// code that runs inside the output's own cycle, such as a JACK process callback reading MIDI events or
+// the transport. Called only on the thread that renders, between cycles; never allocates, locks or waits.
+class AudioThreadStarts {
+public:
+    virtual ~AudioThreadStarts() = default;
+
+    // Plays the whole of a prepared player's file, from `frameOffset` frames into the coming cycle, and
+    // fades out every other player of the engine's output there, as the main thread's stop-then-play
+    // would. The player reports playing from then on, and its handler is told on the main queue
+    // (`PlayEvent::StartedOnAudioThread`). False, and nothing starts, when the player is not prepared,
+    // not connected to the output, or the engine does not run.
+    virtual bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept = 0;
+};
+
 class AudioEngine : public ProcessWide<AudioEngine> {
 public:
     virtual ~AudioEngine() = default;
 
-    virtual ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) = 0;
+    [[nodiscard]] virtual ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) = 0;
     virtual std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile>, FileReopening) = 0;
     virtual std::shared_ptr<TimePitchNode> makeTimePitch(
         std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap)
@@ -97,17 +124,20 @@ public:
     // Prepares the graph, applies and activates the audio session and starts rendering. From the
     // first start until `stop`, an engine that stops because its output went away is started again
     // on the main thread when the output comes back.
-    virtual std::optional<Error> start() = 0;
+    [[nodiscard]] virtual std::optional<Error> start() = 0;
     // Stops rendering and deactivates the session; the engine is no longer restarted by itself.
-    virtual std::optional<Error> stop() = 0;
+    [[nodiscard]] virtual std::optional<Error> stop() = 0;
     virtual bool isRunning() const = 0;
+
+    // For code on the audio thread; the object lives as long as the engine.
+    virtual AudioThreadStarts& audioThreadStarts() = 0;
 
     // The engine's output, or none when the output has no unit that others can tap.
     virtual AudioOutputUnit* outputAudioUnit() = 0;
 
     // The library's session set-up: the category with mode default and these options, haptics and
     // system sounds during recording off, the preferred period of 1024 frames at 44,100 Hz, activation.
-    virtual std::optional<Error> setSession(AudioSessionCategory, unsigned options) = 0;
+    [[nodiscard]] virtual std::optional<Error> setSession(AudioSessionCategory, unsigned options) = 0;
     // When on, later session set-ups by the library choose the playback category. Off by default.
     virtual void setPlaybackWhileMuted(bool) = 0;
 };

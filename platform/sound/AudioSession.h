@@ -28,12 +28,15 @@ class AudioSession : public ProcessWide<AudioSession> {
 public:
     virtual ~AudioSession() = default;
 
-    virtual std::optional<Error> setCategory(AudioSessionCategory, AudioSessionMode, unsigned options) = 0;
-    virtual std::optional<Error> setAllowHapticsAndSystemSoundsDuringRecording(bool allowed) = 0;
+    [[nodiscard]] virtual std::optional<Error> setCategory(
+        AudioSessionCategory, AudioSessionMode, unsigned options)
+        = 0;
+    [[nodiscard]] virtual std::optional<Error> setAllowHapticsAndSystemSoundsDuringRecording(bool allowed)
+        = 0;
     // The preferred length of one output period, in seconds; the output driver rounds it to frames.
-    virtual std::optional<Error> setPreferredIOBufferDuration(double seconds) = 0;
+    [[nodiscard]] virtual std::optional<Error> setPreferredIOBufferDuration(double seconds) = 0;
     virtual double preferredIOBufferDuration() const = 0;
-    virtual std::optional<Error> setActive(bool active, unsigned options) = 0;
+    [[nodiscard]] virtual std::optional<Error> setActive(bool active, unsigned options) = 0;
 };
 
 } // namespace tilebeat

@@ -34,7 +34,7 @@ TEST_F(LaunchSession, PlaysAndRecordsAtLaunchThenPlaysBackFromTheFirstOutputOn)
     std::copy_if(session.calls.begin(), session.calls.end(), std::back_inserter(categories),
         [](auto& call) { return call.starts_with("category"); });
     EXPECT_THAT(categories, ElementsAre("category playback options 1", "category playback options 1"));
-    engine.stop();
+    EXPECT_FALSE(engine.stop().has_value());
 }
 
 } // namespace

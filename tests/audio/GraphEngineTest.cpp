@@ -1,7 +1,9 @@
 // The real graph, with real mp3 files made by lame, pulled offline on the test's thread.
 
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/OfflineGraph.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TestAudio.h"
 
 #include <cmath>
@@ -153,6 +155,84 @@ TEST_F(GraphEngineTest, TheNaturalEndClearsThePlayingFlag)
     EXPECT_FALSE(graph.player->isPlaying());
     graph.player->stop();
     EXPECT_FALSE(graph.player->isPlaying());
+}
+
+// The main queue of a test: the play events the engine reports, in the order they came.
+class ReportedEvents {
+public:
+    ReportedEvents() { MainQueue::install(&m_queue); }
+    ~ReportedEvents() { MainQueue::install(nullptr); }
+
+    void follow(PlayerNode& player)
+    {
+        player.setPlayEventHandler([this](PlayEvent event) { m_events.push_back(event); });
+    }
+    // Runs what the engine queued until `count` events came, or `timeout` passed.
+    const std::vector<PlayEvent>& waitFor(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        eventually(
+            [&] {
+                m_queue.runPendingTasks();
+                return m_events.size() >= count;
+            },
+            timeout);
+        return m_events;
+    }
+
+private:
+    PolledMainQueue m_queue;
+    std::vector<PlayEvent> m_events;
+};
+
+TEST_F(GraphEngineTest, TheNaturalEndIsReportedOnceOnTheMainQueue)
+{
+    ReportedEvents events;
+    OfflineGraph graph(loopPath());
+    events.follow(*graph.player);
+    graph.player->play(0, 0);
+    graph.renderPlay();
+    graph.pull(4096);
+    EXPECT_EQ(events.waitFor(1), std::vector { PlayEvent::ReachedEnd });
+    // A stop, a play cut short by another and a play stopped before its end are no natural end.
+    graph.player->stop();
+    graph.player->play(0, 0);
+    graph.pull(1024);
+    graph.player->play(0, 0);
+    graph.pull(1024);
+    graph.player->stop();
+    graph.pull(4096);
+    EXPECT_EQ(events.waitFor(2, std::chrono::milliseconds(300)).size(), 1u);
+}
+
+TEST_F(GraphEngineTest, TheAudioThreadStartsAPreparedPlayOnTheFrameItAsks)
+{
+    ReportedEvents events;
+    OfflineGraph graph(loopPath(), 256);
+    events.follow(*graph.player);
+    constexpr std::uint32_t offset = 100;
+    ASSERT_TRUE(graph.engine.audioThreadStarts().startPlay(*graph.player, offset));
+    auto cycle = graph.pull(256);
+    for (std::size_t frame = 0; frame < offset; ++frame)
+        ASSERT_EQ(cycle.left[frame], 0.0f) << frame;
+    for (std::size_t frame = offset; frame < 256; ++frame)
+        ASSERT_EQ(cycle.left[frame], loop->left[frame - offset]) << frame;
+    EXPECT_TRUE(graph.player->isPlaying());
+    EXPECT_EQ(events.waitFor(1), std::vector { PlayEvent::StartedOnAudioThread });
+}
+
+TEST_F(GraphEngineTest, AnAudioThreadStartFadesOutTheLoopThatSounds)
+{
+    OfflineGraph graph(loopPath(), 256);
+    auto other = graph.addLoop(loopPath());
+    other->play(0, 0);
+    graph.pull(1024);
+    ASSERT_TRUE(graph.engine.audioThreadStarts().startPlay(*graph.player, 0));
+    auto cycle = graph.pull(256);
+    EXPECT_FALSE(other->isPlaying());
+    // The fade of the other loop, then the started loop alone.
+    for (std::size_t frame = stopFrames; frame < 256; ++frame)
+        ASSERT_EQ(cycle.left[frame], loop->left[frame]) << frame;
 }
 
 TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinAPeriodWithoutAClick)

@@ -15,6 +15,18 @@ OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period)
     mixer = nodes.mixer;
 }
 
+std::shared_ptr<PlayerNode> OfflineGraph::addLoop(const std::filesystem::path& loop)
+{
+    auto file = engine.openFile(Url(loop.string()));
+    if (file.isError())
+        throw std::runtime_error(file.error().message);
+    auto other = engine.makePlayer(file.value(), FileReopening::FromUrl);
+    otherLoops.push_back(engine.makeTimePitch(other, 1.0, 0, 8.0));
+    engine.connect(otherLoops.back(), mixer);
+    other->prepare();
+    return other;
+}
+
 Rendered OfflineGraph::pull(std::size_t frames)
 {
     Rendered rendered { std::vector<float>(frames), std::vector<float>(frames) };

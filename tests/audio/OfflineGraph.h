@@ -29,6 +29,8 @@ class OfflineGraph {
 public:
     explicit OfflineGraph(const std::filesystem::path& loop, unsigned periodFrames = 1024);
 
+    // Another loop into the same mixer, prepared; the graph keeps it.
+    std::shared_ptr<PlayerNode> addLoop(const std::filesystem::path&);
     Rendered pull(std::size_t frames);
     // Pulls periods until the play ends, and returns what the play produced from now to its last frame.
     Rendered renderPlay();
@@ -39,6 +41,7 @@ public:
     std::shared_ptr<PlayerNode> player;
     std::shared_ptr<TimePitchNode> timePitch;
     std::shared_ptr<MixerNode> mixer;
+    std::vector<std::shared_ptr<TimePitchNode>> otherLoops;
     unsigned periodFrames;
 };
 

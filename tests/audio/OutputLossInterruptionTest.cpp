@@ -5,6 +5,9 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
+#include "tests/fakes/FakeApplication.h"
+#include "tests/fakes/FakeBundle.h"
+#include "tests/fakes/FakePropertyListReader.h"
 #include "tests/support/Eventually.h"
 
 #include <atomic>
@@ -48,6 +51,21 @@ private:
     std::shared_ptr<std::atomic<bool>> m_back;
 };
 
+// The real engine on that output, running.
+struct EngineOnVanishingOutput {
+    EngineOnVanishingOutput()
+        : output(new VanishingOutput)
+        , engine(session, std::unique_ptr<OutputDriver>(output))
+    {
+        EXPECT_FALSE(engine.start().has_value());
+    }
+    ~EngineOnVanishingOutput() { EXPECT_FALSE(engine.stop().has_value()); }
+
+    LinuxAudioSession session;
+    VanishingOutput* output;
+    GraphEngine engine;
+};
+
 TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
 {
     InProcessNotificationCenter center;
@@ -59,28 +77,76 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
         types.push_back(*notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>());
     });
 
-    LinuxAudioSession session;
-    auto output = std::make_unique<VanishingOutput>();
-    auto& vanishing = *output;
-    GraphEngine engine(session, std::move(output));
-    ASSERT_FALSE(engine.start().has_value());
-
-    vanishing.vanish();
-    EXPECT_TRUE(eventually([&] {
-        queue.runPendingTasks();
-        return !engine.isRunning();
-    }));
-    EXPECT_THAT(types, ElementsAre(1));
-    vanishing.comeBack();
-    EXPECT_TRUE(eventually([&] {
-        queue.runPendingTasks();
-        return engine.isRunning();
-    }));
-    EXPECT_THAT(types, ElementsAre(1, 0));
-
-    engine.stop();
+    {
+        EngineOnVanishingOutput graph;
+        graph.output->vanish();
+        EXPECT_TRUE(eventually([&] {
+            queue.runPendingTasks();
+            return !graph.engine.isRunning();
+        }));
+        EXPECT_THAT(types, ElementsAre(1));
+        graph.output->comeBack();
+        EXPECT_TRUE(eventually([&] {
+            queue.runPendingTasks();
+            return graph.engine.isRunning();
+        }));
+        EXPECT_THAT(types, ElementsAre(1, 0));
+    }
     MainQueue::install(nullptr);
     NotificationCenter::install(nullptr);
+}
+
+// In the background the engine starts again only when the bundle declares background audio.
+TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundAudioDeclared)
+{
+    PolledMainQueue queue;
+    MainQueue::install(&queue);
+    FakeApplication application;
+    application.state = ApplicationState::Background;
+    Application::install(&application);
+    FakeBundle bundle;
+    bundle.paths["Info.plist"] = "/bundle/Info.plist";
+    Bundle::install(&bundle);
+    FakePropertyListReader reader;
+    PropertyListReader::install(&reader);
+    // The return is told once the base has seen the output back: the interruption's end says it was.
+    InProcessNotificationCenter center;
+    NotificationCenter::install(&center);
+    std::size_t ends = 0;
+    center.addObserverForName(AVAudioSessionInterruptionNotification, [&](const Notification& notification) {
+        ends += *notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>() == 0;
+    });
+
+    struct Case {
+        PropertyListArray modes;
+        bool restarted;
+    };
+    for (auto& [modes, restarted] : { Case { {}, false }, Case { { { std::string("fetch") } }, false },
+             Case { { { std::string("fetch") }, { std::string("audio") } }, true } }) {
+        reader.files["/bundle/Info.plist"] = { { "UIBackgroundModes", { modes } } };
+        EngineOnVanishingOutput graph;
+        graph.output->vanish();
+        EXPECT_TRUE(eventually([&] {
+            queue.runPendingTasks();
+            return !graph.engine.isRunning();
+        }));
+        testing::internal::CaptureStderr();
+        auto endsBefore = ends;
+        graph.output->comeBack();
+        EXPECT_TRUE(eventually([&] {
+            queue.runPendingTasks();
+            return ends > endsBefore;
+        }));
+        auto logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(graph.engine.isRunning(), restarted) << modes.size();
+        EXPECT_EQ(logged.find("stays stopped") != std::string::npos, !restarted) << logged;
+    }
+
+    NotificationCenter::install(nullptr);
+    PropertyListReader::install(nullptr);
+    Bundle::install(nullptr);
+    Application::install(nullptr);
+    MainQueue::install(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Info.plist that ships with tilebeat, read as the application reads it.
 
 #include "audiobus/AudioBusManager.h"
+#include "platform/audio/BackgroundAudio.h"
 #include "platform/linux/PropertyListFileReader.h"
 #include "platform/linux/ResourceDirectory.h"
 #include "tests/audiobus/AudioBusFixture.h"
@@ -32,6 +33,12 @@ TEST_F(BundledInfoPlist, DescribesOneRemoteGeneratorPortNamedTilebeat)
     EXPECT_EQ(port.description.componentType, 0x61757267u);
     EXPECT_THAT(
         interAppAudio.controller->calls, testing::ElementsAre("add port tilebeat", "panel 0", "start"));
+}
+
+// A desktop player keeps playing while its window is hidden.
+TEST_F(BundledInfoPlist, DeclaresBackgroundAudio)
+{
+    EXPECT_TRUE(bundleDeclaresBackgroundAudio());
 }
 
 } // namespace

@@ -144,13 +144,27 @@ TEST_F(PlaybackTest, TheKeyHoldsThePlainDecimalIndex)
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s10");
 }
 
-TEST_F(PlaybackTest, ANaturalEndLeavesTheTriggerAndTheKey)
+TEST_F(PlaybackTest, ANaturalEndLeavesTheTriggerAndTheKeyAndTellsTheListeners)
 {
+    std::vector<std::int64_t> ended;
+    model->loopEndListeners.push_back([&](std::int64_t index) { ended.push_back(index); });
     play(2);
     player(2).reachEnd();
+    EXPECT_THAT(ended, ElementsAre(2));
     EXPECT_FALSE(model->firstPlayingIndex());
     EXPECT_THAT(trigger->states, ElementsAre(1));
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");
+}
+
+TEST_F(PlaybackTest, AStartOnTheAudioThreadIsKeptAsATapWouldBe)
+{
+    play(5);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(platform.engine.audioThreadStarts().startPlay(*model->players[3], 17));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
+    EXPECT_EQ(model->firstPlayingIndex(), 3);
+    EXPECT_THAT(trigger->states, ElementsAre(1, 1));
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
 }
 
 TEST_F(PlaybackTest, StopAllStopsEveryLoopAndSetsTheTriggerEvenWhenIdle)

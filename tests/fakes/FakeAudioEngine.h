@@ -45,9 +45,20 @@ struct FakeAudioEngine final : AudioEngine {
             playing = false;
         }
         bool isPlaying() const override { return playing; }
+        void setPlayEventHandler(std::function<void(PlayEvent)> handler) override
+        {
+            eventHandler = std::move(handler);
+        }
 
-        // The loop has rendered its last frame.
-        void reachEnd() { playing = false; }
+        // The loop has rendered its last frame, and the main queue tells the player's handler.
+        void reachEnd()
+        {
+            if (!playing)
+                return;
+            playing = false;
+            if (eventHandler)
+                eventHandler(PlayEvent::ReachedEnd);
+        }
 
         FakeAudioEngine& engine;
         std::string name;
@@ -57,6 +68,32 @@ struct FakeAudioEngine final : AudioEngine {
         double volume = 1.0;
         bool playing = false;
         int plays = 0;
+        std::function<void(PlayEvent)> eventHandler;
+    };
+
+    // Starts as the audio thread would, and tells the player's handler at once, as the main queue would
+    // once the cycle has run.
+    struct AudioThread final : AudioThreadStarts {
+        explicit AudioThread(FakeAudioEngine& owner)
+            : engine(owner)
+        {
+        }
+        bool startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcept override
+        {
+            auto& player = static_cast<Player&>(node);
+            if (!engine.running || !player.prepared)
+                return false;
+            for (auto& other : engine.players)
+                static_cast<Player&>(*other).playing = false;
+            engine.calls.push_back("audio-thread play " + player.name + " at " + std::to_string(frameOffset));
+            player.playing = true;
+            ++player.plays;
+            if (player.eventHandler)
+                player.eventHandler(PlayEvent::StartedOnAudioThread);
+            return true;
+        }
+
+        FakeAudioEngine& engine;
     };
 
     struct TimePitch final : TimePitchNode {
@@ -132,6 +169,7 @@ struct FakeAudioEngine final : AudioEngine {
         return std::nullopt;
     }
     bool isRunning() const override { return running; }
+    AudioThreadStarts& audioThreadStarts() override { return audioThread; }
     AudioOutputUnit* outputAudioUnit() override { return outputUnitMissing ? nullptr : &outputUnit; }
     std::optional<Error> setSession(AudioSessionCategory category, unsigned options) override
     {
@@ -159,6 +197,7 @@ struct FakeAudioEngine final : AudioEngine {
     std::shared_ptr<MixerNode> output;
     AudioOutputUnit outputUnit;
     bool outputUnitMissing = false;
+    AudioThread audioThread { *this };
 };
 
 } // namespace tilebeat

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tilebeat {
+
+class FilePlayer;
+
+// What a loop's nodes ask of the engine, on the main thread: the service behind a player's play and
+// stop and a time-pitch node's rate.
+class PlayCommands {
+public:
+    virtual ~PlayCommands() = default;
+
+    virtual void play(FilePlayer&, double startSeconds, double endSeconds) = 0;
+    virtual void stop(FilePlayer&) = 0;
+    virtual void rateChanged(FilePlayer&) = 0;
+};
+
+} // namespace tilebeat
