@@ -50,8 +50,9 @@ void applicationMain(
         window->showRootScreen("Main", std::move(mainScreen));
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen);
         if (auto* midi = JackMidi::inUse())
-            midiControl = std::make_unique<MidiControl>(
-                loadedMainScreen, *midi, DefaultsFile::configurationDirectory() / "midi-map.plist");
+            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
+                &AudioEngine::shared().audioThreadStarts(),
+                DefaultsFile::configurationDirectory() / "midi-map.plist");
         lifecycle.followWindows();
     });
     QApplication::exec();

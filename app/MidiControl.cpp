@@ -26,14 +26,16 @@ std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
 
 } // namespace
 
-MidiControl::MidiControl(ViewController& mainScreen, JackMidi& midi, const std::filesystem::path& mapFile)
+MidiControl::MidiControl(ViewController& mainScreen, JackMidi& midi, AudioThreadStarts* starts,
+    const std::filesystem::path& mapFile)
     : m_mainScreen(mainScreen)
     , m_midi(midi)
     , m_mapFile(mapFile)
     , m_map(mainScreen.audioViewModel->players.size())
 {
     m_map.load(m_mapFile);
-    m_midi.routing().update(m_map);
+    m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
+    m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
     QObject::connect(&m_litTileWatch, &QTimer::timeout, [this] { showLitTile(); });
     m_litTileWatch.start(litTileWatchInterval);
@@ -86,7 +88,10 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         bool pressed = input.message.isNoteOn() || input.message.data2 > 0;
         switch (target->kind) {
         case MidiTarget::Kind::Tile:
-            if (pressed)
+            // A loop that the audio thread started is the engine's to tell of, as it does to the loop engine.
+            if (input.startedTile)
+                played.reset();
+            else if (pressed)
                 played = target->tile;
             break;
         case MidiTarget::Kind::Stop:
@@ -119,7 +124,7 @@ void MidiControl::mapChanged()
 {
     if (!m_map.save(m_mapFile))
         std::cerr << "tilebeat: warning: the MIDI map could not be saved\n";
-    m_midi.routing().update(m_map);
+    m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
     m_shownLitTile.reset();
     showLitTile();
 }
@@ -166,6 +171,8 @@ void MidiControl::showLitTile()
         return;
     if (m_midi.send(litPadMessages(m_map, lit)))
         m_shownLitTile = lit;
+    // The grid shows the lit tile too, also when the audio thread started its loop.
+    m_mainScreen.collectionView->reloadData();
 }
 
 } // namespace tilebeat

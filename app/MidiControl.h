@@ -22,7 +22,9 @@ class JackMidi;
 
 class MidiControl {
 public:
-    MidiControl(ViewController& mainScreen, JackMidi&, const std::filesystem::path& mapFile);
+    // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
+    MidiControl(ViewController& mainScreen, JackMidi&, AudioThreadStarts* starts,
+        const std::filesystem::path& mapFile);
 
     const MidiMap& map() const { return m_map; }
 

@@ -37,6 +37,11 @@ void JackMidi::setReceiver(std::function<void(const std::vector<MidiInput>&)> re
     m_receiver = std::move(receiver);
 }
 
+void JackMidi::setAudioThreadStarts(AudioThreadStarts* starts)
+{
+    m_starts = starts;
+}
+
 bool JackMidi::send(const std::vector<MidiMessage>& messages)
 {
     bool allQueued = true;
@@ -70,6 +75,7 @@ void JackMidi::readInput(jack_nframes_t frames) noexcept
 {
     auto* buffer = jack_port_get_buffer(JackClient::the().midiInputPort(), frames);
     auto count = jack_midi_get_event_count(buffer);
+    auto* starts = m_starts.load();
     bool told = false;
     for (std::uint32_t index = 0; index < count; ++index) {
         jack_midi_event_t event;
@@ -78,8 +84,12 @@ void JackMidi::readInput(jack_nframes_t frames) noexcept
         m_parser.parseEvent(event.buffer, event.size, event.time, [&](const MidiMessage& message) {
             if (!message.isNoteOn() && !message.isControlChange())
                 return;
+            MidiInput input { .message = message, .startedTile = std::nullopt };
+            auto start = m_routing.tileStartedBy(message);
+            if (start && starts && starts->startPlay(*start->player, message.frame))
+                input.startedTile = start->tile;
             // When the main thread falls behind, what does not fit is dropped.
-            told = m_input.push({ .message = message, .startedTile = std::nullopt }) || told;
+            told = m_input.push(input) || told;
         });
     }
     // Waking the delivery thread neither blocks nor allocates.

@@ -1,7 +1,8 @@
 #pragma once
 
 // MIDI on the process's JACK client. What comes in on `midi_in` is read on the audio thread, before
-// the period renders: every note-on and control change is then told to the main thread, in order.
+// the period renders: a note-on of a tile starts its loop there, at the event's frame, and every
+// note-on and control change is then told to the main thread, in order.
 // What is sent goes out on `midi_out` from the next period on, in order. The ports come and go with
 // the client, so both survive a restart of the server. Main thread, except where said.
 
@@ -35,6 +36,9 @@ public:
     // Told on the main thread, with the messages received since it was last told.
     void setReceiver(std::function<void(const std::vector<MidiInput>&)>);
     MidiRouting& routing() { return m_routing; }
+    // Where the tiles' loops start; none leaves every start to the main thread. It must be the engine
+    // that the JACK output renders, and live as long as the process.
+    void setAudioThreadStarts(AudioThreadStarts*);
 
     // Queues the messages for `midi_out`; false when some did not fit and were dropped.
     [[nodiscard]] bool send(const std::vector<MidiMessage>&);
@@ -54,6 +58,7 @@ private:
     void tellReceiver();
 
     MidiRouting m_routing;
+    std::atomic<AudioThreadStarts*> m_starts = nullptr;
     MidiStreamParser m_parser;
     SingleProducerQueue<MidiInput, inputCapacity + 1> m_input;
     SingleProducerQueue<MidiMessage, 1024> m_output;

@@ -4,6 +4,7 @@
 
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/JackOutput.h"
+#include "platform/audio/Mp3Decoder.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestAudio.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tilebeat;
 
@@ -22,14 +24,18 @@ using Bytes = MidiTestClient::Bytes;
 
 class JackMidiTest : public testing::Test {
 protected:
+    explicit JackMidiTest(unsigned periodFrames = 1024)
+        : server(periodFrames)
+    {
+    }
     void SetUp() override
     {
         MainQueue::install(&mainQueue);
         auto opened = JackOutput::open();
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         engine = std::make_unique<GraphEngine>(session, std::move(opened.value()));
-        writeMp3(directory.path() / "s0.mp3", sine(1000, 44100));
-        loop = startOneLoop(*engine, directory.path() / "s0.mp3");
+        writeMp3(loopFile(), sine(1000, 44100));
+        loop = startOneLoop(*engine, loopFile());
         midi.setReceiver([this](const std::vector<MidiInput>& inputs) {
             for (auto& input : inputs)
                 received.push_back(input.message);
@@ -43,6 +49,8 @@ protected:
         midi.setReceiver(nullptr);
         MainQueue::install(nullptr);
     }
+
+    std::filesystem::path loopFile() const { return directory.path() / "s0.mp3"; }
 
     // Waits for the main thread to be told of `count` messages in all.
     bool receives(std::size_t count)
@@ -146,5 +154,58 @@ TEST_F(JackMidiTest, ThePortsComeBackWithTheServer)
     pads->send({ 0x90, 36, 100 });
     EXPECT_TRUE(receives(1));
 }
+
+// The thread sanitizer slows the clients down so much that the dummy server's real-time cycles leave
+// them behind: what is recorded then is not what was played.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool recordingKeepsUp = false;
+#else
+constexpr bool recordingKeepsUp = true;
+#endif
+
+class JackMidiStartTest : public JackMidiTest, public testing::WithParamInterface<unsigned> {
+protected:
+    JackMidiStartTest()
+        : JackMidiTest(GetParam())
+    {
+    }
+};
+
+TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
+{
+    midi.routing().update(MidiMap(1), { loop.player });
+    midi.setAudioThreadStarts(&engine->audioThreadStarts());
+    auto decoded = decodeMp3(loopFile().string(), 44100);
+    ASSERT_FALSE(decoded.isError());
+    auto& expected = decoded.value().left;
+
+    auto period = GetParam();
+    for (auto offset : { 0u, period / 2 + 3, period - 1 }) {
+        SCOPED_TRACE(offset);
+        // The last play's fade-out ends within a period or two.
+        loop.player->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pads->startRecording();
+        ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * period; }));
+        auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
+        ASSERT_TRUE(receives(received.size() + 1));
+        EXPECT_TRUE(loop.player->isPlaying());
+        auto at = static_cast<std::ptrdiff_t>(sent.periodStart + offset - pads->recordingStart());
+        ASSERT_TRUE(
+            eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
+        if (!recordingKeepsUp)
+            continue;
+        // The loop, bit for bit, from the event's frame on; silence before it.
+        auto recording = pads->recording();
+        ASSERT_GT(at, 0);
+        EXPECT_TRUE(
+            std::all_of(recording.begin(), recording.begin() + at, [](float sample) { return sample == 0; }));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 4096, recording.begin() + at));
+    }
+    midi.setAudioThreadStarts(nullptr);
+}
+
+// Shorter periods than these miss cycles on a loaded machine in a debug build: the benchmark measures them.
+INSTANTIATE_TEST_SUITE_P(Periods, JackMidiStartTest, testing::Values(256u, 1024u));
 
 } // namespace

@@ -28,6 +28,18 @@ constexpr MidiTarget tile(std::size_t index)
     return { .kind = MidiTarget::Kind::Tile, .tile = index };
 }
 
+// Starts from the audio thread as the fake engine does, on the main thread, where the engine tells of
+// such a start.
+struct StartsOnTheMainQueue final : AudioThreadStarts {
+    bool startPlay(PlayerNode& player, std::uint32_t frameOffset) noexcept override
+    {
+        MainQueue::shared().async([&player, frameOffset] {
+            EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().startPlay(player, frameOffset));
+        });
+        return true;
+    }
+};
+
 class MidiControlTest : public MainScreenFixture {
 protected:
     MidiControlTest()
@@ -46,10 +58,10 @@ protected:
     }
 
     std::filesystem::path mapFile() const { return configuration.path() / "tilebeat" / "midi-map.plist"; }
-    void start(int loopCount = 5)
+    void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), JackMidi::the(), mapFile());
+        control = std::make_unique<MidiControl>(controller(), JackMidi::the(), starts, mapFile());
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -123,6 +135,19 @@ TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
         EXPECT_EQ(label(test.label), test.labelText);
     }
     EXPECT_NEAR(controller().audioViewModel->timePitches[0]->rate(), 0.752, 0.001);
+}
+
+TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
+{
+    StartsOnTheMainQueue starts;
+    start(5, &starts);
+    pads->sendInOnePeriod({ { 700, { 0x90, 39, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 3 }; }));
+    EXPECT_EQ(platform.engine.player(3).plays, 1);
+    EXPECT_NE(std::find(platform.engine.calls.begin(), platform.engine.calls.end(),
+                  "audio-thread play s3.mp3 at 700"),
+        platform.engine.calls.end());
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
 }
 
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)

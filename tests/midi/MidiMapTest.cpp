@@ -2,6 +2,7 @@
 
 #include "midi/LitPads.h"
 #include "midi/MidiRouting.h"
+#include "tests/fakes/FakeAudioEngine.h"
 #include "tests/fakes/FakeUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -109,24 +110,39 @@ TEST(LitPads, TheLitTilesNoteIsOnAndEveryOtherMappedNoteOff)
     EXPECT_EQ(litPadMessages(map, std::nullopt), litPadMessages(map, 2));
 }
 
-TEST(MidiRouting, NoteOnsOfTilesStartThemExceptWhileLearning)
+TEST(MidiRouting, NoteOnsOfTilesStartTheirPlayersExceptWhileLearning)
 {
     MidiMap map(3);
+    FakeAudioEngine engine;
+    std::vector<std::shared_ptr<PlayerNode>> players;
+    // One tile has no loop.
+    for (auto* name : { "s0", "s1" })
+        players.push_back(
+            engine.makePlayer(std::make_shared<FakeAudioEngine::File>(Url(name)), FileReopening::FromUrl));
+    auto startedTile
+        = [&](const MidiRouting& routing, const MidiMessage& message) -> std::optional<std::size_t> {
+        auto start = routing.tileStartedBy(message);
+        if (!start)
+            return std::nullopt;
+        EXPECT_EQ(start->player, players.at(start->tile).get());
+        return start->tile;
+    };
     MidiRouting routing;
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOn(36, 100)), std::nullopt);
-    routing.update(map);
-    EXPECT_EQ(routing.tileStartedBy({ .status = 0x9A, .data1 = 37, .data2 = 1 }), 1u);
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOn(37, 0)), std::nullopt);
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOff(37)), std::nullopt);
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOn(35, 100)), std::nullopt);
-    EXPECT_EQ(routing.tileStartedBy({ .status = 0xB0, .data1 = 36, .data2 = 100 }), std::nullopt);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(36, 100)), std::nullopt);
+    routing.update(map, players);
+    EXPECT_EQ(startedTile(routing, { .status = 0x9A, .data1 = 37, .data2 = 1 }), 1u);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(38, 100)), std::nullopt);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(37, 0)), std::nullopt);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOff(37)), std::nullopt);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(35, 100)), std::nullopt);
+    EXPECT_EQ(startedTile(routing, { .status = 0xB0, .data1 = 36, .data2 = 100 }), std::nullopt);
 
     routing.setLearning(MidiRouting::Learning::Waiting);
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOn(36, 100)), std::nullopt);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(36, 100)), std::nullopt);
     routing.setLearning(MidiRouting::Learning::Off);
     map.bind(note(36), stop);
-    routing.update(map);
-    EXPECT_EQ(routing.tileStartedBy(MidiMessage::noteOn(36, 100)), std::nullopt);
+    routing.update(map, players);
+    EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(36, 100)), std::nullopt);
 }
 
 } // namespace

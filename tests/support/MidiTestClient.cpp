@@ -68,10 +68,9 @@ std::vector<MidiTestClient::Bytes> MidiTestClient::takeReceived()
 
 void MidiTestClient::startRecording()
 {
-    m_recording = false;
-    m_recordedFrames = 0;
-    m_recordingStart = 0;
-    m_recording = true;
+    m_recordingWanted = true;
+    if (!eventually([&] { return !m_recordingWanted; }))
+        throw std::runtime_error("the recorder's period did not come");
 }
 
 std::vector<float> MidiTestClient::recording() const
@@ -106,11 +105,12 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
 int MidiTestClient::processRecorder(jack_nframes_t frames, void* client)
 {
     auto& self = *static_cast<MidiTestClient*>(client);
-    if (!self.m_recording)
-        return 0;
-    auto at = self.m_recordedFrames.load();
-    if (at == 0)
+    if (self.m_recordingWanted) {
+        self.m_recordedFrames = 0;
         self.m_recordingStart = jack_last_frame_time(self.m_recorder);
+        self.m_recordingWanted = false;
+    }
+    auto at = self.m_recordedFrames.load();
     auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_audioIn, frames));
     auto count = std::min<std::size_t>(frames, self.m_samples.size() - at);
     std::copy_n(input, count, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));

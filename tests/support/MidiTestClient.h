@@ -43,6 +43,7 @@ public:
     std::vector<Bytes> takeReceived();
 
     // The recording of tilebeat:out_1 since `startRecording`, from the frame time `recordingStart`.
+    // Recording starts with the client, and anew from the next period on each `startRecording`.
     void startRecording();
     std::vector<float> recording() const;
     std::uint64_t recordingStart() const { return m_recordingStart; }
@@ -65,8 +66,9 @@ private:
     std::vector<Bytes> m_received;
 
     std::vector<float> m_samples;
+    // Only the recorder's callback writes the recording; it starts anew when asked.
     std::atomic<std::size_t> m_recordedFrames = 0;
-    std::atomic<bool> m_recording = false;
+    std::atomic<bool> m_recordingWanted = false;
     std::atomic<std::uint64_t> m_recordingStart = 0;
 };
 
