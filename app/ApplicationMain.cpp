@@ -2,6 +2,7 @@
 
 #include "app/MediaKeys.h"
 #include "app/MidiControl.h"
+#include "app/MidiLearnMenus.h"
 #include "app/QtLifecycle.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
@@ -40,6 +41,7 @@ void applicationMain(
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<MediaKeys> mediaKeys;
     std::unique_ptr<MidiControl> midiControl;
+    std::unique_ptr<MidiLearnMenus> midiLearnMenus;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();

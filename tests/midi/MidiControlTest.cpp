@@ -3,6 +3,7 @@
 
 #include "app/MidiControl.h"
 
+#include "app/MidiLearnMenus.h"
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"
@@ -10,7 +11,10 @@
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -52,6 +56,7 @@ protected:
     }
     ~MidiControlTest() override
     {
+        menus.reset();
         control.reset();
         pads.reset();
         JackClient::the().close();
@@ -92,6 +97,41 @@ protected:
     TemporaryDirectory configuration;
     std::unique_ptr<MidiTestClient> pads;
     std::unique_ptr<MidiControl> control;
+    std::unique_ptr<MidiLearnMenus> menus;
+};
+
+// With the menus of the window, as the application has them.
+class MidiLearnMenusTest : public MidiControlTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        menus = std::make_unique<MidiLearnMenus>(*window, controller(), *control);
+    }
+    // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
+    // cannot be chosen.
+    bool choose(QWidget& widget, const QString& item)
+    {
+        auto at = widget.rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &event);
+        auto* menu = window->findChild<QMenu*>("midiMenu");
+        if (!menu)
+            return false;
+        bool chosen = false;
+        for (auto* action : menu->actions()) {
+            if (action->text() == item && action->isEnabled()) {
+                action->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+        delete menu;
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return chosen;
+    }
+    QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
 };
 
 TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
@@ -236,6 +276,52 @@ TEST_F(MidiControlTest, AnUnreadableMapIsSetAsideForTheDefaultOne)
     EXPECT_TRUE(std::filesystem::exists(aside));
     press({ 0x90, 36, 100 });
     EXPECT_THAT(activeTiles(), ElementsAre(0));
+}
+
+TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
+{
+    ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
+    EXPECT_EQ(control->learning(), tile(3));
+    EXPECT_TRUE(notice().isVisible());
+    EXPECT_TRUE(notice().text().contains("loop 3"));
+    EXPECT_TRUE(notice().text().contains("Escape"));
+
+    // Escape cancels, and is not Stop then.
+    click(cell(1));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_FALSE(notice().isVisible());
+    // Stop's shortcut shows the button pressed for a moment before it clicks.
+    QTest::qWait(300);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return activeTiles().empty(); }));
+
+    ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
+    press({ 0x90, 60, 100 });
+    EXPECT_FALSE(notice().isVisible());
+    press({ 0x90, 60, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(3));
+}
+
+TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
+{
+    ASSERT_TRUE(choose(child<QWidget>("stopButton"), "Learn MIDI"));
+    EXPECT_EQ(control->learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
+    control->cancelLearning();
+
+    ASSERT_TRUE(choose(child<QWidget>("tempoSlider"), "Learn MIDI"));
+    press({ 0xB0, 74, 127 });
+    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
+        (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 74 }));
+    press({ 0xB0, 74, 0 });
+    EXPECT_EQ(slider("tempoSlider").value(), 0.5f);
+
+    ASSERT_TRUE(choose(child<QWidget>("volumeSlider"), "Forget MIDI"));
+    press({ 0xB0, 7, 0 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+    // Nothing is left to forget.
+    EXPECT_FALSE(choose(child<QWidget>("volumeSlider"), "Forget MIDI"));
 }
 
 } // namespace
