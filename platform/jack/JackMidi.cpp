@@ -57,18 +57,26 @@ bool JackMidi::send(const std::vector<MidiMessage>& messages)
 bool JackMidi::waitUntilSent(std::chrono::milliseconds timeout) const
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (m_sentCount.load() != m_queuedCount.load()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    auto waitFor = [&](auto condition) {
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    if (!waitFor([&] { return m_sentCount.load() == m_queuedCount.load(); }))
+        return false;
+    // A reader that feeds this client's input as well reads what was sent a period later.
+    auto sentBy = m_periods.load();
+    return waitFor([&] { return m_periods.load() >= sentBy + 2; });
 }
 
 void JackMidi::process(jack_nframes_t frames) noexcept
 {
     readInput(frames);
     writeOutput(frames);
+    ++m_periods;
 }
 
 void JackMidi::readInput(jack_nframes_t frames) noexcept

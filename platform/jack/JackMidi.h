@@ -42,8 +42,8 @@ public:
 
     // Queues the messages for `midi_out`; false when some did not fit and were dropped.
     [[nodiscard]] bool send(const std::vector<MidiMessage>&);
-    // Waits until everything sent has gone out, for at most `timeout`; false when it has not (as while
-    // the client does not run).
+    // Waits until everything sent has gone out and reached the clients that read it, for at most
+    // `timeout`; false when it has not (as while the client does not run).
     bool waitUntilSent(std::chrono::milliseconds timeout) const;
 
 private:
@@ -66,6 +66,7 @@ private:
     std::optional<MidiMessage> m_unsent;
     std::atomic<std::uint64_t> m_queuedCount = 0;
     std::atomic<std::uint64_t> m_sentCount = 0;
+    std::atomic<std::uint64_t> m_periods = 0;
 
     // The audio thread wakes the delivery thread, which hands the messages to the main thread.
     sem_t m_inputWaiting;
