@@ -25,7 +25,7 @@ namespace tilebeat {
 
 class JackMidi final : private JackProcessHandler {
 public:
-    // The main thread is told of at most this many messages a period; the rest are dropped.
+    // At most this many messages wait for the main thread; the rest are dropped.
     static constexpr std::size_t inputCapacity = 1024;
 
     // Made by the JACK output, which is then where the audio goes.
