@@ -111,7 +111,7 @@ std::string usageText()
            "\n"
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
-           "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
+           "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --help            prints this text\n";
 }
 

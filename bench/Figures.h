@@ -16,5 +16,8 @@ std::vector<Finding> measureTapLatency(const Fixtures&);
 std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureRateChanges(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
+// Restarts of a private PipeWire session under each output path.
+std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
+std::vector<Finding> measurePipeWireTapLatency();
 
 } // namespace tilebeat

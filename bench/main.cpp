@@ -6,6 +6,7 @@
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
 #include "bench/Measure.h"
+#include "bench/SoundServerRestarts.h"
 
 #include <cstdio>
 #include <exception>
@@ -45,6 +46,10 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureRateChanges(fixtures));
     progress("5, memory");
     report.add(measureBankMemory(fixtures, log));
+    progress("6, sound-server restarts (about 6 minutes)");
+    report.add(measureSoundServer(log));
+    progress("7, tap latency on PipeWire");
+    report.add(measurePipeWireTapLatency());
 
     std::fprintf(table, "\n");
     report.printTable(table);
@@ -62,6 +67,8 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::string_view(argv[1]) == bankLoadCommand)
             return runBankLoad(argv[2], argv[3]);
+        if (argc == 4 && std::string_view(argv[1]) == soundServerCommand)
+            return runSoundServerRestarts(argv[2], argv[3]);
         if (argc == 1)
             return measureEverything(
                 std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json");

@@ -68,13 +68,14 @@ std::optional<FoundDevice> findDevice(RtAudio::Api api)
     }
 }
 
-// RtAudio's PulseAudio API always has its one device, server or not: the server's socket tells.
+// Just after its server went away, RtAudio's PulseAudio API may still list the device: the server's
+// socket, where the usual one, tells.
 bool pulseServerAnswers()
 {
-    if (std::getenv("PULSE_SERVER"))
-        return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && unixSocketAnswers(std::filesystem::path(runtime) / "pulse" / "native");
+    if (std::getenv("PULSE_SERVER") || !runtime || !*runtime)
+        return true;
+    return unixSocketAnswers(std::filesystem::path(runtime) / "pulse" / "native");
 }
 
 std::optional<FoundDevice> findReachableDevice(RtAudio::Api api)

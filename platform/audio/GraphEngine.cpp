@@ -279,13 +279,16 @@ void GraphEngine::outputLost()
 void GraphEngine::outputReturned()
 {
     if (m_restartsWanted && !m_running) {
-        if (!mayStartInTheBackground())
+        if (!mayStartInTheBackground()) {
             std::cerr << "tilebeat: audio output: back, but the engine stays stopped: the application is "
                          "not active and does not declare background audio"
                       << std::endl;
-        // An output that is back may not take clients yet, or JACK may still be closing the old one.
-        else if (start())
+        } else if (start()) {
+            // An output that is back may not take clients yet, or JACK may still be closing the old one:
+            // the interruption then goes on until the output is back for good.
             m_output->restartFailed();
+            return;
+        }
     }
     postAudioSessionInterruption(AudioSessionInterruptionType::Ended);
 }

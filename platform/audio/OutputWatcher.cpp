@@ -10,7 +10,9 @@ namespace tilebeat {
 
 namespace {
 
-constexpr auto probeInterval = std::chrono::milliseconds(200);
+// Opening a probe client of PipeWire's JACK layer takes about 2 ms: asked this often, it keeps the
+// process under half a percent of a core while the server is away.
+constexpr auto probeInterval = std::chrono::milliseconds(400);
 
 } // namespace
 

@@ -1,14 +1,13 @@
 #include "platform/audio/PipeWireOutput.h"
 
+#include "platform/audio/PipeWireStream.h"
 #include "platform/audio/UnixSocket.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
 
 namespace tilebeat {
 
@@ -101,20 +100,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     stream.stream
         = pw_stream_new_simple(pw_thread_loop_get_loop(stream.loop), mediaName, properties, &events, &stream);
 
-    spa_audio_info_raw format {};
-    format.format = SPA_AUDIO_FORMAT_F32P;
-    format.rate = preferredSampleRate;
-    format.channels = 2;
-    format.position[0] = SPA_AUDIO_CHANNEL_FL;
-    format.position[1] = SPA_AUDIO_CHANNEL_FR;
-    std::uint8_t buffer[1024];
-    spa_pod_builder builder {};
-    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-    const spa_pod* parameters[] = { spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format) };
-    auto flags = static_cast<pw_stream_flags>(
-        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    bool connected = stream.stream
-        && pw_stream_connect(stream.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) == 0;
+    bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, preferredSampleRate, 2);
     pw_thread_loop_unlock(stream.loop);
     if (!connected || pw_thread_loop_start(stream.loop) != 0) {
         stop();

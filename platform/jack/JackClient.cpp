@@ -27,7 +27,7 @@ void JackClient::deliverNotifications()
     while (true) {
         if (sem_wait(&m_notificationsWaiting) != 0)
             continue;
-        if (m_portsRegistered.exchange(false))
+        if (m_portsChanged.exchange(false))
             connectToLatePlaybackPorts();
         if (m_connectionsChanged.exchange(false))
             notify(m_connectionListeners);
@@ -52,7 +52,6 @@ void JackClient::closeDeadClient()
         m_midiInputPort = nullptr;
         m_midiOutputPort = nullptr;
         m_active = false;
-        m_awaitingPlaybackPorts = false;
         m_closingDeadClient = true;
     }
     closeRetiredJackClient();
@@ -140,7 +139,6 @@ void JackClient::closeWhileLocked()
     m_midiInputPort = nullptr;
     m_midiOutputPort = nullptr;
     m_active = false;
-    m_awaitingPlaybackPorts = false;
 }
 
 void JackClient::setProcessHandler(JackProcessHandler* handler)
@@ -165,11 +163,6 @@ std::optional<Error> JackClient::activate()
     m_active = true;
     // Another server's port that went away may have taken the names of ports with the same number.
     namePortsWhileLocked();
-    m_awaitingPlaybackPorts = true;
-    for (auto* port : m_outputPorts) {
-        if (jack_port_connected(port) > 0)
-            m_awaitingPlaybackPorts = false;
-    }
     connectToPlaybackPorts();
     // The listeners look at the client again: its ports may be new, after the server came back.
     m_connectionsChanged = true;
@@ -185,22 +178,20 @@ void JackClient::deactivate()
     if (!m_serverGone)
         jack_deactivate(m_client);
     m_active = false;
-    m_awaitingPlaybackPorts = false;
 }
 
 void JackClient::connectToPlaybackPorts()
 {
-    if (!m_awaitingPlaybackPorts)
-        return;
     const char** playbackPorts
         = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (!playbackPorts)
         return;
-    for (std::size_t channel = 0; channel < m_outputPorts.size() && playbackPorts[channel]; ++channel)
-        jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]);
+    // A port with connections keeps them: they are the user's, or the ones made before.
+    for (std::size_t channel = 0; channel < m_outputPorts.size() && playbackPorts[channel]; ++channel) {
+        if (jack_port_connected(m_outputPorts[channel]) == 0)
+            jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]);
+    }
     jack_free(playbackPorts);
-    // Once connected, the connections are the user's: ports that appear later change nothing.
-    m_awaitingPlaybackPorts = false;
 }
 
 void JackClient::connectToLatePlaybackPorts()
@@ -274,12 +265,12 @@ void JackClient::portConnectCallback(jack_port_id_t, jack_port_id_t, int, void* 
     sem_post(&self.m_notificationsWaiting);
 }
 
-void JackClient::portRegistrationCallback(jack_port_id_t, int registered, void* client)
+void JackClient::portRegistrationCallback(jack_port_id_t, int, void* client)
 {
+    // A port that appears may be a playback port to connect to; one that goes may leave a port of
+    // ours without connections while another sink is there already.
     auto& self = *static_cast<JackClient*>(client);
-    if (!registered)
-        return;
-    self.m_portsRegistered = true;
+    self.m_portsChanged = true;
     sem_post(&self.m_notificationsWaiting);
 }
 

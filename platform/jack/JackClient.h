@@ -51,9 +51,10 @@ public:
     // Called in each period before the process handler, with the MIDI ports; while there is none, the
     // MIDI output stays empty. It must stay alive until the process ends.
     void setMidiHandler(JackProcessHandler*);
-    // Starts the process callbacks. When its ports have no connections, connects them to the first two
-    // physical playback ports, as soon as the server has them: at once, or when they appear (a sound
-    // server may make its sink after its clients came back).
+    // Starts the process callbacks. While active, each port without connections is connected to its
+    // physical playback port (the first for the left port, the second for the right) as soon as the
+    // server has one: at once, or when ports come and go (a sound server may make its sink after its
+    // clients came back, or replace its placeholder sink with the real one).
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
@@ -99,8 +100,6 @@ private:
     jack_port_t* m_midiInputPort = nullptr;
     jack_port_t* m_midiOutputPort = nullptr;
     bool m_active = false;
-    // Set at activation while the ports wait for playback ports to connect to.
-    bool m_awaitingPlaybackPorts = false;
     std::string m_portPrettyName;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
@@ -118,7 +117,7 @@ private:
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
     // callbacks only raise these flags and wake the notification thread, which tells the listeners.
     std::atomic<bool> m_connectionsChanged = false;
-    std::atomic<bool> m_portsRegistered = false;
+    std::atomic<bool> m_portsChanged = false;
     std::atomic<bool> m_shutdownPending = false;
     std::atomic<bool> m_closingDeadClient = false;
     sem_t m_notificationsWaiting;

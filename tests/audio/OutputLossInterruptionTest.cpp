@@ -31,7 +31,13 @@ public:
     std::string name() const override { return "vanishing"; }
     unsigned sampleRate() const override { return 44100; }
     unsigned periodFrames() const override { return 1024; }
-    std::optional<Error> start(AudioRenderer&, unsigned) override { return std::nullopt; }
+    std::optional<Error> start(AudioRenderer&, unsigned) override
+    {
+        if (m_failedStartsToCome == 0)
+            return std::nullopt;
+        --m_failedStartsToCome;
+        return Error { "not ready yet" };
+    }
     void stop() override { }
 
     void vanish()
@@ -39,7 +45,12 @@ public:
         *m_back = false;
         std::thread([this] { reportLost(); }).join();
     }
-    void comeBack() { *m_back = true; }
+    // A server may answer before it takes clients: the first starts after its return then fail.
+    void comeBack(int failedStarts = 0)
+    {
+        m_failedStartsToCome = failedStarts;
+        *m_back = true;
+    }
 
 private:
     explicit VanishingOutput(std::shared_ptr<std::atomic<bool>> back)
@@ -49,6 +60,8 @@ private:
     }
 
     std::shared_ptr<std::atomic<bool>> m_back;
+    // Main thread only, as `start` is.
+    int m_failedStartsToCome = 0;
 };
 
 // The real engine on that output, running.
@@ -66,7 +79,7 @@ struct EngineOnVanishingOutput {
     GraphEngine engine;
 };
 
-TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnEndsIt)
+TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnForGoodEndsIt)
 {
     InProcessNotificationCenter center;
     NotificationCenter::install(&center);
@@ -77,21 +90,36 @@ TEST(OutputLossInterruption, TheOutputGoingAwayBeginsAnInterruptionAndItsReturnE
         types.push_back(*notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>());
     });
 
-    {
-        EngineOnVanishingOutput graph;
-        graph.output->vanish();
-        EXPECT_TRUE(eventually([&] {
-            queue.runPendingTasks();
-            return !graph.engine.isRunning();
-        }));
-        EXPECT_THAT(types, ElementsAre(1));
-        graph.output->comeBack();
-        EXPECT_TRUE(eventually([&] {
-            queue.runPendingTasks();
-            return graph.engine.isRunning();
-        }));
-        EXPECT_THAT(types, ElementsAre(1, 0));
-    }
+    LinuxAudioSession session;
+    auto output = std::make_unique<VanishingOutput>();
+    auto& vanishing = *output;
+    GraphEngine engine(session, std::move(output));
+    ASSERT_FALSE(engine.start().has_value());
+
+    vanishing.vanish();
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return !engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1));
+    vanishing.comeBack();
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1, 0));
+
+    // An output that is back but cannot be started yet is watched for again, and the interruption
+    // lasts until it starts.
+    vanishing.vanish();
+    vanishing.comeBack(2);
+    EXPECT_TRUE(eventually([&] {
+        queue.runPendingTasks();
+        return types.size() >= 4 && engine.isRunning();
+    }));
+    EXPECT_THAT(types, ElementsAre(1, 0, 1, 0));
+
+    EXPECT_FALSE(engine.stop().has_value());
     MainQueue::install(nullptr);
     NotificationCenter::install(nullptr);
 }

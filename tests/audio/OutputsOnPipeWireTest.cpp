@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
+#include "platform/jack/JackClient.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <jack/metadata.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -41,6 +43,7 @@ const OutputPath outputPaths[] = {
             "node.latency = \"1024/44100\"" } },
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
     { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
+    // A JACK client shows the desktop ports, not a stream: see JackOnPipeWire below.
     { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
 };
 
@@ -98,19 +101,16 @@ protected:
             timeout);
     }
 
-    // Plays the loop from its start and checks that the sink plays it at its pitch.
+    // Plays the loop from its start and checks that the sink plays it at its pitch, from a tenth of a
+    // second past its first sound: the private session's graph may drop out on a loaded machine.
     void playAndHearThePitch()
     {
         player->play(0, 0);
         auto recorded = pipeWire.record(std::chrono::milliseconds(1500));
         auto sounding = std::find_if(
             recorded.begin(), recorded.end(), [](float sample) { return std::abs(sample) > 0.1f; });
-        auto start = static_cast<std::size_t>(sounding - recorded.begin());
-        // A fifth of a second past the first sound, for a fifth of a second.
-        constexpr std::size_t window = PipeWireSession::sampleRate / 5;
-        ASSERT_GE(recorded.size(), start + 2 * window) << "the sink heard nothing";
-        auto frequency
-            = measureFrequency(recorded, start + window, start + 2 * window, PipeWireSession::sampleRate);
+        auto from = static_cast<std::size_t>(sounding - recorded.begin()) + PipeWireSession::sampleRate / 10;
+        auto frequency = medianFrequency(recorded, from, PipeWireSession::sampleRate);
         EXPECT_LT(std::abs(centsBetween(frequency, loopFrequency)), 5.0) << frequency << " Hz";
     }
 
@@ -139,10 +139,11 @@ TEST_P(OutputOnPipeWire, PlaysAgainOnceTheServerIsBackAndIdlesWhileItIsGone)
     playAndHearThePitch();
 }
 
-TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
+// The paths that play as a stream of their own.
+using StreamOnPipeWire = OutputOnPipeWire;
+
+TEST_P(StreamOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
 {
-    if (GetParam().streamProperties.empty())
-        GTEST_SKIP() << "the JACK layer's nodes are the server's";
     player->play(0, 0);
     // What the desktop's mixer reads; the PulseAudio server writes some values in lower case.
     std::string streams;
@@ -156,7 +157,82 @@ TEST_P(OutputOnPipeWire, ShowsTheDesktopAStreamOfItsOwnAtTheLatencyItAsks)
         EXPECT_NE(streams.find(property), std::string::npos) << property << " in\n" << streams;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths),
-    [](const testing::TestParamInfo<OutputPath>& path) { return std::string(path.param.name); });
+std::string pathName(const testing::TestParamInfo<OutputPath>& path)
+{
+    return path.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, StreamOnPipeWire, testing::Values(outputPaths[0], outputPaths[1]), pathName);
+
+// A JACK port's metadata property, as the server holds it.
+std::string portProperty(jack_port_t* port, const char* key)
+{
+    char* value = nullptr;
+    char* type = nullptr;
+    std::string found;
+    if (jack_get_property(jack_port_uuid(port), key, &value, &type) == 0)
+        found = value;
+    jack_free(value);
+    jack_free(type);
+    return found;
+}
+
+TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer)
+{
+    if (!runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs with PipeWire's libjack";
+    PipeWireSession pipeWire;
+    auto& client = JackClient::the();
+    client.setPortPrettyName("tilebeat");
+    auto namedAndConnected = [&] {
+        auto& ports = client.outputPorts();
+        return client.isOpen() && portProperty(ports[0], JACK_METADATA_PRETTY_NAME) == "tilebeat L"
+            && portProperty(ports[1], JACK_METADATA_PRETTY_NAME) == "tilebeat R"
+            && portProperty(ports[0], JACK_METADATA_ORDER) == "1"
+            && portProperty(ports[1], JACK_METADATA_ORDER) == "2" && jack_port_connected(ports[0]) > 0
+            && jack_port_connected(ports[1]) > 0;
+    };
+    ASSERT_FALSE(client.open().has_value());
+    ASSERT_FALSE(client.activate().has_value());
+    EXPECT_TRUE(eventually(namedAndConnected));
+
+    pipeWire.stop();
+    ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
+    pipeWire.startServers();
+    ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+    ASSERT_FALSE(client.activate().has_value());
+    pipeWire.makeSink();
+    EXPECT_TRUE(eventually(namedAndConnected));
+    client.deactivate();
+    client.close();
+}
+
+// What the automatic choice takes on a PipeWire desktop, and the line it says it in.
+std::string automaticChoiceOnPipeWire()
+{
+    PipeWireSession pipeWire;
+    unsetenv("JACK_DEFAULT_SERVER");
+    testing::internal::CaptureStderr();
+    auto output = openAudioOutput(AudioOutputChoice::Automatic);
+    auto logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output.isError());
+    return logged;
+}
+
+TEST(AutomaticOutput, TakesPipeWireItselfOnAPipeWireDesktop)
+{
+    if (runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs without PipeWire's libjack";
+    EXPECT_EQ(automaticChoiceOnPipeWire(),
+        "tilebeat: audio output: PipeWire, as no JACK server runs and the PipeWire daemon does\n");
+}
+
+TEST(JackOnPipeWire, TheAutomaticOutputTakesTheJackLayer)
+{
+    if (!runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs with PipeWire's libjack";
+    EXPECT_EQ(automaticChoiceOnPipeWire().rfind("tilebeat: audio output: JACK, ", 0), 0u);
+}
 
 } // namespace

@@ -63,6 +63,12 @@ PipeWireSession::~PipeWireSession()
 
 void PipeWireSession::start()
 {
+    startServers();
+    makeSink();
+}
+
+void PipeWireSession::startServers()
+{
     m_pids[0] = launch("pipewire");
     // WirePlumber and the PulseAudio server connect to the daemon once its socket is there.
     auto socket = m_folder.path() / "runtime" / "pipewire-0";
@@ -70,8 +76,18 @@ void PipeWireSession::start()
         throw std::runtime_error("pipewire did not start");
     m_pids[1] = launch("wireplumber");
     m_pids[2] = launch("pipewire-pulse");
-    if (!eventually([] { return succeeds("pactl info"); }))
+    // On a loaded machine the PulseAudio server sometimes gives up at once: it is started again.
+    auto answers = [&] {
+        if (waitpid(m_pids[2], nullptr, WNOHANG) == m_pids[2])
+            m_pids[2] = launch("pipewire-pulse");
+        return succeeds("pactl info");
+    };
+    if (!eventually(answers, std::chrono::seconds(10)))
         throw std::runtime_error("pipewire-pulse did not start");
+}
+
+void PipeWireSession::makeSink()
+{
     std::string sink = sinkName;
     if (!succeeds("pactl load-module module-null-sink sink_name=" + sink)
         || !eventually([&] { return succeeds("pactl set-default-sink " + sink); }))

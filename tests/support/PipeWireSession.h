@@ -32,6 +32,9 @@ public:
     void stop();
     // Starts the three again, then the null sink, which does not survive them.
     void start();
+    // The two halves of `start`, for a sink that comes after the servers.
+    void startServers();
+    void makeSink();
 
     // What the sink plays during `duration`, its first channel, from its monitor.
     std::vector<float> record(std::chrono::milliseconds duration) const;

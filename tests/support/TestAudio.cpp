@@ -1,5 +1,6 @@
 #include "tests/support/TestAudio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +86,19 @@ double measureFrequency(
     if (crossings < 2)
         return 0;
     return static_cast<double>(crossings - 1) * sampleRate / (last - first);
+}
+
+double medianFrequency(const std::vector<float>& channel, std::size_t fromFrame, unsigned sampleRate)
+{
+    std::size_t window = sampleRate / 20;
+    std::vector<double> frequencies;
+    for (auto from = fromFrame; from + window <= channel.size(); from += window)
+        frequencies.push_back(measureFrequency(channel, from, from + window, sampleRate));
+    if (frequencies.size() < 5)
+        return 0;
+    auto middle = frequencies.begin() + static_cast<std::ptrdiff_t>(frequencies.size() / 2);
+    std::nth_element(frequencies.begin(), middle, frequencies.end());
+    return *middle;
 }
 
 double centsBetween(double frequency, double reference)

@@ -29,6 +29,9 @@ void writeMp3(const std::filesystem::path&, const Signal&);
 // The frequency of a pure tone, from the zero crossings of one channel between `fromFrame` and `endFrame`.
 double measureFrequency(
     const std::vector<float>& channel, std::size_t fromFrame, std::size_t endFrame, unsigned sampleRate);
+// The same for a recording in which a dropout may fall: the median over twentieths of a second of
+// `channel` from `fromFrame`; 0 when less than a quarter of a second is there.
+double medianFrequency(const std::vector<float>& channel, std::size_t fromFrame, unsigned sampleRate);
 double centsBetween(double frequency, double reference);
 double rootMeanSquare(const std::vector<float>& channel, std::size_t fromFrame, std::size_t endFrame);
 
