@@ -36,7 +36,7 @@ int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLin
 
     LinuxAudioSession session;
     auto* output = new OfflineOutput;
-    GraphEngine engine(session, std::unique_ptr<OutputDriver>(output));
+    GraphEngine engine(session, std::unique_ptr<OutputDriver>(output), StretchTiming::InCycle);
     auto file = engine.openFile((*urls)[index]);
     if (file.isError())
         return fail("cannot play loop " + std::to_string(index) + ": " + file.error().message);

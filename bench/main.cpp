@@ -44,6 +44,8 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureRenderCost(fixtures, log));
     progress("4, rate changes");
     report.add(measureRateChanges(fixtures));
+    progress("6 to 9, playing");
+    report.add(measurePlaying(fixtures));
     progress("5, memory");
     report.add(measureBankMemory(fixtures, log));
     progress("6, sound-server restarts (about 6 minutes)");

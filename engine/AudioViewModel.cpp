@@ -100,8 +100,11 @@ void AudioViewModel::playLoop(std::int64_t index)
     if (!isValidIndex(index))
         fatalError("playLoop: no loop at index " + std::to_string(index));
 
-    stopEveryPlayer();
-    players[index]->play(0, 0);
+    // The new loop starts in the period where the old one begins its fade.
+    AudioEngine::shared().applyTogether([&] {
+        stopEveryPlayer();
+        players[index]->play(0, 0);
+    });
     notePlaying(index);
 }
 

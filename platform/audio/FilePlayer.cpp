@@ -5,10 +5,9 @@
 
 namespace tilebeat {
 
-FilePlayer::FilePlayer(PlayCommands& commands, StretcherPool& pool, std::shared_ptr<Mp3File> file)
+FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<Mp3File> file)
     : m_commands(commands)
     , m_file(std::move(file))
-    , m_voice(pool)
 {
 }
 
@@ -22,6 +21,7 @@ const DecodedAudio& FilePlayer::audio()
     if (!m_audio) {
         m_audio = m_file->audio();
         m_prepared.store(m_audio.get(), std::memory_order_release);
+        m_commands.prepared(*this);
     }
     return *m_audio;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/DecodedAudio.h"
+#include "platform/audio/LoopHead.h"
 #include "platform/audio/Voice.h"
 #include "platform/sound/AudioGraph.h"
 
@@ -13,10 +14,11 @@ namespace tilebeat {
 class Mp3File;
 class PlayCommands;
 
-// Plays a whole file held in memory, through the loop's voice. Main thread, but for `prepared`.
+// Plays a whole file held in memory, through the loop's voice; keeps the loop's pre-stretched heads.
+// Main thread, but for `prepared`, `voice` and `heads`.
 class FilePlayer final : public PlayerNode {
 public:
-    FilePlayer(PlayCommands&, StretcherPool&, std::shared_ptr<Mp3File>);
+    FilePlayer(PlayCommands&, std::shared_ptr<Mp3File>);
 
     // FIXME: Repetition on is not supported; every play is heard once.
     void setRepetition(Repetition) override { }
@@ -37,6 +39,7 @@ public:
     // Any thread: the decoded loop once `prepare` has run, else null.
     const DecodedAudio* prepared() const { return m_prepared.load(std::memory_order_acquire); }
     Voice& voice() { return m_voice; }
+    LoopHeads& heads() { return m_heads; }
     // Frames rendered by the current play, as the audio thread last published them.
     std::size_t renderedFrames() const { return m_voice.renderedFrames(); }
     void tell(PlayEvent event) const
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<const DecodedAudio> m_audio;
     std::atomic<const DecodedAudio*> m_prepared = nullptr;
     Voice m_voice;
+    LoopHeads m_heads;
     std::function<void(PlayEvent)> m_eventHandler;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3File.h"
-#include "platform/audio/Stretcher.h"
+#include "platform/audio/StretchStream.h"
 #include "platform/audio/TimePitch.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
@@ -18,8 +18,15 @@ namespace tilebeat {
 
 namespace {
 
-// Enough for one play that sounds and one that fades out; more are made when a play needs one.
-constexpr std::size_t stretchersMadeAhead = 2;
+// Free streams kept for the next plays: one that sounds, one that fades out under it, one that the
+// audio thread can take for a start of its own.
+constexpr std::size_t streamsKeptFree = 3;
+// The threads that stretch the loops' heads once the tempo rests.
+constexpr std::size_t headThreads = 4;
+
+// Frames a stream keeps ready ahead of its play, beyond the period: enough for the worker to come back
+// late by a few milliseconds, few enough that a tempo move is heard soon.
+constexpr std::size_t streamMargin = 512;
 
 bool mayStartInTheBackground()
 {
@@ -30,12 +37,14 @@ bool mayStartInTheBackground()
 
 } // namespace
 
-GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> output)
+GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> output, StretchTiming timing)
     : m_session(session)
     , m_output(std::move(output))
-    , m_stretchers(m_output->sampleRate())
-    , m_renderer(m_stretchers)
-    , m_worker([this] { forwardEvents(); })
+    , m_timing(timing)
+    , m_streams(m_output->sampleRate())
+    , m_renderer(m_streams, timing)
+    , m_headMaker(m_output->sampleRate(), headThreads)
+    , m_worker([this] { work(); })
 {
     m_renderer.setWorker(&m_worker);
     m_output->setEvents(this);
@@ -57,8 +66,7 @@ std::shared_ptr<PlayerNode> GraphEngine::makePlayer(std::shared_ptr<AudioFile> f
 {
     // The file is decoded whole into memory, so it never needs to be opened again.
     PlayCommands& commands = *this;
-    return std::make_shared<FilePlayer>(
-        commands, m_stretchers, std::static_pointer_cast<Mp3File>(std::move(file)));
+    return std::make_shared<FilePlayer>(commands, std::static_pointer_cast<Mp3File>(std::move(file)));
 }
 
 std::shared_ptr<TimePitchNode> GraphEngine::makeTimePitch(
@@ -107,12 +115,14 @@ std::optional<Error> GraphEngine::start()
         }
     }
     m_renderer.setVoices(std::move(voices));
-    m_stretchers.makeAhead(stretchersMadeAhead);
+    m_headMaker.setPlayers(m_renderedPlayers);
+    m_streams.keepFree(streamsKeptFree);
 
     auto periodFrames
         = static_cast<unsigned>(std::lround(m_session.preferredIOBufferDuration() * sampleRate()));
     if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
         return error;
+    m_lead.store(m_output->periodFrames() + streamMargin, std::memory_order_relaxed);
     m_running = true;
     m_restartsWanted = true;
     return std::nullopt;
@@ -166,9 +176,40 @@ bool GraphEngine::isRendered(const FilePlayer& player) const
     return std::find(m_renderedPlayers.begin(), m_renderedPlayers.end(), &player) != m_renderedPlayers.end();
 }
 
+void GraphEngine::applyTogether(const std::function<void()>& changes)
+{
+    ++m_holdDepth;
+    changes();
+    if (--m_holdDepth > 0)
+        return;
+    (void)m_renderer.send(m_heldCommands.data(), m_heldCommands.size());
+    m_heldCommands.clear();
+}
+
 void GraphEngine::send(const VoiceCommand& command)
 {
-    (void)m_renderer.send(command);
+    if (m_holdDepth > 0) {
+        m_heldCommands.push_back(command);
+        return;
+    }
+    (void)m_renderer.send(&command, 1);
+}
+
+PlayRequest GraphEngine::request(
+    FilePlayer& player, const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame) noexcept
+{
+    auto& voice = player.voice();
+    double rate = voice.rate();
+    // A head starts the play only from the loop's first frame, and only at its own rate.
+    const auto* head = player.heads().current();
+    if (!head || head->rate != rate || fromFrame != 0 || endFrame != audio.frameCount())
+        head = nullptr;
+    auto opening
+        = !head && rate != 1.0 ? StretchStream::Opening::AtFirstFrame : StretchStream::Opening::AheadOfPlay;
+    auto* stream = m_streams.take();
+    if (stream)
+        stream->begin(audio, fromFrame, endFrame, rate, voice.liveRate(), opening);
+    return { &voice, &audio, fromFrame, endFrame, head, stream, 0 };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)
@@ -182,44 +223,31 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     };
     auto fromFrame = frameAt(startSeconds);
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
-
-    // At the recorded tempo the loop's frames go out untouched.
-    auto& voice = player.voice();
-    Stretcher* stretcher = nullptr;
-    if (double rate = voice.rate(); rate != 1.0) {
-        stretcher = m_stretchers.take();
-        if (stretcher)
-            stretcher->preRoll(audio, fromFrame, endFrame, rate);
-    }
-    auto generation = voice.beginPlay();
-    voice.noteCurrentPlay(endFrame, stretcher != nullptr);
-    send({ VoiceCommand::Kind::Play, &voice, &audio, stretcher, fromFrame, endFrame, generation });
+    auto play = request(player, audio, fromFrame, endFrame);
+    play.generation = player.voice().beginPlay();
+    send({ VoiceCommand::Kind::Play, play });
+    m_streams.keepFree(streamsKeptFree);
 }
 
 void GraphEngine::stop(FilePlayer& player)
 {
-    if (m_running && isRendered(player))
-        send({ VoiceCommand::Kind::Stop, &player.voice(), nullptr, nullptr, 0, 0,
-            player.voice().generation() });
+    if (!m_running || !isRendered(player))
+        return;
+    PlayRequest play;
+    play.voice = &player.voice();
+    play.generation = player.voice().generation();
+    send({ VoiceCommand::Kind::Stop, play });
 }
 
-void GraphEngine::rateChanged(FilePlayer& player)
+void GraphEngine::rateChanged(FilePlayer&)
 {
-    // A play that started at the recorded tempo has no stretcher yet: one is pre-rolled from a period
-    // ahead of where the play is, and takes over there.
-    auto& voice = player.voice();
-    if (!m_running || !player.isPlaying() || voice.playsThroughStretcher() || voice.rate() == 1.0)
-        return;
-    const auto& audio = player.audio();
-    auto atFrame = voice.playedInputFrames() + m_output->periodFrames();
-    if (atFrame >= voice.playEndFrame())
-        return;
-    auto* stretcher = m_stretchers.take();
-    if (!stretcher)
-        return;
-    stretcher->preRoll(audio, atFrame, voice.playEndFrame(), voice.rate());
-    voice.noteCurrentPlay(voice.playEndFrame(), true);
-    send({ VoiceCommand::Kind::HandOver, &voice, nullptr, stretcher, atFrame, 0, voice.generation() });
+    // A play that sounds follows the rate through its stream by itself; the heads are made again.
+    m_headMaker.changed();
+}
+
+void GraphEngine::prepared(FilePlayer&)
+{
+    m_headMaker.changed();
 }
 
 bool GraphEngine::startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcept
@@ -227,9 +255,23 @@ bool GraphEngine::startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcep
     // Read on the audio thread: the rendered players change only while the output is stopped.
     auto& player = static_cast<FilePlayer&>(node);
     const auto* audio = player.prepared();
-    if (!audio || !isRendered(player))
+    if (!m_running || !audio || !isRendered(player))
         return false;
-    return m_renderer.startAt(player.voice(), *audio, frameOffset);
+    auto play = request(player, *audio, 0, audio->frameCount());
+    if (m_renderer.startAt(play, frameOffset))
+        return true;
+    if (play.stream)
+        play.stream->finish();
+    return false;
+}
+
+void GraphEngine::work()
+{
+    forwardEvents();
+    if (m_timing == StretchTiming::Ahead) {
+        auto lead = m_lead.load(std::memory_order_relaxed);
+        m_streams.forEach([&](StretchStream& stream) { stream.work(lead, lead); });
+    }
 }
 
 void GraphEngine::forwardEvents()
@@ -252,7 +294,6 @@ void GraphEngine::deliver(const VoiceEvent& event)
             player->tell(PlayEvent::ReachedEnd);
             return;
         }
-        player->voice().noteCurrentPlay(player->audio().frameCount(), false);
         player->tell(PlayEvent::StartedOnAudioThread);
         return;
     }

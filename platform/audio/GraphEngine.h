@@ -4,6 +4,11 @@
 // starts and stops the output, and turns the nodes' plays and stops into commands for the renderer,
 // which the output driver pulls one period at a time on its own thread.
 //
+// A tap does nothing heavy: a play at rate 1.0 copies the loop's frames, a play at another rate starts
+// with the loop's head, stretched ahead at that rate once the tempo rested, and every play has a
+// stretch stream that a worker thread keeps filled ahead of it, which it crosses over to when the rate
+// moves or the head runs out. The audio thread only copies and mixes.
+//
 // While the engine is stopped a play does nothing: the player does not report playing. A stop through
 // `stop`, and a lost output, silence every player. What happens to plays on the audio thread (a natural
 // end, a start there) reaches the players' handlers on the main queue.
@@ -13,9 +18,10 @@
 // queue installed.
 
 #include "platform/audio/GraphRenderer.h"
+#include "platform/audio/HeadMaker.h"
 #include "platform/audio/OutputDriver.h"
 #include "platform/audio/PlayCommands.h"
-#include "platform/audio/StretcherPool.h"
+#include "platform/audio/StretchStreamPool.h"
 #include "platform/audio/WorkerThread.h"
 #include "platform/sound/AudioGraph.h"
 
@@ -34,7 +40,8 @@ public:
     // Settings of the library.
     static constexpr unsigned preferredPeriodFrames = 1024;
 
-    GraphEngine(AudioSession&, std::unique_ptr<OutputDriver>);
+    // An output that renders only when asked (the offline one) wants its streams filled in the cycle.
+    GraphEngine(AudioSession&, std::unique_ptr<OutputDriver>, StretchTiming = StretchTiming::Ahead);
     ~GraphEngine() override;
 
     [[nodiscard]] ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) override;
@@ -44,6 +51,7 @@ public:
     std::shared_ptr<MixerNode> makeMixer() override;
     void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) override;
     void setOutput(std::shared_ptr<MixerNode> mixer) override;
+    void applyTogether(const std::function<void()>& changes) override;
     [[nodiscard]] std::optional<Error> start() override;
     [[nodiscard]] std::optional<Error> stop() override;
     bool isRunning() const override { return m_running; }
@@ -59,6 +67,7 @@ private:
     void play(FilePlayer&, double startSeconds, double endSeconds) override;
     void stop(FilePlayer&) override;
     void rateChanged(FilePlayer&) override;
+    void prepared(FilePlayer&) override;
     bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept override;
     void outputLost() override;
     void outputReturned() override;
@@ -68,7 +77,11 @@ private:
     void stopOutput();
     void restartOutput();
     void send(const VoiceCommand&);
+    // A play of `player` from its current settings; its stream, if any, is begun.
+    PlayRequest request(
+        FilePlayer&, const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame) noexcept;
     // The worker thread.
+    void work();
     void forwardEvents();
     // The main thread.
     void deliver(const VoiceEvent&);
@@ -79,17 +92,26 @@ private:
     std::unique_ptr<OutputDriver> m_output;
     AudioOutputUnit m_outputUnit;
     std::shared_ptr<Mixer> m_outputMixer;
-    bool m_running = false;
+    // Read by the audio thread for its own starts.
+    std::atomic<bool> m_running = false;
     bool m_restartsWanted = false;
     bool m_playbackWhileMuted = false;
-    StretcherPool m_stretchers;
+    StretchTiming m_timing;
+    // Read by the worker thread.
+    std::atomic<std::size_t> m_lead = 768;
+    StretchStreamPool m_streams;
+    // Commands held back by `applyTogether`, and how deep its calls are.
+    std::vector<VoiceCommand> m_heldCommands;
+    int m_holdDepth = 0;
     // The players whose voices the renderer mixes, while the output runs.
     std::vector<FilePlayer*> m_renderedPlayers;
     // The engine as tasks queued from other threads see it: they hold it weakly and find it expired once
     // the engine is gone.
     std::shared_ptr<GraphEngine*> m_self = std::make_shared<GraphEngine*>(this);
     GraphRenderer m_renderer;
-    // Ends before the renderer, whose events it reads.
+    // Ends before the players it makes heads for.
+    HeadMaker m_headMaker;
+    // Ends before the renderer and the streams it serves.
     WorkerThread m_worker;
 };
 

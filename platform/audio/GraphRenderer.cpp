@@ -1,6 +1,8 @@
 #include "platform/audio/GraphRenderer.h"
 
-#include "platform/audio/StretcherPool.h"
+#include "platform/audio/Play.h"
+#include "platform/audio/StretchStream.h"
+#include "platform/audio/StretchStreamPool.h"
 #include "platform/audio/Voice.h"
 #include "platform/audio/WorkerThread.h"
 
@@ -15,9 +17,10 @@ constexpr std::size_t largestBlock = 4096;
 
 } // namespace
 
-GraphRenderer::GraphRenderer(StretcherPool& pool)
-    : m_pool(pool)
-    , m_scratch(2 * largestBlock)
+GraphRenderer::GraphRenderer(StretchStreamPool& streams, StretchTiming timing)
+    : m_streams(streams)
+    , m_timing(timing)
+    , m_scratch(4 * largestBlock)
 {
 }
 
@@ -30,54 +33,66 @@ void GraphRenderer::endEverything()
 {
     // The audio thread is gone: what it would have taken from the queue is dropped here.
     VoiceCommand command;
-    while (m_commands.pop(command))
-        m_pool.giveBack(command.stretcher);
+    while (m_commands.pop(command)) {
+        if (command.play.stream)
+            command.play.stream->finish();
+    }
+    for (std::size_t index = 0; index < m_pendingStartCount; ++index) {
+        if (auto* stream = m_pendingStarts[index].play.stream)
+            stream->finish();
+    }
     m_pendingStartCount = 0;
     for (auto* voice : m_voices)
         voice->end();
 }
 
-bool GraphRenderer::send(const VoiceCommand& command)
+bool GraphRenderer::send(const VoiceCommand* commands, std::size_t count)
 {
-    if (m_commands.push(command))
+    if (m_commands.pushAll(commands, count))
         return true;
-    m_pool.giveBack(command.stretcher);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (commands[index].play.stream)
+            commands[index].play.stream->finish();
+    }
     return false;
 }
 
-bool GraphRenderer::startAt(Voice& voice, const DecodedAudio& audio, std::uint32_t frameOffset) noexcept
+bool GraphRenderer::startAt(const PlayRequest& play, std::uint32_t frameOffset) noexcept
 {
     if (m_pendingStartCount == m_pendingStarts.size())
         return false;
-    m_pendingStarts[m_pendingStartCount++] = { &voice, &audio, frameOffset };
+    m_pendingStarts[m_pendingStartCount++] = { play, frameOffset };
     return true;
+}
+
+void GraphRenderer::start(const PlayRequest& play) noexcept
+{
+    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.head, play.stream, play.generation);
 }
 
 void GraphRenderer::apply(const VoiceCommand& command) noexcept
 {
     switch (command.kind) {
     case VoiceCommand::Kind::Play:
-        command.voice->start(
-            *command.audio, command.fromFrame, command.endFrame, command.stretcher, command.generation);
+        start(command.play);
         return;
     case VoiceCommand::Kind::Stop:
-        command.voice->stop(command.generation);
-        return;
-    case VoiceCommand::Kind::HandOver:
-        command.voice->handOver(command.stretcher, command.fromFrame, command.generation);
+        command.play.voice->stop(command.play.generation);
         return;
     }
 }
 
-void GraphRenderer::startPending(const PendingStart& start) noexcept
+void GraphRenderer::startPending(const PendingStart& pending) noexcept
 {
-    for (auto* voice : m_voices) {
-        if (voice != start.voice)
-            voice->fadeOut();
+    auto& voice = *pending.play.voice;
+    for (auto* other : m_voices) {
+        if (other != &voice)
+            other->fadeOut();
     }
-    auto generation = start.voice->beginPlay();
-    start.voice->start(*start.audio, 0, start.audio->frameCount(), nullptr, generation);
-    tell(VoiceEvent::Kind::StartedOnAudioThread, *start.voice, generation);
+    auto play = pending.play;
+    play.generation = voice.beginPlay();
+    start(play);
+    tell(VoiceEvent::Kind::StartedOnAudioThread, voice, play.generation);
 }
 
 void GraphRenderer::render(float* left, float* right, std::size_t frames) noexcept
@@ -85,6 +100,9 @@ void GraphRenderer::render(float* left, float* right, std::size_t frames) noexce
     VoiceCommand command;
     while (m_commands.pop(command))
         apply(command);
+    // Frames for this cycle, and for a cross-over that begins in it.
+    if (m_timing == StretchTiming::InCycle)
+        m_streams.forEach([&](StretchStream& stream) { stream.work(frames + Play::crossFrames, 0); });
 
     // Starts asked for by the audio thread split the cycle at their frames.
     std::sort(m_pendingStarts.begin(), m_pendingStarts.begin() + m_pendingStartCount,
@@ -106,14 +124,14 @@ void GraphRenderer::render(float* left, float* right, std::size_t frames) noexce
 
 void GraphRenderer::mix(float* left, float* right, std::size_t frames) noexcept
 {
-    float* scratchLeft = m_scratch.data();
-    float* scratchRight = scratchLeft + largestBlock;
+    PlayScratch scratch { m_scratch.data(), m_scratch.data() + largestBlock,
+        m_scratch.data() + 2 * largestBlock, m_scratch.data() + 3 * largestBlock };
     for (std::size_t done = 0; done < frames;) {
         auto block = std::min(largestBlock, frames - done);
         std::fill_n(left + done, block, 0.0f);
         std::fill_n(right + done, block, 0.0f);
         for (auto* voice : m_voices) {
-            if (auto ended = voice->renderAdding(left + done, right + done, block, scratchLeft, scratchRight))
+            if (auto ended = voice->renderAdding(left + done, right + done, block, scratch))
                 tell(VoiceEvent::Kind::ReachedEnd, *voice, *ended);
         }
         done += block;

@@ -14,25 +14,38 @@
 
 namespace tilebeat {
 
-class Stretcher;
-class StretcherPool;
+class StretchStream;
+class StretchStreamPool;
 class Voice;
 class WorkerThread;
 struct DecodedAudio;
+struct LoopHead;
+
+// Where the stretch streams are filled: ahead on the worker thread for an output that keeps real time,
+// or in the cycle itself for one that renders only when asked, as fast as it can.
+enum class StretchTiming {
+    Ahead,
+    InCycle,
+};
+
+// A play: its loop, its frames, its head and stream (either may be null), its generation.
+struct PlayRequest {
+    Voice* voice = nullptr;
+    const DecodedAudio* audio = nullptr;
+    std::size_t fromFrame = 0;
+    std::size_t endFrame = 0;
+    const LoopHead* head = nullptr;
+    StretchStream* stream = nullptr;
+    std::uint32_t generation = 0;
+};
 
 struct VoiceCommand {
     enum class Kind {
         Play,
         Stop,
-        HandOver,
     };
     Kind kind = Kind::Stop;
-    Voice* voice = nullptr;
-    const DecodedAudio* audio = nullptr;
-    Stretcher* stretcher = nullptr;
-    std::size_t fromFrame = 0;
-    std::size_t endFrame = 0;
-    std::uint32_t generation = 0;
+    PlayRequest play;
 };
 
 struct VoiceEvent {
@@ -47,7 +60,7 @@ struct VoiceEvent {
 
 class GraphRenderer final : public AudioRenderer {
 public:
-    explicit GraphRenderer(StretcherPool&);
+    GraphRenderer(StretchStreamPool&, StretchTiming);
 
     // Main thread, before the output starts: `worker` is woken after every cycle, to carry the events away.
     void setWorker(WorkerThread* worker) { m_worker = worker; }
@@ -55,13 +68,14 @@ public:
     void setVoices(std::vector<Voice*>);
     // Main thread, while the output is stopped: ends every play, and drops what was queued for them.
     void endEverything();
-    // Main thread. False when the queue is full, which it is only when the audio thread has stalled: the
-    // command is then lost, as a late one would be.
-    [[nodiscard]] bool send(const VoiceCommand&);
+    // Main thread: the commands reach the audio thread together, in one cycle. False when the queue is
+    // full, which it is only when the audio thread has stalled: the commands are then lost, as late ones
+    // would be.
+    [[nodiscard]] bool send(const VoiceCommand* commands, std::size_t count);
 
-    // Audio thread, between cycles: starts the whole of `audio` on `voice` at `frameOffset` frames into the
-    // next cycle, fading out every other loop there. False when too many starts wait for the cycle.
-    bool startAt(Voice&, const DecodedAudio& audio, std::uint32_t frameOffset) noexcept;
+    // Audio thread, between cycles: starts `play` (its generation is counted here) at `frameOffset` frames
+    // into the next cycle, fading out every other loop there. False when too many starts wait already.
+    bool startAt(const PlayRequest& play, std::uint32_t frameOffset) noexcept;
     void render(float* left, float* right, std::size_t frames) noexcept override;
 
     // The worker thread.
@@ -69,17 +83,18 @@ public:
 
 private:
     struct PendingStart {
-        Voice* voice = nullptr;
-        const DecodedAudio* audio = nullptr;
+        PlayRequest play;
         std::size_t frameOffset = 0;
     };
 
     void apply(const VoiceCommand&) noexcept;
+    static void start(const PlayRequest&) noexcept;
     void startPending(const PendingStart&) noexcept;
     void mix(float* left, float* right, std::size_t frames) noexcept;
     void tell(VoiceEvent::Kind, Voice&, std::uint32_t generation) noexcept;
 
-    StretcherPool& m_pool;
+    StretchStreamPool& m_streams;
+    StretchTiming m_timing;
     WorkerThread* m_worker = nullptr;
     // Read by the audio thread; changed only while the output is stopped.
     std::vector<Voice*> m_voices;

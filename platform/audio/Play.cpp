@@ -1,36 +1,34 @@
 #include "platform/audio/Play.h"
 
-#include "platform/audio/Stretcher.h"
-#include "platform/audio/StretcherPool.h"
+#include "platform/audio/LoopHead.h"
+#include "platform/audio/StretchStream.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tilebeat {
 
-void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, Stretcher* stretcher,
-    std::uint32_t generation)
+void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
+    const LoopHead* head, StretchStream* stream, std::uint32_t generation)
 {
-    releaseStretchers();
+    end();
     m_active = true;
+    m_ended = false;
     m_audio = &audio;
     m_endFrame = std::min(endFrame, audio.frameCount());
-    m_inputFrame = std::min(fromFrame, m_endFrame);
-    m_stretcher = stretcher;
+    m_fromFrame = std::min(fromFrame, m_endFrame);
+    m_head = head;
+    m_stream = stream;
     m_generation = generation;
-    m_renderedFrames = 0;
+    m_index = 0;
+    m_crossing = false;
     m_fading = false;
-}
-
-void Play::handOver(Stretcher* stretcher, std::size_t atFrame)
-{
-    if (!m_active || m_stretcher) {
-        m_pool->giveBack(stretcher);
-        return;
-    }
-    m_stretcher = stretcher;
-    m_nextStretcher = stretcher;
-    m_handOverFrame = atFrame;
+    if (head)
+        m_source = Source::Head;
+    else
+        m_source = rate == 1.0 ? Source::Loop : Source::Stream;
+    // A play that starts from its stream has nothing else to match, and follows the rate at once.
+    if (m_source == Source::Stream && m_stream)
+        m_stream->follow();
 }
 
 void Play::fadeOut()
@@ -43,65 +41,152 @@ void Play::fadeOut()
 
 void Play::end()
 {
-    releaseStretchers();
+    if (m_stream)
+        m_stream->finish();
+    m_stream = nullptr;
     m_active = false;
 }
 
-void Play::releaseStretchers() noexcept
+std::size_t Play::ownFramesLeft() const noexcept
 {
-    m_pool->giveBack(m_stretcher);
-    m_stretcher = nullptr;
-    m_nextStretcher = nullptr;
+    switch (m_source) {
+    case Source::Loop:
+        return m_endFrame - m_fromFrame - std::min(m_index, m_endFrame - m_fromFrame);
+    case Source::Head:
+        return m_head->frameCount - std::min(m_index, m_head->frameCount);
+    case Source::Stream:
+        break;
+    }
+    return 0;
 }
 
-std::size_t Play::render(float* left, float* right, std::size_t frames, double rate) noexcept
+void Play::copyOwn(float* left, float* right, std::size_t frames) const noexcept
+{
+    if (m_source == Source::Loop) {
+        std::copy_n(m_audio->left.data() + m_fromFrame + m_index, frames, left);
+        std::copy_n(m_audio->right.data() + m_fromFrame + m_index, frames, right);
+        return;
+    }
+    std::copy_n(m_head->left.data() + m_index, frames, left);
+    std::copy_n(m_head->right.data() + m_index, frames, right);
+}
+
+bool Play::continuesInStream() const noexcept
+{
+    return m_source == Source::Head && !m_head->isWholePlay && m_stream;
+}
+
+bool Play::reachedEnd() const noexcept
+{
+    if (m_source == Source::Stream)
+        return !m_stream || m_stream->endsBefore(m_index);
+    return ownFramesLeft() == 0 && !continuesInStream();
+}
+
+bool Play::wantsStream(double rate) const noexcept
+{
+    switch (m_source) {
+    case Source::Loop:
+        return rate != 1.0;
+    case Source::Head:
+        return rate != m_head->rate || (!m_head->isWholePlay && ownFramesLeft() <= crossFrames);
+    case Source::Stream:
+        break;
+    }
+    return false;
+}
+
+std::size_t Play::render(std::size_t frames, double rate, const PlayScratch& scratch) noexcept
 {
     std::size_t written = 0;
-    while (written < frames) {
-        if (usesStretcher()) {
-            m_stretcher->setRate(rate);
-            written += m_stretcher->render(left + written, right + written, frames - written);
-            break;
+    bool waiting = false;
+    while (written < frames && !m_ended) {
+        auto wanted = frames - written;
+        if (m_source != Source::Stream && !m_crossing && m_stream && wantsStream(rate)
+            && m_stream->readyFrom(m_index) >= std::min(crossFrames, ownFramesLeft())) {
+            m_crossing = true;
+            m_crossFramesDone = 0;
+            m_stream->follow();
         }
-        // The frames as they are, up to the end or to where a stretcher takes over.
-        auto limit = m_nextStretcher ? std::clamp(m_handOverFrame, m_inputFrame, m_endFrame) : m_endFrame;
-        auto count = std::min(frames - written, limit - m_inputFrame);
-        std::memcpy(left + written, m_audio->left.data() + m_inputFrame, count * sizeof(float));
-        std::memcpy(right + written, m_audio->right.data() + m_inputFrame, count * sizeof(float));
-        m_inputFrame += count;
+        if (m_source == Source::Stream) {
+            if (!m_stream || m_stream->endsBefore(m_index)) {
+                m_ended = true;
+                break;
+            }
+            auto got = m_stream->read(m_index, scratch.left + written, scratch.right + written, wanted);
+            m_index += got;
+            written += got;
+            if (got < wanted) {
+                waiting = true;
+                break;
+            }
+            continue;
+        }
+
+        auto own = ownFramesLeft();
+        if (own == 0) {
+            if (!continuesInStream()) {
+                m_ended = true;
+                break;
+            }
+            m_source = Source::Stream;
+            m_stream->follow();
+            continue;
+        }
+        auto count = std::min(wanted, own);
+        if (m_crossing)
+            count = std::min(count, crossFrames - m_crossFramesDone);
+        float* left = scratch.left + written;
+        float* right = scratch.right + written;
+        copyOwn(left, right, count);
+        if (m_crossing) {
+            // Both sources hold the same frames here, so the fade only hides what little differs.
+            count = m_stream->read(m_index, scratch.otherLeft, scratch.otherRight, count);
+            for (std::size_t frame = 0; frame < count; ++frame) {
+                float toStream = static_cast<float>(m_crossFramesDone + frame + 1) / crossFrames;
+                left[frame] += (scratch.otherLeft[frame] - left[frame]) * toStream;
+                right[frame] += (scratch.otherRight[frame] - right[frame]) * toStream;
+            }
+            m_crossFramesDone += count;
+            if (m_crossFramesDone == crossFrames || count == own) {
+                m_crossing = false;
+                m_source = Source::Stream;
+            }
+        }
+        m_index += count;
         written += count;
-        if (m_nextStretcher && m_inputFrame == limit && limit < m_endFrame)
-            m_nextStretcher = nullptr;
-        else if (m_inputFrame == m_endFrame)
-            break;
     }
+    if (!m_ended)
+        m_ended = reachedEnd();
+    if (m_stream)
+        m_stream->consumedUpTo(m_index, waiting && m_source == Source::Stream);
+    std::fill(scratch.left + written, scratch.left + frames, 0.0f);
+    std::fill(scratch.right + written, scratch.right + frames, 0.0f);
     return written;
 }
 
 bool Play::renderAdding(float* busLeft, float* busRight, std::size_t frames, float gain, double rate,
-    float* scratchLeft, float* scratchRight) noexcept
+    const PlayScratch& scratch) noexcept
 {
     if (!m_active)
         return false;
     if (m_fading)
         frames = std::min(frames, m_fadeFramesLeft);
-    auto written = render(scratchLeft, scratchRight, frames, rate);
-    for (std::size_t frame = 0; frame < written; ++frame) {
+    render(frames, rate, scratch);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
         float level = gain;
         if (m_fading)
             level *= static_cast<float>(m_fadeFramesLeft - frame) / fadeFrames;
-        busLeft[frame] += scratchLeft[frame] * level;
-        busRight[frame] += scratchRight[frame] * level;
+        busLeft[frame] += scratch.left[frame] * level;
+        busRight[frame] += scratch.right[frame] * level;
     }
-    m_renderedFrames += written;
     if (m_fading) {
-        m_fadeFramesLeft -= std::min(m_fadeFramesLeft, written);
-        if (m_fadeFramesLeft == 0 || written < frames)
+        m_fadeFramesLeft -= frames;
+        if (m_fadeFramesLeft == 0 || m_ended)
             end();
         return false;
     }
-    bool reachedEnd = usesStretcher() ? m_stretcher->hasEnded() : m_inputFrame == m_endFrame;
-    if (written < frames || reachedEnd) {
+    if (m_ended) {
         end();
         return true;
     }

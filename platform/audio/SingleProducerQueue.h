@@ -22,6 +22,20 @@ public:
         return true;
     }
 
+    // Pushes every item or none, and the other end sees them all at once. False when they do not fit.
+    [[nodiscard]] bool pushAll(const Item* items, std::size_t count)
+    {
+        auto tail = m_tail.load(std::memory_order_relaxed);
+        auto head = m_head.load(std::memory_order_acquire);
+        auto free = (head + capacity - tail - 1) % capacity;
+        if (count > free)
+            return false;
+        for (std::size_t index = 0; index < count; ++index)
+            m_items[(tail + index) % capacity] = items[index];
+        m_tail.store((tail + count) % capacity, std::memory_order_release);
+        return true;
+    }
+
     // False when the queue is empty.
     bool pop(Item& item)
     {

@@ -1,17 +1,8 @@
 #include "platform/audio/Voice.h"
 
-#include "platform/audio/StretcherPool.h"
-
 #include <utility>
 
 namespace tilebeat {
-
-Voice::Voice(StretcherPool& pool)
-    : m_sounding(pool)
-    , m_fading(pool)
-    , m_pool(pool)
-{
-}
 
 bool Voice::isPlaying() const
 {
@@ -21,13 +12,12 @@ bool Voice::isPlaying() const
 }
 
 void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame,
-    Stretcher* stretcher, std::uint32_t generation)
+    const LoopHead* head, StretchStream* stream, std::uint32_t generation)
 {
     // The play that sounded fades out under the new one.
     fadeOut();
-    m_inputFrame.store(fromFrame, std::memory_order_relaxed);
     m_renderedFrames.store(0, std::memory_order_release);
-    m_sounding.start(audio, fromFrame, endFrame, stretcher, generation);
+    m_sounding.start(audio, fromFrame, endFrame, rate(), head, stream, generation);
 }
 
 void Voice::stop(std::uint32_t generation)
@@ -46,15 +36,6 @@ void Voice::fadeOut()
     m_fading.fadeOut();
 }
 
-void Voice::handOver(Stretcher* stretcher, std::size_t atFrame, std::uint32_t generation)
-{
-    if (m_sounding.isActive() && m_sounding.generation() == generation) {
-        m_sounding.handOver(stretcher, atFrame);
-        return;
-    }
-    m_pool.giveBack(stretcher);
-}
-
 void Voice::end()
 {
     // Also the plays still queued: they will never sound.
@@ -64,15 +45,14 @@ void Voice::end()
 }
 
 std::optional<std::uint32_t> Voice::renderAdding(
-    float* busLeft, float* busRight, std::size_t frames, float* scratchLeft, float* scratchRight) noexcept
+    float* busLeft, float* busRight, std::size_t frames, const PlayScratch& scratch) noexcept
 {
     float gain = volume();
     double rate = this->rate();
-    m_fading.renderAdding(busLeft, busRight, frames, gain, rate, scratchLeft, scratchRight);
+    m_fading.renderAdding(busLeft, busRight, frames, gain, rate, scratch);
     if (!m_sounding.isActive())
         return std::nullopt;
-    bool ended = m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, scratchLeft, scratchRight);
-    m_inputFrame.store(m_sounding.inputFrame(), std::memory_order_release);
+    bool ended = m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, scratch);
     m_renderedFrames.store(m_sounding.renderedFrames(), std::memory_order_release);
     if (!ended)
         return std::nullopt;

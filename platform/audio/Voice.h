@@ -14,61 +14,47 @@ namespace tilebeat {
 // end and its events from those of the plays before it.
 class Voice {
 public:
-    explicit Voice(StretcherPool&);
-
-    // Any thread: the loop's settings, read by the audio thread at each cycle.
+    // Any thread: the loop's settings, read by the audio thread at each cycle and by the stream that
+    // follows the rate.
     void setVolume(float gain) { m_volume.store(gain, std::memory_order_relaxed); }
     float volume() const { return m_volume.load(std::memory_order_relaxed); }
     void setRate(double rate) { m_rate.store(rate, std::memory_order_relaxed); }
     double rate() const { return m_rate.load(std::memory_order_relaxed); }
+    const std::atomic<double>& liveRate() const { return m_rate; }
 
     // Main thread, or the audio thread for a play it starts itself: a new play's generation.
     std::uint32_t beginPlay() { return m_generation.fetch_add(1, std::memory_order_acq_rel) + 1; }
     std::uint32_t generation() const { return m_generation.load(std::memory_order_acquire); }
     // Main thread: the current play was stopped.
     void markStopped() { m_stoppedGeneration = generation(); }
-    // Main thread: what the main thread knows of the current play.
-    void noteCurrentPlay(std::size_t endFrame, bool throughStretcher)
-    {
-        m_playEndFrame = endFrame;
-        m_throughStretcher = throughStretcher;
-    }
-    std::size_t playEndFrame() const { return m_playEndFrame; }
-    bool playsThroughStretcher() const { return m_throughStretcher; }
     // Main thread: a play is asked for, and neither stopped nor over on the audio thread.
     bool isPlaying() const;
-    // What the current play went through, as the audio thread last published it.
-    std::size_t playedInputFrames() const { return m_inputFrame.load(std::memory_order_acquire); }
+    // What the current play rendered, as the audio thread last published it.
     std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
 
     // Audio thread, and the main thread while the output is stopped.
-    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, Stretcher*,
-        std::uint32_t generation);
+    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, const LoopHead*,
+        StretchStream*, std::uint32_t generation);
     // Fades out the play of `generation`, if it still sounds.
     void stop(std::uint32_t generation);
     // Fades out whatever play sounds.
     void fadeOut();
-    void handOver(Stretcher*, std::size_t atFrame, std::uint32_t generation);
     // The output has stopped: ends both plays at once, and the plays asked for are over.
     void end();
     // Mixes the plays into the bus. Gives the generation of the sounding play when it reached its end here.
-    std::optional<std::uint32_t> renderAdding(float* busLeft, float* busRight, std::size_t frames,
-        float* scratchLeft, float* scratchRight) noexcept;
+    std::optional<std::uint32_t> renderAdding(
+        float* busLeft, float* busRight, std::size_t frames, const PlayScratch&) noexcept;
 
 private:
     Play m_sounding;
     Play m_fading;
-    StretcherPool& m_pool;
     std::atomic<float> m_volume = 1.0f;
     std::atomic<double> m_rate = 1.0;
     std::atomic<std::uint32_t> m_generation = 0;
     // Main thread only.
     std::uint32_t m_stoppedGeneration = 0;
-    std::size_t m_playEndFrame = 0;
-    bool m_throughStretcher = false;
     // Written by the audio thread.
     std::atomic<std::uint32_t> m_overGeneration = 0;
-    std::atomic<std::size_t> m_inputFrame = 0;
     std::atomic<std::size_t> m_renderedFrames = 0;
 };
 

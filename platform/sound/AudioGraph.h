@@ -118,6 +118,9 @@ public:
     virtual std::shared_ptr<MixerNode> makeMixer() = 0;
     // Feeds `node` into the mixer's next free input.
     virtual void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) = 0;
+    // Makes the plays and stops called inside `changes` reach the audio thread together, in one period:
+    // a stop of one loop and the play of another then leave no silent period between them.
+    virtual void applyTogether(const std::function<void()>& changes) = 0;
     // Makes `mixer` feed the engine's output, and applies the audio session again.
     virtual void setOutput(std::shared_ptr<MixerNode> mixer) = 0;
 

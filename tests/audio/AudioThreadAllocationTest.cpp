@@ -1,5 +1,6 @@
 // The audio thread never allocates: every heap allocation of this test program is counted while the
-// graph renders, as loops are played, stopped and re-rated between periods.
+// graph renders, as loops are played, stopped and re-rated between periods. The periods are pulled at
+// the pace of a sound card, with the stretching done ahead on the worker thread as for a real output.
 
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/TestAudio.h"
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -62,14 +64,17 @@ TEST(AudioThread, RendersWithoutAllocating)
 {
     TemporaryDirectory directory;
     writeMp3(directory.path() / "s1.mp3", sine(440, 2 * 44100));
-    OfflineGraph graph(directory.path() / "s1.mp3", 256);
+    OfflineGraph graph(directory.path() / "s1.mp3", 256, StretchTiming::Ahead);
     std::vector<float> left(256);
     std::vector<float> right(256);
     auto pull = [&](int periods) {
+        auto deadline = std::chrono::steady_clock::now();
         for (int period = 0; period < periods; ++period) {
             rendering = true;
             graph.output->pull(left.data(), right.data(), left.size());
             rendering = false;
+            deadline += std::chrono::microseconds(256 * 1'000'000 / 44100);
+            std::this_thread::sleep_until(deadline);
         }
     };
 
@@ -87,8 +92,8 @@ TEST(AudioThread, RendersWithoutAllocating)
     graph.player->play(0, 0);
     pull(20);
     graph.timePitch->setRate(1.0);
-    pull(2 * 44100 / 256);
-    EXPECT_FALSE(graph.player->isPlaying());
+    pull(3 * 44100 / 256);
+    EXPECT_FALSE(graph.player->isPlaying()) << static_cast<FilePlayer&>(*graph.player).renderedFrames();
     EXPECT_EQ(allocationsWhileRendering, 0u);
 }
 

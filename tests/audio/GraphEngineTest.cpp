@@ -1,5 +1,6 @@
 // The real graph, with real mp3 files made by lame, pulled offline on the test's thread.
 
+#include "platform/audio/FilePlayer.h"
 #include "platform/audio/Mp3Decoder.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/OfflineGraph.h"
@@ -128,6 +129,87 @@ TEST_F(GraphEngineTest, PlayWhilePlayingRestartsFromTheFirstFrame)
     }
 }
 
+// At the recorded tempo the frames are known exactly: the fade of a stop and the cross-over of a
+// re-trigger are checked against buffers made from the loop itself.
+TEST_F(GraphEngineTest, TheStopFadeAndTheRetriggerCrossOverAreTheLoopRampedOver64Frames)
+{
+    constexpr std::size_t playedFrames = 5000;
+    auto ramp = [](std::size_t frame) { return static_cast<float>(stopFrames - frame) / stopFrames; };
+    {
+        OfflineGraph graph(loopPath());
+        graph.player->play(0, 0);
+        graph.pull(playedFrames);
+        graph.player->stop();
+        auto after = graph.pull(1024);
+        for (std::size_t frame = 0; frame < 1024; ++frame) {
+            float expected = frame < stopFrames ? loop->left[playedFrames + frame] * ramp(frame) : 0.0f;
+            ASSERT_EQ(after.left[frame], expected) << frame;
+        }
+    }
+    OfflineGraph graph(loopPath());
+    graph.player->play(0, 0);
+    graph.pull(playedFrames);
+    graph.player->play(0, 0);
+    auto after = graph.pull(1024);
+    for (std::size_t frame = 0; frame < 1024; ++frame) {
+        float expected = loop->left[frame];
+        if (frame < stopFrames)
+            expected += loop->left[playedFrames + frame] * ramp(frame);
+        ASSERT_EQ(after.left[frame], expected) << frame;
+    }
+}
+
+// A switch from one loop to another, as the loop engine makes it: the new loop sounds from the first
+// frame of the period in which the old one fades, at every rate.
+TEST_F(GraphEngineTest, ASwitchLeavesNoSilentFrameBetweenTheLoops)
+{
+    for (double rate : { 1.0, 1.5, 0.75 }) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        OfflineGraph graph(loopPath(), 256);
+        auto other = graph.addLoop(loopPath());
+        graph.timePitch->setRate(rate);
+        graph.otherLoops[0]->setRate(rate);
+        other->play(0, 0);
+        Rendered heard = graph.pull(4096);
+        for (int switches = 0; switches < 6; ++switches) {
+            auto& from = switches % 2 ? *graph.player : *other;
+            auto& to = switches % 2 ? *other : *graph.player;
+            graph.engine.applyTogether([&] {
+                from.stop();
+                to.play(0, 0);
+            });
+            heard.append(graph.pull(256 * 7));
+        }
+        // A 1 kHz sine is never silent for two frames in a row.
+        for (std::size_t frame = 4096; frame < heard.frameCount(); ++frame)
+            ASSERT_FALSE(heard.left[frame] == 0.0f && heard.left[frame - 1] == 0.0f) << frame;
+    }
+}
+
+// Once the tempo has rested, a play at another rate starts with the loop's head, stretched ahead: from
+// the first frame of the next period, at its full level.
+TEST_F(GraphEngineTest, APlayAtAnotherRateStartsWithItsHeadAtFullLevel)
+{
+    OfflineGraph graph(loopPath(), 256);
+    graph.timePitch->setRate(1.5);
+    auto& player = static_cast<FilePlayer&>(*graph.player);
+    ASSERT_TRUE(eventually([&] {
+        const auto* head = player.heads().current();
+        return head && head->rate == 1.5;
+    }));
+    graph.player->play(0, 0);
+    auto heard = graph.pull(LoopHeads::headFrames + 4096);
+    const auto& head = *player.heads().current();
+    for (std::size_t frame = 0; frame < 256; ++frame)
+        ASSERT_EQ(heard.left[frame], head.left[frame]) << frame;
+    // Past the head the stream goes on with the same sound: no step larger than the sine's own.
+    float largestStep = 0;
+    for (std::size_t frame = 1; frame < heard.frameCount(); ++frame)
+        largestStep = std::max(largestStep, std::fabs(heard.left[frame] - heard.left[frame - 1]));
+    EXPECT_LT(largestStep, 0.12f);
+    EXPECT_NEAR(rootMeanSquare(heard.left, 0, 512), rootMeanSquare(heard.left, 4096, 8192), 0.05);
+}
+
 TEST_F(GraphEngineTest, StopSilencesWithinTheFade)
 {
     for (double rate : { 1.0, 0.75 }) {
@@ -235,7 +317,7 @@ TEST_F(GraphEngineTest, AnAudioThreadStartFadesOutTheLoopThatSounds)
         ASSERT_EQ(cycle.left[frame], loop->left[frame]) << frame;
 }
 
-TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinAPeriodWithoutAClick)
+TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinTwoPeriodsWithoutAClick)
 {
     OfflineGraph graph(loopPath());
     graph.player->play(0, 0);
@@ -245,9 +327,10 @@ TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinAPeriodWithoutAC
         heard.append(graph.pull(graph.output->periodFrames()));
     heard.append(graph.renderPlay());
 
-    // Half a second at 1x, then 2.5 seconds of loop at 2x.
+    // Half a second at 1x, then 2.5 seconds of loop at 2x, the new rate heard once the frames made
+    // ahead at the old one are out: half of them are played too long.
     EXPECT_NEAR(
-        static_cast<double>(heard.frameCount()), 44100 / 2 + (loopFrames - 44100 / 2) / 2.0, 1024 + 64);
+        static_cast<double>(heard.frameCount()), 44100 / 2 + (loopFrames - 44100 / 2) / 2.0, 2048 / 2 + 128);
     // The largest step of a 1 kHz sine at half scale is about 0.07; a click is a far larger one.
     float largestStep = 0;
     for (std::size_t frame = 1; frame < heard.frameCount(); ++frame)

@@ -4,9 +4,9 @@
 
 namespace tilebeat {
 
-OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period)
+OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period, StretchTiming timing)
     : output(new OfflineOutput)
-    , engine(session, std::unique_ptr<OutputDriver>(output))
+    , engine(session, std::unique_ptr<OutputDriver>(output), timing)
     , periodFrames(period)
 {
     auto nodes = startOneLoop(engine, loop);

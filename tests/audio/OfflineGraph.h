@@ -27,7 +27,10 @@ struct Rendered {
 
 class OfflineGraph {
 public:
-    explicit OfflineGraph(const std::filesystem::path& loop, unsigned periodFrames = 1024);
+    // The streams are filled in the cycle unless `timing` says ahead, as for an output that keeps real
+    // time: the pulls must then keep its pace.
+    explicit OfflineGraph(const std::filesystem::path& loop, unsigned periodFrames = 1024,
+        StretchTiming timing = StretchTiming::InCycle);
 
     // Another loop into the same mixer, prepared; the graph keeps it.
     std::shared_ptr<PlayerNode> addLoop(const std::filesystem::path&);

@@ -35,6 +35,9 @@ struct FakeAudioEngine final : AudioEngine {
         {
             engine.calls.push_back(
                 "play " + name + " " + std::to_string(startSeconds) + " " + std::to_string(endSeconds));
+            // As the real engine: a play while the engine is stopped does nothing.
+            if (!engine.running)
+                return;
             playing = true;
             ++plays;
         }
@@ -154,6 +157,8 @@ struct FakeAudioEngine final : AudioEngine {
         calls.push_back("output");
         output = std::move(mixer);
     }
+    // Nothing here reaches an audio thread: the changes are made as they are called.
+    void applyTogether(const std::function<void()>& changes) override { changes(); }
     std::optional<Error> start() override
     {
         calls.push_back("start");

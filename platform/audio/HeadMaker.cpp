@@ -1,0 +1,98 @@
+#include "platform/audio/HeadMaker.h"
+
+#include "platform/audio/FilePlayer.h"
+#include "platform/audio/Stretcher.h"
+
+#include <algorithm>
+
+namespace tilebeat {
+
+namespace {
+
+// A tempo that has not moved for this long is taken to rest: heads made while it moves would be
+// thrown away at once.
+constexpr auto restTime = std::chrono::milliseconds(150);
+
+bool needsHead(FilePlayer& player)
+{
+    double rate = player.voice().rate();
+    if (rate == 1.0 || !player.prepared())
+        return false;
+    const auto* head = player.heads().current();
+    return !head || head->rate != rate;
+}
+
+} // namespace
+
+HeadMaker::HeadMaker(unsigned sampleRate, std::size_t threadCount)
+{
+    for (std::size_t index = 0; index < threadCount; ++index)
+        m_threads.emplace_back([this, sampleRate] { run(sampleRate); });
+}
+
+HeadMaker::~HeadMaker()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (auto& thread : m_threads)
+        thread.join();
+}
+
+void HeadMaker::setPlayers(std::vector<FilePlayer*> players)
+{
+    // Waits for the heads being made, which may be of loops that are about to go.
+    std::unique_lock guard(m_lock);
+    m_wake.wait(guard, [&] { return m_claimed.empty(); });
+    m_players = std::move(players);
+    m_lastChange = std::chrono::steady_clock::now();
+    guard.unlock();
+    m_wake.notify_all();
+}
+
+void HeadMaker::changed()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_lastChange = std::chrono::steady_clock::now();
+    }
+    m_wake.notify_all();
+}
+
+FilePlayer* HeadMaker::claimLoop()
+{
+    for (auto* player : m_players) {
+        if (std::find(m_claimed.begin(), m_claimed.end(), player) == m_claimed.end() && needsHead(*player))
+            return player;
+    }
+    return nullptr;
+}
+
+void HeadMaker::run(unsigned sampleRate)
+{
+    Stretcher stretcher(sampleRate);
+    std::unique_lock guard(m_lock);
+    while (!m_stopping) {
+        auto restsAt = m_lastChange + restTime;
+        if (std::chrono::steady_clock::now() < restsAt) {
+            m_wake.wait_until(guard, restsAt);
+            continue;
+        }
+        auto* player = claimLoop();
+        if (!player) {
+            m_wake.wait(guard);
+            continue;
+        }
+        m_claimed.push_back(player);
+        double rate = player->voice().rate();
+        guard.unlock();
+        player->heads().make(*player->prepared(), rate, stretcher);
+        guard.lock();
+        m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), player));
+        m_wake.notify_all();
+    }
+}
+
+} // namespace tilebeat

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+namespace tilebeat {
+
+class StretchStream;
+
+// The engine's stretch streams. A stream holds a stretcher of about 5 MiB, so the engine keeps a few for
+// the plays that sound rather than one a loop. Any thread takes one, without allocating or locking; only
+// the main thread makes them, ahead of need. The worker gives them back once their play is over.
+class StretchStreamPool {
+public:
+    // Far more than the plays that can sound at once.
+    static constexpr std::size_t capacity = 16;
+
+    explicit StretchStreamPool(unsigned sampleRate);
+    ~StretchStreamPool();
+    StretchStreamPool(const StretchStreamPool&) = delete;
+    StretchStreamPool& operator=(const StretchStreamPool&) = delete;
+
+    // Main thread: makes streams until `count` of them are free.
+    void keepFree(std::size_t count);
+    // Any thread. Null when every stream made is taken.
+    StretchStream* take() noexcept;
+    // The worker thread: runs `work` on every stream made.
+    template<typename Work> void forEach(Work work)
+    {
+        for (auto& entry : m_entries) {
+            if (auto* stream = entry.stream.load(std::memory_order_acquire))
+                work(*stream);
+        }
+    }
+
+private:
+    struct Entry {
+        std::unique_ptr<StretchStream> owned;
+        // The same stream, for the threads that read the pool while the main thread makes more.
+        std::atomic<StretchStream*> stream = nullptr;
+    };
+
+    unsigned m_sampleRate;
+    std::array<Entry, capacity> m_entries;
+};
+
+} // namespace tilebeat
