@@ -21,5 +21,7 @@ std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::p
 // Restarts of a private PipeWire session under each output path.
 std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
 std::vector<Finding> measurePipeWireTapLatency();
+// A MIDI note to its loop's first frame on JACK, and the callback under a flood of MIDI events.
+std::vector<Finding> measureMidi(const Fixtures&);
 
 } // namespace tilebeat

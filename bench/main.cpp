@@ -52,6 +52,8 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measureSoundServer(log));
     progress("7, tap latency on PipeWire");
     report.add(measurePipeWireTapLatency());
+    progress("MIDI");
+    report.add(measureMidi(fixtures));
 
     std::fprintf(table, "\n");
     report.printTable(table);

@@ -4,14 +4,27 @@
 #include "tests/support/Eventually.h"
 
 #include <algorithm>
+#include <chrono>
 #include <jack/midiport.h>
 #include <stdexcept>
 #include <utility>
 
 namespace tilebeat {
 
+namespace {
+
+std::int64_t nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 MidiTestClient::MidiTestClient()
     : m_samples(30 * 44100)
+    , m_callbackSeconds(m_samples.size() / 64)
 {
     m_pads = openJackClient("pads");
     m_recorder = openJackClient("recorder");
@@ -60,6 +73,19 @@ MidiTestClient::Sent MidiTestClient::sendInOnePeriod(const std::vector<Event>& e
     return m_sent;
 }
 
+void MidiTestClient::repeatEveryPeriod(const std::vector<Event>& events)
+{
+    std::lock_guard guard(m_lock);
+    m_pending = events;
+    m_repeating = true;
+}
+
+void MidiTestClient::stopRepeating()
+{
+    std::lock_guard guard(m_lock);
+    m_repeating = false;
+}
+
 std::vector<MidiTestClient::Bytes> MidiTestClient::takeReceived()
 {
     std::lock_guard guard(m_lock);
@@ -71,6 +97,13 @@ void MidiTestClient::startRecording()
     m_recordingWanted = true;
     if (!eventually([&] { return !m_recordingWanted; }))
         throw std::runtime_error("the recorder's period did not come");
+}
+
+std::vector<double> MidiTestClient::callbackSeconds() const
+{
+    auto periods
+        = std::min(m_callbackSeconds.size(), m_recordedFrames.load() / jack_get_buffer_size(m_recorder));
+    return { m_callbackSeconds.begin(), m_callbackSeconds.begin() + static_cast<std::ptrdiff_t>(periods) };
 }
 
 std::vector<float> MidiTestClient::recording() const
@@ -90,7 +123,7 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
         if (jack_midi_event_get(&event, input, index) == 0)
             self.m_received.emplace_back(event.buffer, event.buffer + event.size);
     }
-    if (self.m_sendPending) {
+    if (self.m_sendPending || self.m_repeating) {
         self.m_sent = { .periodStart = jack_last_frame_time(self.m_pads), .events = 0 };
         for (auto& event : self.m_pending) {
             if (jack_midi_event_write(output, event.offset, event.bytes.data(), event.bytes.size()) != 0)
@@ -99,6 +132,7 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
         }
         self.m_sendPending = false;
     }
+    self.m_padsEndNanoseconds = nanosecondsNow();
     return 0;
 }
 
@@ -111,6 +145,10 @@ int MidiTestClient::processRecorder(jack_nframes_t frames, void* client)
         self.m_recordingWanted = false;
     }
     auto at = self.m_recordedFrames.load();
+    auto period = at / frames;
+    if (period < self.m_callbackSeconds.size())
+        self.m_callbackSeconds[period]
+            = static_cast<double>(nanosecondsNow() - self.m_padsEndNanoseconds) / 1e9;
     auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_audioIn, frames));
     auto count = std::min<std::size_t>(frames, self.m_samples.size() - at);
     std::copy_n(input, count, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));

@@ -39,6 +39,10 @@ public:
     Sent sendInOnePeriod(const std::vector<Event>&);
     void send(const Bytes& bytes) { sendInOnePeriod({ { 0, bytes } }); }
 
+    // Sends the events in every period from the next one on, until `stopRepeating`.
+    void repeatEveryPeriod(const std::vector<Event>&);
+    void stopRepeating();
+
     // The events received from tilebeat:midi_out so far, and forgets them.
     std::vector<Bytes> takeReceived();
 
@@ -47,6 +51,9 @@ public:
     void startRecording();
     std::vector<float> recording() const;
     std::uint64_t recordingStart() const { return m_recordingStart; }
+    // For each period recorded, the seconds from the end of the pads' callback to the start of the
+    // recorder's: tilebeat's callback, which runs between them, and the server's hand-overs.
+    std::vector<double> callbackSeconds() const;
 
 private:
     static int processPads(jack_nframes_t, void*);
@@ -62,6 +69,7 @@ private:
     std::mutex m_lock;
     std::vector<Event> m_pending;
     bool m_sendPending = false;
+    bool m_repeating = false;
     Sent m_sent;
     std::vector<Bytes> m_received;
 
@@ -69,6 +77,8 @@ private:
     // Only the recorder's callback writes the recording; it starts anew when asked.
     std::atomic<std::size_t> m_recordedFrames = 0;
     std::atomic<bool> m_recordingWanted = false;
+    std::vector<double> m_callbackSeconds;
+    std::atomic<std::int64_t> m_padsEndNanoseconds = 0;
     std::atomic<std::uint64_t> m_recordingStart = 0;
 };
 
