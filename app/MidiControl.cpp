@@ -42,6 +42,14 @@ MidiControl::MidiControl(ViewController& mainScreen, JackMidi& midi, AudioThread
     showLitTile();
 }
 
+MidiControl::~MidiControl()
+{
+    m_midi.setReceiver(nullptr);
+    m_midi.setAudioThreadStarts(nullptr);
+    m_midi.routing().update(m_map, {});
+    m_midi.routing().setLearning(MidiRouting::Learning::Off);
+}
+
 void MidiControl::learn(MidiTarget target)
 {
     m_learning = target;

@@ -25,6 +25,8 @@ public:
     // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
     MidiControl(ViewController& mainScreen, JackMidi&, AudioThreadStarts* starts,
         const std::filesystem::path& mapFile);
+    // The ports go on without it: nothing they receive reaches it any more.
+    ~MidiControl();
 
     const MidiMap& map() const { return m_map; }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports,
-// and MIDI in and out on `midi_in` and `midi_out`,
-// and tells its listeners when port connections change, when the transport starts or stops and when
-// the server goes away.
+// The process's one JACK client, "tilebeat". It carries the engine's output on two audio output ports
+// and MIDI on `midi_in` and `midi_out`, and tells its listeners when port connections change, when the
+// transport starts or stops and when the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
 // Open, close, activate and deactivate are called on the main thread; when the server goes away the
 // client tells its shutdown listeners and closes itself, on its notification thread. Listeners are
