@@ -48,7 +48,7 @@ int measureEverything(const std::filesystem::path& json)
     report.add(measurePlaying(fixtures));
     progress("5, memory");
     report.add(measureBankMemory(fixtures, log));
-    progress("6, sound-server restarts (about 6 minutes)");
+    progress("6, sound-server restarts (a few minutes)");
     report.add(measureSoundServer(log));
     progress("7, tap latency on PipeWire");
     report.add(measurePipeWireTapLatency());

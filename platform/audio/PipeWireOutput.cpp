@@ -1,5 +1,6 @@
 #include "platform/audio/PipeWireOutput.h"
 
+#include "platform/audio/PipeWireGraphRate.h"
 #include "platform/audio/PipeWireStream.h"
 #include "platform/audio/UnixSocket.h"
 
@@ -58,13 +59,15 @@ ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open()
 {
     if (!daemonAnswers())
         return Error { "no PipeWire daemon runs" };
-    return std::unique_ptr<OutputDriver>(new PipeWireOutput);
+    initializePipeWire();
+    auto graphRate = pipeWireGraphRate();
+    return std::unique_ptr<OutputDriver>(new PipeWireOutput(graphRate ? graphRate : preferredSampleRate));
 }
 
-PipeWireOutput::PipeWireOutput()
+PipeWireOutput::PipeWireOutput(unsigned sampleRate)
     : OutputDriver(daemonAnswers)
+    , m_sampleRate(sampleRate)
 {
-    initializePipeWire();
 }
 
 PipeWireOutput::~PipeWireOutput()
@@ -75,7 +78,7 @@ PipeWireOutput::~PipeWireOutput()
 std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned preferredPeriodFrames)
 {
     stop();
-    auto latency = std::to_string(preferredPeriodFrames) + "/" + std::to_string(preferredSampleRate);
+    auto latency = std::to_string(preferredPeriodFrames) + "/" + std::to_string(m_sampleRate);
     auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "tilebeat", PW_KEY_APP_ID, "org.tilebeat.Tilebeat",
         PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_LATENCY,
@@ -100,7 +103,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     stream.stream
         = pw_stream_new_simple(pw_thread_loop_get_loop(stream.loop), mediaName, properties, &events, &stream);
 
-    bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, preferredSampleRate, 2);
+    bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, m_sampleRate, 2);
     pw_thread_loop_unlock(stream.loop);
     if (!connected || pw_thread_loop_start(stream.loop) != 0) {
         stop();

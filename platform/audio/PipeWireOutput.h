@@ -1,7 +1,8 @@
 #pragma once
 
 // The PipeWire output: a playback stream of the PipeWire daemon, on a thread loop of its own, in float
-// stereo at the library's rate (PipeWire converts it to the graph's). The stream asks the graph for the
+// stereo at the rate the daemon's graph ran at when the output was opened (PipeWire converts it,
+// should the graph come back at another). The stream asks the graph for the
 // audio session's preferred buffer as its latency, and the desktop's mixer shows it as tilebeat's music.
 // When the daemon goes away the stream is lost; the base watches for the daemon's socket to answer again.
 
@@ -19,7 +20,7 @@ public:
     ~PipeWireOutput() override;
 
     std::string name() const override { return "PipeWire"; }
-    unsigned sampleRate() const override { return preferredSampleRate; }
+    unsigned sampleRate() const override { return m_sampleRate; }
     unsigned periodFrames() const override { return m_periodFrames; }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
@@ -28,8 +29,9 @@ public:
     struct Stream;
 
 private:
-    PipeWireOutput();
+    explicit PipeWireOutput(unsigned sampleRate);
 
+    unsigned m_sampleRate;
     unsigned m_periodFrames = 0;
     std::unique_ptr<Stream> m_stream;
 };

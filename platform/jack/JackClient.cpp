@@ -163,6 +163,8 @@ std::optional<Error> JackClient::activate()
     m_active = true;
     // Another server's port that went away may have taken the names of ports with the same number.
     namePortsWhileLocked();
+    for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel)
+        m_playback[channel] = { jack_port_connected(m_outputPorts[channel]) == 0, {} };
     connectToPlaybackPorts();
     // The listeners look at the client again: its ports may be new, after the server came back.
     m_connectionsChanged = true;
@@ -186,10 +188,14 @@ void JackClient::connectToPlaybackPorts()
         = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (!playbackPorts)
         return;
-    // A port with connections keeps them: they are the user's, or the ones made before.
+    // PipeWire's JACK layer gives an empty list where jackd gives none.
     for (std::size_t channel = 0; channel < m_outputPorts.size() && playbackPorts[channel]; ++channel) {
-        if (jack_port_connected(m_outputPorts[channel]) == 0)
-            jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]);
+        auto& playback = m_playback[channel];
+        if (playback.awaited
+            && jack_connect(m_client, jack_port_name(m_outputPorts[channel]), playbackPorts[channel]) == 0) {
+            playback.awaited = false;
+            playback.port = playbackPorts[channel];
+        }
     }
     jack_free(playbackPorts);
 }
@@ -197,8 +203,16 @@ void JackClient::connectToPlaybackPorts()
 void JackClient::connectToLatePlaybackPorts()
 {
     std::lock_guard guard(m_clientLock);
-    if (isOpen() && m_active)
-        connectToPlaybackPorts();
+    if (!isOpen() || !m_active)
+        return;
+    // A connection the user took away stays away; one whose playback port went (a sound server
+    // replacing its placeholder sink) is made again with the ports there now.
+    for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel) {
+        auto& playback = m_playback[channel];
+        if (!playback.port.empty() && !jack_port_by_name(m_client, playback.port.c_str()))
+            playback = { true, {} };
+    }
+    connectToPlaybackPorts();
 }
 
 void JackClient::addPortConnectionListener(std::function<void()> listener)

@@ -50,10 +50,11 @@ public:
     // Called in each period before the process handler, with the MIDI ports; while there is none, the
     // MIDI output stays empty. It must stay alive until the process ends.
     void setMidiHandler(JackProcessHandler*);
-    // Starts the process callbacks. While active, each port without connections is connected to its
-    // physical playback port (the first for the left port, the second for the right) as soon as the
-    // server has one: at once, or when ports come and go (a sound server may make its sink after its
-    // clients came back, or replace its placeholder sink with the real one).
+    // Starts the process callbacks. Each port without connections is connected to its physical playback
+    // port (the first for the left port, the second for the right) as soon as the server has one: at
+    // once, or when it appears (a sound server may make its sink after its clients came back), and
+    // again when the playback port it was connected to goes (a sound server replacing its placeholder
+    // sink). A connection the user takes away stays away.
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
@@ -100,6 +101,13 @@ private:
     jack_port_t* m_midiOutputPort = nullptr;
     bool m_active = false;
     std::string m_portPrettyName;
+    // For each port, from its activation: whether it waits for a playback port, and the one it was
+    // connected to.
+    struct PlaybackConnection {
+        bool awaited = false;
+        std::string port;
+    };
+    std::array<PlaybackConnection, 2> m_playback {};
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     std::atomic<JackProcessHandler*> m_midiHandler = nullptr;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 using namespace tilebeat;
 
@@ -53,6 +54,14 @@ TEST(JackClient, ConnectsItsPortsReportsConnectionsAndSurvivesARestartOfTheServe
     int changesSoFar = connectionChanges;
     jack_connect(client.handle(), "tilebeat:out_1", "system:playback_2");
     EXPECT_TRUE(eventually([&] { return connectionChanges > changesSoFar; }));
+
+    // Connections the user takes away stay away when other ports come.
+    jack_disconnect(client.handle(), "tilebeat:out_1", "system:playback_1");
+    jack_disconnect(client.handle(), "tilebeat:out_1", "system:playback_2");
+    auto* other = jack_port_register(client.handle(), "other", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(jack_port_connected(client.outputPorts()[0]), 0);
+    jack_port_unregister(client.handle(), other);
 
     server.stop();
     EXPECT_TRUE(eventually([&] { return shutdowns >= 1; }));
