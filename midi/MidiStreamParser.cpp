@@ -5,7 +5,6 @@ namespace tilebeat {
 namespace {
 
 constexpr std::uint8_t systemExclusiveStart = 0xF0;
-constexpr std::uint8_t systemExclusiveEnd = 0xF7;
 constexpr std::uint8_t firstRealTime = 0xF8;
 
 std::uint8_t dataLength(std::uint8_t status)
@@ -22,12 +21,11 @@ std::optional<MidiMessage> MidiStreamParser::take(std::uint8_t byte)
     if (byte >= firstRealTime)
         return std::nullopt;
     if (byte & 0x80) {
+        // Any status byte ends system exclusive data (0xF7 is its usual end). A system message ends
+        // running status; its own data bytes are then ignored.
         m_dataCount = 0;
         m_inSystemExclusive = byte == systemExclusiveStart;
-        // A system message ends running status; its own data bytes are then ignored.
         m_runningStatus = byte < systemExclusiveStart ? byte : 0;
-        if (byte == systemExclusiveEnd)
-            m_inSystemExclusive = false;
         return std::nullopt;
     }
     if (m_inSystemExclusive || m_runningStatus == 0)
