@@ -5,6 +5,7 @@
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -81,25 +82,30 @@ void MidiControl::turnPadsOff()
 
 void MidiControl::receive(const std::vector<MidiInput>& inputs)
 {
-    // Of the tiles played together only the last one sounds on: only it is tapped.
+    // Of the tiles played together only the last one sounds on: only it is tapped. A loop that the
+    // audio thread started has already replaced what the tiles and Stop did before it.
     std::optional<std::size_t> played;
-    for (auto& input : inputs) {
+    auto lastStarted = std::find_if(inputs.rbegin(), inputs.rend(), [](const MidiInput& input) {
+        return input.startedTile.has_value();
+    }).base();
+    for (auto at = inputs.begin(); at != inputs.end(); ++at) {
+        auto& input = *at;
         if (m_learning) {
             bindLearnedTrigger(input.message);
             continue;
         }
         auto trigger = triggerOf(input.message);
         auto target = trigger ? m_map.targetOf(*trigger) : std::nullopt;
-        if (!target)
+        bool slider = target
+            && (target->kind == MidiTarget::Kind::VolumeSlider
+                || target->kind == MidiTarget::Kind::TempoSlider);
+        if (!target || (at < lastStarted && !slider))
             continue;
         // A control change drives a tile or Stop as a button: pressed at any value but 0.
         bool pressed = input.message.isNoteOn() || input.message.data2 > 0;
         switch (target->kind) {
         case MidiTarget::Kind::Tile:
-            // A loop that the audio thread started is the engine's to tell of, as it does to the loop engine.
-            if (input.startedTile)
-                played.reset();
-            else if (pressed)
+            if (pressed)
                 played = target->tile;
             break;
         case MidiTarget::Kind::Stop:

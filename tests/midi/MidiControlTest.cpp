@@ -188,6 +188,13 @@ TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
                   "audio-thread play s3.mp3 at 700"),
         platform.engine.calls.end());
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
+
+    // A Stop before it in the same period is over by the time the loop starts.
+    pads->sendInOnePeriod({ { 10, { 0x90, 35, 100 } }, { 700, { 0x90, 37, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 1 }; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(platform.engine.player(1).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
 }
 
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
