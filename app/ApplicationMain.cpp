@@ -1,12 +1,16 @@
 #include "app/ApplicationMain.h"
 
 #include "app/MediaKeys.h"
+#include "app/MidiControl.h"
+#include "app/MidiLearnMenus.h"
 #include "app/QtLifecycle.h"
 #include "app/SessionManagerClient.h"
 #include "app/TerminationSignals.h"
 #include "app/TransportFollowing.h"
 #include "main/ViewController.h"
 #include "platform/dbus/SleepInterruptions.h"
+#include "platform/jack/JackMidi.h"
+#include "platform/linux/DefaultsFile.h"
 #include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtFrameClock.h"
 #include "platform/qt/QtMainQueue.h"
@@ -66,6 +70,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
 
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<MediaKeys> mediaKeys;
+    std::unique_ptr<MidiControl> midiControl;
+    std::unique_ptr<MidiLearnMenus> midiLearnMenus;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
@@ -78,9 +84,15 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
         if (session)
             session->follow(*window, loadedMainScreen);
+        if (auto* midi = JackMidi::inUse())
+            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
+                &AudioEngine::shared().audioThreadStarts(),
+                DefaultsFile::configurationDirectory() / "midi-map.plist");
         lifecycle.followWindows();
     });
     QApplication::exec();
+    if (midiControl)
+        midiControl->turnPadsOff();
     // The painters' threads must not outlive what they use, which the process's end takes down.
     LoopTiles::install(nullptr);
     loopTiles.reset();

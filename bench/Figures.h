@@ -15,6 +15,8 @@ std::vector<Finding> measureLoad(const Fixtures&, const std::filesystem::path& l
 std::vector<Finding> measureTapLatency(const Fixtures&);
 std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureRateChanges(const Fixtures&);
+// Silent periods, callback times and overruns, tempo moves, first-hit level.
+std::vector<Finding> measurePlaying(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureEscape(const Fixtures&);
 // Starts a private JACK server of its own.
@@ -24,5 +26,7 @@ std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem:
 // Restarts of a private PipeWire session under each output path.
 std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
 std::vector<Finding> measurePipeWireTapLatency();
+// A MIDI note to its loop's first frame on JACK, and the callback under a flood of MIDI events.
+std::vector<Finding> measureMidi(const Fixtures&);
 
 } // namespace tilebeat

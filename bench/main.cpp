@@ -3,7 +3,8 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 11) is taken.
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 16) is taken,
+// with the figures measured beside it.
 
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
@@ -24,7 +25,9 @@ using namespace tilebeat;
 
 namespace {
 
-// Measures every figure, or only figure `only` (1 to 11) when given.
+constexpr int lastFigure = 16;
+
+// Measures every figure, or only figure `only` (1 to 16) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -44,26 +47,33 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
     Fixtures fixtures(TILEBEAT_SOURCE_RESOURCES);
     auto progress
         = [&](const char* figure) { std::fprintf(table, "measuring %s ...\n", figure), std::fflush(table); };
-    using Measure = std::function<std::vector<Finding>()>;
-    const std::pair<const char*, Measure> figures[] = {
-        { "1, load", [&] { return measureLoad(fixtures, log); } },
-        { "2, tap latency", [&] { return measureTapLatency(fixtures); } },
-        { "3, render cost", [&] { return measureRenderCost(fixtures, log); } },
-        { "4, rate changes", [&] { return measureRateChanges(fixtures); } },
-        { "5, memory", [&] { return measureBankMemory(fixtures, log); } },
-        { "6, escape to silence", [&] { return measureEscape(fixtures); } },
-        { "7, transport start", [&] { return measureTransportStart(fixtures); } },
-        { "8, conversion", [&] { return measureConversion(fixtures); } },
-        { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
-        { "10, sound-server restarts (a few minutes)", [&] { return measureSoundServer(log); } },
-        { "11, tap latency on PipeWire", [&] { return measurePipeWireTapLatency(); } },
+    // Each entry measures the figures from its number on, up to the next entry's.
+    struct Figure {
+        int number;
+        const char* name;
+        std::function<std::vector<Finding>()> measure;
     };
-    for (int number = 1; const auto& [name, measure] : figures) {
-        if (!only || *only == number) {
-            progress(name);
-            report.add(measure());
+    const Figure figures[] = {
+        { 1, "1, load", [&] { return measureLoad(fixtures, log); } },
+        { 2, "2, tap latency", [&] { return measureTapLatency(fixtures); } },
+        { 3, "3, render cost", [&] { return measureRenderCost(fixtures, log); } },
+        { 4, "4, rate changes", [&] { return measureRateChanges(fixtures); } },
+        { 5, "5, memory", [&] { return measureBankMemory(fixtures, log); } },
+        { 6, "6, escape to silence", [&] { return measureEscape(fixtures); } },
+        { 7, "7, transport start", [&] { return measureTransportStart(fixtures); } },
+        { 8, "8, conversion", [&] { return measureConversion(fixtures); } },
+        { 9, "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
+        { 10, "10, sound-server restarts (a few minutes)", [&] { return measureSoundServer(log); } },
+        { 11, "11, tap latency on PipeWire", [&] { return measurePipeWireTapLatency(); } },
+        { 12, "12 to 15, playing", [&] { return measurePlaying(fixtures); } },
+        { 16, "16, MIDI", [&] { return measureMidi(fixtures); } },
+    };
+    for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
+        auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;
+        if (!only || (*only >= figures[entry].number && *only <= last)) {
+            progress(figures[entry].name);
+            report.add(figures[entry].measure());
         }
-        ++number;
     }
 
     std::fprintf(table, "\n");
@@ -100,7 +110,7 @@ int main(int argc, char** argv)
                 return usageError();
             if (option == "--json")
                 json = argv[next + 1];
-            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 11)
+            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= lastFigure)
                 only = figure;
             else
                 return usageError();

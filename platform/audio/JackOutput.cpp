@@ -1,6 +1,7 @@
 #include "platform/audio/JackOutput.h"
 
 #include "platform/jack/JackLibrary.h"
+#include "platform/jack/JackMidi.h"
 
 namespace tilebeat {
 
@@ -31,6 +32,8 @@ JackOutput::JackOutput()
 {
     // The client keeps its listeners for good: this one does nothing once the output is gone.
     JackClient::the().addShutdownListener(lossReporter());
+    // MIDI goes where the audio goes: its ports serve from now on.
+    JackMidi::the();
 }
 
 JackOutput::~JackOutput()

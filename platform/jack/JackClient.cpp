@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <jack/metadata.h>
+#include <jack/midiport.h>
 #include <string>
 
 namespace tilebeat {
@@ -48,6 +49,8 @@ void JackClient::closeDeadClient()
         std::lock_guard guard(m_clientLock);
         m_client = nullptr;
         m_outputPorts = {};
+        m_midiInputPort = nullptr;
+        m_midiOutputPort = nullptr;
         m_active = false;
         m_closingDeadClient = true;
     }
@@ -77,6 +80,12 @@ std::optional<Error> JackClient::open()
             closeWhileLocked();
             return Error { "cannot register the JACK output port " + name };
         }
+    }
+    m_midiInputPort = jack_port_register(m_client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    m_midiOutputPort = jack_port_register(m_client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!m_midiInputPort || !m_midiOutputPort) {
+        closeWhileLocked();
+        return Error { "cannot register the JACK MIDI ports" };
     }
     namePortsWhileLocked();
     jack_set_process_callback(m_client, processCallback, this);
@@ -134,12 +143,19 @@ void JackClient::closeWhileLocked()
         closeJackClient(m_client);
     m_client = nullptr;
     m_outputPorts = {};
+    m_midiInputPort = nullptr;
+    m_midiOutputPort = nullptr;
     m_active = false;
 }
 
 void JackClient::setProcessHandler(JackProcessHandler* handler)
 {
     m_processHandler = handler;
+}
+
+void JackClient::setMidiHandler(JackProcessHandler* handler)
+{
+    m_midiHandler = handler;
 }
 
 std::optional<Error> JackClient::activate()
@@ -277,6 +293,10 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
     self.countTransportChange();
+    if (auto* midi = self.m_midiHandler.load())
+        midi->process(frames);
+    else
+        jack_midi_clear_buffer(jack_port_get_buffer(self.m_midiOutputPort, frames));
     if (auto* handler = self.m_processHandler.load()) {
         handler->process(frames);
         return 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The process's one JACK client, "tilebeat" unless named otherwise. It carries the engine's output on
-// two audio output ports and tells its listeners when port connections change, when the transport
-// starts or stops and when the server goes away.
+// two audio output ports and MIDI on `midi_in` and `midi_out`, and tells its listeners when port
+// connections change, when the transport starts or stops and when the server goes away.
 // It never starts a server: without one, opening fails at once with an error.
 // Open, close, activate and deactivate are called on the main thread; when the server goes away the
 // client tells its shutdown listeners and closes itself, on its notification thread. Listeners are
@@ -39,8 +39,8 @@ public:
     static JackClient& the();
 
     // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
-    // output ports; does nothing when it is open already. A client whose server went away is closed first,
-    // so this also reconnects once the server is back.
+    // audio output ports and its MIDI ports; does nothing when it is open already. A client whose server went
+    // away is closed first, so this also reconnects once the server is back.
     std::optional<Error> open();
     void close();
     bool isOpen() const { return m_client != nullptr && !m_serverGone.load(); }
@@ -51,6 +51,9 @@ public:
     // connection `OutputConnection::Playback`.
     void setName(std::string name) { m_name = std::move(name); }
     void setOutputConnection(OutputConnection connection) { m_outputConnection = connection; }
+    // Called in each period before the process handler, with the MIDI ports; while there is none, the
+    // MIDI output stays empty. It must stay alive until the process ends.
+    void setMidiHandler(JackProcessHandler*);
     // Starts the process callbacks. Unless the output connection is `OutputConnection::None`, each port
     // without connections is connected to its physical playback port (the first for the left port, the
     // second for the right) as soon as the server has one: at once, or when it appears (a sound server
@@ -90,6 +93,8 @@ public:
     // goes away.
     jack_client_t* handle() const { return m_client; }
     const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
+    jack_port_t* midiInputPort() const { return m_midiInputPort; }
+    jack_port_t* midiOutputPort() const { return m_midiOutputPort; }
 
 private:
     JackClient();
@@ -115,6 +120,8 @@ private:
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
     std::array<jack_port_t*, 2> m_outputPorts {};
+    jack_port_t* m_midiInputPort = nullptr;
+    jack_port_t* m_midiOutputPort = nullptr;
     bool m_active = false;
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;
@@ -128,6 +135,7 @@ private:
     std::array<PlaybackConnection, 2> m_playback {};
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
+    std::atomic<JackProcessHandler*> m_midiHandler = nullptr;
     enum class Transport {
         Unknown,
         Stopped,

@@ -21,14 +21,14 @@ void warn(const std::string& message)
 
 } // namespace
 
-std::filesystem::path DefaultsFile::standardLocation()
+std::filesystem::path DefaultsFile::configurationDirectory()
 {
     // A relative XDG_CONFIG_HOME is invalid and is to be ignored.
     auto* configuration = std::getenv("XDG_CONFIG_HOME");
     if (configuration && *configuration == '/')
-        return std::filesystem::path(configuration) / "tilebeat" / "defaults.plist";
+        return std::filesystem::path(configuration) / "tilebeat";
     auto* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/") / ".config" / "tilebeat" / "defaults.plist";
+    return std::filesystem::path(home ? home : "/") / ".config" / "tilebeat";
 }
 
 DefaultsFile::DefaultsFile(std::filesystem::path path)

@@ -17,7 +17,9 @@ namespace tilebeat {
 
 class DefaultsFile final : public UserDefaults {
 public:
-    static std::filesystem::path standardLocation();
+    // $XDG_CONFIG_HOME/tilebeat, where tilebeat keeps its files.
+    static std::filesystem::path configurationDirectory();
+    static std::filesystem::path standardLocation() { return configurationDirectory() / "defaults.plist"; }
 
     explicit DefaultsFile(std::filesystem::path);
 

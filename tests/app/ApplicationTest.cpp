@@ -4,6 +4,7 @@
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/MidiTestClient.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -309,13 +310,13 @@ TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerRe
     // A play started by the transport shows the client active, past the point where it would connect.
     transport("play");
     ASSERT_TRUE(plays(1)) << output();
-    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\n");
+    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\ntilebeat:midi_in\ntilebeat:midi_out\n");
 
     server.stop();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     server.start();
     ASSERT_TRUE(plays(2)) << output();
-    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\n");
+    EXPECT_EQ(connections(), "tilebeat:out_1\ntilebeat:out_2\ntilebeat:midi_in\ntilebeat:midi_out\n");
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
@@ -424,6 +425,44 @@ TEST_F(RemoteControl, WithoutASessionBusTheApplicationRunsAndSaysSoOnce)
     auto first = log.find(line);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(RemoteControl, APadControllerPlaysTheLoopsLightsItsPadsAndDarkensThemAtQuit)
+{
+    JackServer server;
+    startWithLoops();
+    ASSERT_TRUE(portsListed()) << output();
+    MidiTestClient pads;
+    std::vector<MidiTestClient::Bytes> told;
+    // Whether the last messages the pads were told are `expected`.
+    auto padsShow = [&](std::vector<MidiTestClient::Bytes> expected) {
+        return eventually([&] {
+            for (auto& bytes : pads.takeReceived())
+                told.push_back(bytes);
+            return told.size() >= expected.size()
+                && std::equal(expected.begin(), expected.end(),
+                    told.end() - static_cast<std::ptrdiff_t>(expected.size()));
+        });
+    };
+
+    // Stop's note, then one note a loop from 36 on.
+    std::size_t loops = 0;
+    for (auto& entry : std::filesystem::directory_iterator(resources->path()))
+        loops += entry.path().extension() == ".mp3";
+    auto lit = [loops](std::uint8_t litNote) {
+        std::vector<MidiTestClient::Bytes> messages;
+        for (std::uint8_t note = 35; messages.size() < loops + 1; ++note)
+            messages.push_back({ static_cast<std::uint8_t>(note == litNote ? 0x90 : 0x80), note,
+                static_cast<std::uint8_t>(note == litNote ? 127 : 0) });
+        return messages;
+    };
+
+    pads.send({ 0x90, 37, 100 });
+    EXPECT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(padsShow(lit(37)));
+    EXPECT_GT(recordedPeak(), 0.1) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_TRUE(padsShow(lit(0))) << output();
 }
 
 } // namespace

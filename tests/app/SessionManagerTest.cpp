@@ -114,7 +114,8 @@ TEST_F(SessionManager, AnnouncesItselfTakesTheClientIdAsItsJackNameAndConnectsNo
         eventually([&] { return log("tilebeat.log").find("Players playing: 1\n") != std::string::npos; },
             std::chrono::seconds(10)))
         << log("tilebeat.log");
-    EXPECT_EQ(runCommand("jack_lsp -c nTEST").output, "nTEST:out_1\nnTEST:out_2\n");
+    EXPECT_EQ(
+        runCommand("jack_lsp -c nTEST").output, "nTEST:out_1\nnTEST:out_2\nnTEST:midi_in\nnTEST:midi_out\n");
     EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
     // The user's own defaults are left alone.
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat"));

@@ -137,6 +137,13 @@ TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundA
     Bundle::install(&bundle);
     FakePropertyListReader reader;
     PropertyListReader::install(&reader);
+    // The interruption ends only with the engine running again.
+    InProcessNotificationCenter center;
+    NotificationCenter::install(&center);
+    std::size_t ends = 0;
+    center.addObserverForName(AVAudioSessionInterruptionNotification, [&](const Notification& notification) {
+        ends += *notification.userInfo->at(AVAudioSessionInterruptionTypeKey).as<std::int64_t>() == 0;
+    });
 
     struct Case {
         PropertyListArray modes;
@@ -152,6 +159,7 @@ TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundA
             return !graph.engine.isRunning();
         }));
         testing::internal::CaptureStderr();
+        auto endsBefore = ends;
         graph.output->comeBack();
         // The base sees the return within a second; an engine that stays stopped is waited for as long.
         (void)eventually(
@@ -163,8 +171,10 @@ TEST(OutputLossInterruption, InTheBackgroundTheReturnRestartsOnlyWithBackgroundA
         auto logged = testing::internal::GetCapturedStderr();
         EXPECT_EQ(graph.engine.isRunning(), restarted) << modes.size();
         EXPECT_EQ(logged.find("stays stopped") != std::string::npos, !restarted) << logged;
+        EXPECT_EQ(ends > endsBefore, restarted) << modes.size();
     }
 
+    NotificationCenter::install(nullptr);
     PropertyListReader::install(nullptr);
     Bundle::install(nullptr);
     Application::install(nullptr);

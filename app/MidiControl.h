@@ -1,0 +1,64 @@
+#pragma once
+
+// The main screen played from MIDI on JACK: the map of notes and control changes to the tiles, Stop
+// and the sliders (kept in midi-map.plist beside the defaults), what each message received does, the
+// lit pads, and learning a control's trigger. Made once the main screen's view has loaded; main
+// thread only.
+
+#include "main/ViewController.h"
+#include "midi/MidiInput.h"
+#include "midi/MidiMap.h"
+#include "platform/linux/DefaultsFile.h"
+
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tilebeat {
+
+class JackMidi;
+
+class MidiControl {
+public:
+    // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
+    MidiControl(ViewController& mainScreen, JackMidi&, AudioThreadStarts* starts,
+        const std::filesystem::path& mapFile);
+    // The ports go on without it: nothing they receive reaches it any more.
+    ~MidiControl();
+
+    const MidiMap& map() const { return m_map; }
+
+    // The next note or control change received is bound to `target`, and does nothing else.
+    void learn(MidiTarget target);
+    void cancelLearning();
+    std::optional<MidiTarget> learning() const { return m_learning; }
+    void forget(MidiTarget target);
+    // Told when learning starts or ends.
+    std::function<void()> learningChanged;
+
+    // At quit: every mapped pad goes dark.
+    void turnPadsOff();
+
+private:
+    void receive(const std::vector<MidiInput>&);
+    void bindLearnedTrigger(const MidiMessage&);
+    void mapChanged();
+    void moveSlider(MidiTarget::Kind slider, std::uint8_t value);
+    void tap(std::size_t tile);
+    std::optional<std::size_t> litTile() const;
+    void showLitTile();
+
+    ViewController& m_mainScreen;
+    JackMidi& m_midi;
+    DefaultsFile m_mapFile;
+    MidiMap m_map;
+    std::optional<MidiTarget> m_learning;
+    // What the pads were last told to show; none at first, so that they are told at once.
+    std::optional<std::optional<std::size_t>> m_shownLitTile;
+    // The lit tile changes with every tap, whatever made it: it is looked at this often.
+    QTimer m_litTileWatch;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,334 @@
+// The main screen played from MIDI: real widgets on the fake loop engine, the real JACK MIDI ports on a
+// private dummy server, and a pad controller of the test's own.
+
+#include "app/MidiControl.h"
+
+#include "app/MidiLearnMenus.h"
+#include "platform/jack/JackMidi.h"
+#include "platform/qt/QtSlider.h"
+#include "tests/qt/MainScreenFixture.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/MidiTestClient.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <fstream>
+#include <gmock/gmock.h>
+
+using namespace tilebeat;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+using Bytes = MidiTestClient::Bytes;
+
+constexpr MidiTarget tile(std::size_t index)
+{
+    return { .kind = MidiTarget::Kind::Tile, .tile = index };
+}
+
+// Starts from the audio thread as the fake engine does, on the main thread, where the engine tells of
+// such a start.
+struct StartsOnTheMainQueue final : AudioThreadStarts {
+    bool startPlay(PlayerNode& player, std::uint32_t frameOffset) noexcept override
+    {
+        MainQueue::shared().async([&player, frameOffset] {
+            EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().startPlay(player, frameOffset));
+        });
+        return true;
+    }
+};
+
+class MidiControlTest : public MainScreenFixture {
+protected:
+    MidiControlTest()
+    {
+        auto& client = JackClient::the();
+        EXPECT_FALSE(client.open());
+        JackMidi::the();
+        EXPECT_FALSE(client.activate());
+        pads = std::make_unique<MidiTestClient>();
+    }
+    ~MidiControlTest() override
+    {
+        menus.reset();
+        control.reset();
+        pads.reset();
+        JackClient::the().close();
+    }
+
+    std::filesystem::path mapFile() const { return configuration.path() / "tilebeat" / "midi-map.plist"; }
+    void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
+    {
+        open(loopCount);
+        control = std::make_unique<MidiControl>(controller(), JackMidi::the(), starts, mapFile());
+    }
+    // Sends `bytes` from the pads and lets the main thread act on them.
+    void press(const Bytes& bytes)
+    {
+        pads->send(bytes);
+        // A period for the message to reach tilebeat, and the main thread's turn after it.
+        QTest::qWait(300);
+    }
+    // What the pads were sent since last asked, once `count` messages came.
+    std::vector<Bytes> padsTold(std::size_t count)
+    {
+        std::vector<Bytes> told;
+        bool came = QTest::qWaitFor([&] {
+            for (auto& bytes : pads->takeReceived())
+                told.push_back(bytes);
+            return told.size() >= count;
+        });
+        EXPECT_TRUE(came) << told.size() << " of " << count;
+        QTest::qWait(50);
+        for (auto& bytes : pads->takeReceived())
+            told.push_back(bytes);
+        return told;
+    }
+    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
+    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
+
+    JackServer server;
+    TemporaryDirectory configuration;
+    std::unique_ptr<MidiTestClient> pads;
+    std::unique_ptr<MidiControl> control;
+    std::unique_ptr<MidiLearnMenus> menus;
+};
+
+// With the menus of the window, as the application has them.
+class MidiLearnMenusTest : public MidiControlTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        menus = std::make_unique<MidiLearnMenus>(*window, controller(), *control);
+    }
+    // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
+    // cannot be chosen.
+    bool choose(QWidget& widget, const QString& item)
+    {
+        auto at = widget.rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &event);
+        auto* menu = window->findChild<QMenu*>("midiMenu");
+        if (!menu)
+            return false;
+        bool chosen = false;
+        for (auto* action : menu->actions()) {
+            if (action->text() == item && action->isEnabled()) {
+                action->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+        delete menu;
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return chosen;
+    }
+    QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
+};
+
+TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
+{
+    start();
+    press({ 0x95, 38, 100 });
+    EXPECT_TRUE(platform.engine.player(2).playing);
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+
+    // Velocity 0 is a note-off; notes past the tiles and other channels' messages of no control do nothing.
+    press({ 0x90, 36, 0 });
+    press({ 0x90, 41, 100 });
+    press({ 0xB0, 64, 127 });
+    EXPECT_EQ(platform.engine.player(0).plays, 0);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+
+    press({ 0x9F, 35, 1 });
+    EXPECT_FALSE(platform.engine.player(2).playing);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+    EXPECT_THAT(activeTiles(), IsEmpty());
+
+    struct Case {
+        Bytes message;
+        const char* slider;
+        float value;
+        const char* label;
+        const char* labelText;
+    };
+    const Case cases[] = {
+        { { 0xB0, 7, 0 }, "volumeSlider", 0.0f, "lblVolume", "1" },
+        { { 0xB3, 7, 127 }, "volumeSlider", 1.0f, "lblVolume", "10" },
+        { { 0xB0, 1, 0 }, "tempoSlider", 0.5f, "lblTempo", "-100%" },
+        { { 0xB0, 1, 127 }, "tempoSlider", 1.5f, "lblTempo", "+100%" },
+        { { 0xB0, 1, 32 }, "tempoSlider", 0.752f, "lblTempo", "-50%" },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        press(test.message);
+        EXPECT_NEAR(slider(test.slider).value(), test.value, 0.001f);
+        EXPECT_EQ(label(test.label), test.labelText);
+    }
+    EXPECT_NEAR(controller().audioViewModel->timePitches[0]->rate(), 0.752, 0.001);
+}
+
+TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
+{
+    StartsOnTheMainQueue starts;
+    start(5, &starts);
+    pads->sendInOnePeriod({ { 700, { 0x90, 39, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 3 }; }));
+    EXPECT_EQ(platform.engine.player(3).plays, 1);
+    EXPECT_NE(std::find(platform.engine.calls.begin(), platform.engine.calls.end(),
+                  "audio-thread play s3.mp3 at 700"),
+        platform.engine.calls.end());
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
+
+    // A Stop before it in the same period is over by the time the loop starts.
+    pads->sendInOnePeriod({ { 10, { 0x90, 35, 100 } }, { 700, { 0x90, 37, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 1 }; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(platform.engine.player(1).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+}
+
+TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
+{
+    const std::vector<Bytes> allOff { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 }, { 0x80, 38, 0 } };
+    start(3);
+    EXPECT_EQ(padsTold(4), allOff);
+
+    click(cell(1));
+    EXPECT_EQ(padsTold(4),
+        (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x90, 37, 127 }, { 0x80, 38, 0 } }));
+    press({ 0x90, 38, 100 });
+    EXPECT_EQ(padsTold(4),
+        (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 }, { 0x90, 38, 127 } }));
+    // The same tile again changes nothing on the pads.
+    press({ 0x90, 38, 100 });
+    EXPECT_THAT(padsTold(0), IsEmpty());
+
+    click(child<QWidget>("stopButton"));
+    EXPECT_EQ(padsTold(4), allOff);
+    click(cell(0));
+    EXPECT_EQ(padsTold(4).at(1), (Bytes { 0x90, 36, 127 }));
+    control->turnPadsOff();
+    EXPECT_EQ(padsTold(4), allOff);
+}
+
+TEST_F(MidiControlTest, ALearnedTriggerDrivesItsControlAndOutlivesTheApplication)
+{
+    start();
+    control->learn(tile(4));
+    ASSERT_EQ(control->learning(), tile(4));
+    // The note that is learned plays nothing, though it was the first tile's.
+    press({ 0x90, 36, 100 });
+    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_EQ(platform.engine.player(0).plays, 0);
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+
+    control->learn({ .kind = MidiTarget::Kind::VolumeSlider });
+    press({ 0xB0, 20, 0 });
+    press({ 0xB0, 20, 127 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+    press({ 0xB0, 7, 0 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+
+    control->forget(tile(1));
+    press({ 0x90, 37, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+
+    // The next start reads the map back.
+    control.reset();
+    platform.defaults.values.clear();
+    start();
+    EXPECT_EQ(
+        control->map().triggerOf(tile(4)), (MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = 36 }));
+    EXPECT_EQ(control->map().triggerOf(tile(0)), std::nullopt);
+    EXPECT_EQ(control->map().triggerOf(tile(1)), std::nullopt);
+    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::VolumeSlider }),
+        (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 20 }));
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+}
+
+TEST_F(MidiControlTest, LearningCanBeCancelled)
+{
+    start();
+    control->learn(tile(2));
+    control->cancelLearning();
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(0));
+    EXPECT_EQ(
+        control->map().triggerOf(tile(2)), (MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = 38 }));
+}
+
+TEST_F(MidiControlTest, AnUnreadableMapIsSetAsideForTheDefaultOne)
+{
+    std::filesystem::create_directories(mapFile().parent_path());
+    std::ofstream(mapFile()) << "<plist><dict><key>tile 0";
+    testing::internal::CaptureStderr();
+    start();
+    auto warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("set aside"), std::string::npos) << warning;
+    auto aside = mapFile();
+    aside += ".corrupt";
+    EXPECT_TRUE(std::filesystem::exists(aside));
+    press({ 0x90, 36, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(0));
+}
+
+TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
+{
+    ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
+    EXPECT_EQ(control->learning(), tile(3));
+    EXPECT_TRUE(notice().isVisible());
+    EXPECT_TRUE(notice().text().contains("loop 3"));
+    EXPECT_TRUE(notice().text().contains("Escape"));
+
+    // Escape cancels, and is not Stop then.
+    click(cell(1));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_FALSE(notice().isVisible());
+    // Stop's shortcut shows the button pressed for a moment before it clicks.
+    QTest::qWait(300);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return activeTiles().empty(); }));
+
+    ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
+    press({ 0x90, 60, 100 });
+    EXPECT_FALSE(notice().isVisible());
+    press({ 0x90, 60, 100 });
+    EXPECT_THAT(activeTiles(), ElementsAre(3));
+}
+
+TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
+{
+    ASSERT_TRUE(choose(child<QWidget>("stopButton"), "Learn MIDI"));
+    EXPECT_EQ(control->learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
+    control->cancelLearning();
+
+    ASSERT_TRUE(choose(child<QWidget>("tempoSlider"), "Learn MIDI"));
+    press({ 0xB0, 74, 127 });
+    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
+        (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 74 }));
+    press({ 0xB0, 74, 0 });
+    EXPECT_EQ(slider("tempoSlider").value(), 0.5f);
+
+    ASSERT_TRUE(choose(child<QWidget>("volumeSlider"), "Forget MIDI"));
+    press({ 0xB0, 7, 0 });
+    EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
+    // Nothing is left to forget.
+    EXPECT_FALSE(choose(child<QWidget>("volumeSlider"), "Forget MIDI"));
+}
+
+} // namespace

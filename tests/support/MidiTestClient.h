@@ -1,0 +1,85 @@
+#pragma once
+
+// A pad controller and a recorder for tests, as two JACK clients of the default server: "pads" sends
+// MIDI into tilebeat:midi_in and takes what tilebeat:midi_out sends, "recorder" records tilebeat:out_1
+// with the server's frame time. Being two clients, the three of them run in that order within one
+// period, so a frame time means the same frame for all of them.
+
+#include <atomic>
+#include <cstdint>
+#include <jack/jack.h>
+#include <mutex>
+#include <vector>
+
+namespace tilebeat {
+
+class MidiTestClient {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    struct Event {
+        std::uint32_t offset = 0;
+        Bytes bytes;
+    };
+
+    // Opens both clients and connects them to tilebeat's ports, which must exist.
+    MidiTestClient();
+    ~MidiTestClient();
+    MidiTestClient(const MidiTestClient&) = delete;
+    MidiTestClient& operator=(const MidiTestClient&) = delete;
+
+    // Connects again, after tilebeat's ports came back.
+    void connect();
+
+    // Sends the events in one period, as many as its buffer holds, at their offsets in it, and waits
+    // for that period. Returns the frame time of the period's first frame and how many events went.
+    struct Sent {
+        std::uint64_t periodStart = 0;
+        std::size_t events = 0;
+    };
+    Sent sendInOnePeriod(const std::vector<Event>&);
+    void send(const Bytes& bytes) { sendInOnePeriod({ { 0, bytes } }); }
+
+    // Sends the events in every period from the next one on, until `stopRepeating`.
+    void repeatEveryPeriod(const std::vector<Event>&);
+    void stopRepeating();
+
+    // The events received from tilebeat:midi_out so far, and forgets them.
+    std::vector<Bytes> takeReceived();
+
+    // The recording of tilebeat:out_1 since `startRecording`, from the frame time `recordingStart`.
+    // Recording starts with the client, and anew from the next period on each `startRecording`.
+    void startRecording();
+    std::vector<float> recording() const;
+    std::uint64_t recordingStart() const { return m_recordingStart; }
+    // For each period recorded, the seconds from the end of the pads' callback to the start of the
+    // recorder's: tilebeat's callback, which runs between them, and the server's hand-overs.
+    std::vector<double> callbackSeconds() const;
+
+private:
+    static int processPads(jack_nframes_t, void*);
+    static int processRecorder(jack_nframes_t, void*);
+
+    jack_client_t* m_pads = nullptr;
+    jack_client_t* m_recorder = nullptr;
+    jack_port_t* m_midiOut = nullptr;
+    jack_port_t* m_midiIn = nullptr;
+    jack_port_t* m_audioIn = nullptr;
+
+    // A test's client may lock in its callback: the test holds the lock only for a moment.
+    std::mutex m_lock;
+    std::vector<Event> m_pending;
+    bool m_sendPending = false;
+    bool m_repeating = false;
+    Sent m_sent;
+    std::vector<Bytes> m_received;
+
+    std::vector<float> m_samples;
+    // Only the recorder's callback writes the recording; it starts anew when asked.
+    std::atomic<std::size_t> m_recordedFrames = 0;
+    std::atomic<bool> m_recordingWanted = false;
+    std::vector<double> m_callbackSeconds;
+    std::atomic<std::int64_t> m_padsEndNanoseconds = 0;
+    std::atomic<std::uint64_t> m_recordingStart = 0;
+};
+
+} // namespace tilebeat
