@@ -13,7 +13,6 @@ namespace tilebeat {
 
 namespace {
 
-constexpr auto litTileWatchInterval = std::chrono::milliseconds(10);
 constexpr auto padsOffTimeout = std::chrono::milliseconds(250);
 
 std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
@@ -38,8 +37,11 @@ MidiControl::MidiControl(ViewController& mainScreen, JackMidi& midi, AudioThread
     m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
     m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
-    QObject::connect(&m_litTileWatch, &QTimer::timeout, [this] { showLitTile(); });
-    m_litTileWatch.start(litTileWatchInterval);
+    // The main screen may outlive the controller: its listener then does nothing.
+    m_mainScreen.litTileListeners.push_back([this, alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            showLitTile();
+    });
     showLitTile();
 }
 
@@ -75,7 +77,7 @@ void MidiControl::forget(MidiTarget target)
 
 void MidiControl::turnPadsOff()
 {
-    m_litTileWatch.stop();
+    m_padsOff = true;
     if (!m_midi.send(litPadMessages(m_map, std::nullopt)) || !m_midi.waitUntilSent(padsOffTimeout))
         std::cerr << "tilebeat: warning: the controller's pads could not all be turned off\n";
 }
@@ -180,13 +182,13 @@ std::optional<std::size_t> MidiControl::litTile() const
 
 void MidiControl::showLitTile()
 {
+    if (m_padsOff)
+        return;
     auto lit = litTile();
     if (m_shownLitTile && *m_shownLitTile == lit)
         return;
     if (m_midi.send(litPadMessages(m_map, lit)))
         m_shownLitTile = lit;
-    // The grid shows the lit tile too, also when the audio thread started its loop.
-    m_mainScreen.collectionView->reloadData();
 }
 
 } // namespace tilebeat

@@ -10,9 +10,9 @@
 #include "midi/MidiMap.h"
 #include "platform/linux/DefaultsFile.h"
 
-#include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,8 +57,9 @@ private:
     std::optional<MidiTarget> m_learning;
     // What the pads were last told to show; none at first, so that they are told at once.
     std::optional<std::optional<std::size_t>> m_shownLitTile;
-    // The lit tile changes with every tap, whatever made it: it is looked at this often.
-    QTimer m_litTileWatch;
+    // After quit, the pads stay dark.
+    bool m_padsOff = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace tilebeat

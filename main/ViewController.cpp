@@ -37,7 +37,7 @@ void ViewController::viewDidLoad()
     // A loop started from anywhere (a tap, the transport, the media keys, an interruption's end) shows
     // its tile lit, as a tap does, and its playhead.
     audioViewModel->loopStarted = whileAlive([](ViewController& self) {
-        self.collectionView->reloadData();
+        self.showLitTile();
         self.followPlayhead();
     });
     // Tiles drawn from the sound arrive after the grid was built.
@@ -118,9 +118,16 @@ void ViewController::openBundledLoops()
     loopsReloaded();
 }
 
-void ViewController::loopsReloaded()
+void ViewController::showLitTile()
 {
     collectionView->reloadData();
+    for (auto& listener : litTileListeners)
+        listener();
+}
+
+void ViewController::loopsReloaded()
+{
+    showLitTile();
     showLoadErrors();
     watchLoopFolder();
 }
@@ -216,7 +223,7 @@ void ViewController::tempSliderMoved(Slider& slider)
 void ViewController::stopButtonPressed()
 {
     UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
-    collectionView->reloadData();
+    showLitTile();
     if (audioViewModel)
         audioViewModel->stopAllLoops();
 }

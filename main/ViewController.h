@@ -51,12 +51,15 @@ public:
     // a loop folder that were passed over; hidden when every loop loaded.
     Outlet<Label> lblLoadError { *this, "lblLoadError" };
     std::shared_ptr<AudioViewModel> audioViewModel;
+    // Told each time the grid shows the lit tile anew: after a play from any source, a Stop or new loops.
+    std::vector<std::function<void()>> litTileListeners;
     std::shared_ptr<AudioCellDataSource> audioCollectionDataSource;
     std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;
 
 private:
     // Shows the loops of the loop engine again, after it reloaded them.
     void loopsReloaded();
+    void showLitTile();
     void showLoadErrors();
     // The loop folder in use, if any, is watched: its loops follow its files.
     void watchLoopFolder();
