@@ -162,6 +162,14 @@ TEST_F(MainScreenTest, TilesAreSizedFromTheWindowWidthAndKeepThreeARow)
     }
 }
 
+TEST_F(MainScreenTest, RowsThatFitNeitherScrollNorShowAScrollBar)
+{
+    // Five tiles: their sides and the second row's top are fractions of a pixel, rounded apart.
+    open(5);
+    EXPECT_EQ(grid().verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(grid().verticalScrollBar()->isVisible());
+}
+
 TEST_F(MainScreenTest, ManyLoopsScrollAndStillSitThreeARow)
 {
     open(20);
