@@ -3,6 +3,7 @@
 #include "tests/qt/MainScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +273,24 @@ TEST_F(MainScreenTest, EveryControlShowsARingWhileItHasTheFocus)
         control.setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(isAmber(edge())) << edge().name().toStdString();
     }
+}
+
+TEST_F(MainScreenTest, AFocusedButtonKeepsItsFaceAndShowsTheRingOnlyAtItsEdge)
+{
+    open(3);
+    auto& stop = child<QWidget>("stopButton");
+    auto& web = child<QWidget>("webBtn");
+    // Inside the button, beside its label, where no ring passes.
+    auto face = [](QWidget& button) { return button.grab().toImage().pixelColor(24, button.height() / 2); };
+    auto stopFace = face(stop), webFace = face(web);
+    // Tabbing there, as the style draws its keyboard marks only for the keyboard.
+    child<QWidget>("volumeSlider").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(stop.hasFocus());
+    EXPECT_EQ(face(stop), stopFace) << face(stop).name().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(web.hasFocus());
+    EXPECT_EQ(face(web), webFace) << face(web).name().toStdString();
 }
 
 // How far apart two colours are to the eye: 1 for the same, 21 for black on white; text wants 4.5.
