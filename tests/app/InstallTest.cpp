@@ -129,6 +129,25 @@ TEST_F(Installation, InstallsTheManualPage)
         EXPECT_NE(shown.output.find(section), std::string::npos) << section << "\n" << shown.output;
 }
 
+TEST_F(Installation, TheManualPageDescribesEveryOptionOfTheUsage)
+{
+    auto shown
+        = runCommand("MANWIDTH=100 man -l '" + installed("share/man/man1/tilebeat.1").string() + "'").output;
+    auto options = shown.substr(shown.find("\nOPTIONS\n"));
+    options = options.substr(0, options.find("\nEXIT STATUS\n"));
+    auto usage = runCommand("'" + installed("bin/tilebeat").string() + "' --help").output;
+    usage = usage.substr(usage.find("\nOptions:\n"));
+    // The options of the usage, each on a line of its own, and the name of its value.
+    std::regex option("\n  (--[a-z]+)( [A-Z]+)?  ");
+    for (auto found = std::sregex_iterator(usage.begin(), usage.end(), option);
+         found != std::sregex_iterator(); ++found) {
+        std::regex described("\n       (-[a-z], )?" + (*found)[1].str() + (*found)[2].str() + "\n");
+        EXPECT_TRUE(std::regex_search(options, described)) << (*found)[1] << "\n" << options;
+    }
+    for (auto* synopsis : { "\n       tilebeat list [--loops FOLDER]", "\n       tilebeat render --loop N" })
+        EXPECT_NE(shown.find(synopsis), std::string::npos) << synopsis << "\n" << shown;
+}
+
 TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
 {
     auto bashCompletion = installed("share/bash-completion/completions/tilebeat").string();
