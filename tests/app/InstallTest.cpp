@@ -160,6 +160,11 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
     EXPECT_EQ(bash("tilebeat render --l", 2), "--loop\n");
+    EXPECT_EQ(bash("tilebeat list --l", 2), "--loops\n");
+    // A loop folder, once its name is begun; the installed prefix holds share/.
+    auto begun = prefix->path().string() + "/sh";
+    EXPECT_EQ(bash("tilebeat \"" + begun + "\"", 1), prefix->path().string() + "/share\n");
+    EXPECT_EQ(bash("tilebeat list --loops \"" + begun + "\"", 3), prefix->path().string() + "/share\n");
 
     auto fishCompletion = installed("share/fish/vendor_completions.d/tilebeat.fish").string();
     auto fish = [&](const std::string& line) {
@@ -172,6 +177,8 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(fish("tilebeat --connect "),
         "none\tWhat the JACK ports connect to\nplayback\tWhat the JACK ports connect to\n");
     EXPECT_NE(fish("tilebeat render --").find("--loop\t"), std::string::npos);
+    EXPECT_NE(fish("tilebeat render --").find("--loops\t"), std::string::npos);
+    EXPECT_NE(fish("tilebeat " + begun).find(prefix->path().string() + "/share/"), std::string::npos);
 
     // zsh completes only inside an interactive shell's completion system: its function is only parsed.
     auto zsh = runCommand("zsh -n '" + installed("share/zsh/site-functions/_tilebeat").string() + "'");
