@@ -5,6 +5,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
 
 #include <QCoreApplication>
@@ -364,6 +365,28 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     auto defaults = contentOf(defaultsFile());
     EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
+}
+
+TEST_F(RemoteControl, TheDesktopShowsTheTileDrawnForALoopOfTheUsersOwn)
+{
+    TemporaryDirectory folder;
+    for (int loop = 0; loop < 4; ++loop)
+        writeSoundFile(
+            folder.path() / ("s" + std::to_string(loop) + ".wav"), sine(440, 4410), SoundFormat::Wav16);
+    auto cache = configuration.path() / "cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    start({ folder.path().string(), "--audio", "null" });
+    unsetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(reports("Stopped")) << output();
+    // The remembered loop s3's tile, once it is painted: not the bundled loop 3's.
+    auto tiles = "file://" + (cache / "tilebeat" / "tiles").string() + "/";
+    auto artUrl = [] { return playerctl("metadata mpris:artUrl"); };
+    ASSERT_TRUE(eventually([&] { return artUrl().rfind(tiles, 0) == 0; }, std::chrono::seconds(10)))
+        << artUrl();
+    auto file = artUrl().substr(std::string("file://").size());
+    file.pop_back();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST_F(RemoteControl, TheDesktopIsToldWhenALoopEndsByItself)
