@@ -186,6 +186,18 @@ TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailur
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
 }
 
+TEST(ApplicationCommandLine, AResourcesDirectoryWithoutTheLayoutIsAOneLineFailure)
+{
+    // A folder of one's own loops given as the resources by mistake.
+    TemporaryDirectory loops;
+    writeMp3(loops.path() / "s0.mp3", sine(440, 4410));
+    auto outcome
+        = runCommand(std::string(TILEBEAT_BINARY) + " --audio null --resources " + loops.path().string());
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Main.ui"), std::string::npos) << outcome.output;
+}
+
 // The running application driven from outside, as a DAW's transport and the desktop's media keys do,
 // with the remembered loop s3 (from the defaults) as the current loop. Its output is followed through
 // its log and through what it reports to the media keys.
