@@ -4,6 +4,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/jack/SystemTrigger.h"
 #include "platform/qt/QtSlider.h"
+#include "platform/ui/LoopTiles.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -35,9 +36,21 @@ std::optional<std::size_t> litLoop(const AudioViewModel& model)
     return static_cast<std::size_t>(index);
 }
 
-std::optional<std::string> tileImageUrl(std::size_t loop)
+// The image of the lit loop's tile: for the user's own loops, the one drawn from the sound, lit as the grid
+// shows it.
+std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t loop)
 {
-    auto path = Bundle::shared().pathForResource("i" + std::to_string(loop), "png");
+    std::optional<std::string> path;
+    if (model.loopSource() == LoopSource::UserLoops) {
+        if (!LoopTiles::isInstalled())
+            return std::nullopt;
+        auto file = LoopTiles::shared().tileFileForLoop(
+            static_cast<std::int64_t>(loop), model.loopFiles.at(loop), TileState::Active);
+        if (file)
+            path = file->path();
+    } else {
+        path = Bundle::shared().pathForResource("i" + std::to_string(loop), "png");
+    }
     if (!path)
         return std::nullopt;
     return QUrl::fromLocalFile(QString::fromStdString(*path)).toString().toStdString();
@@ -73,7 +86,7 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
             if (seconds > 0)
                 length = std::llround(seconds * 1e6);
             return MediaTrack {
-                .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(*loop)
+                .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(model, *loop)
             };
         },
         .raise =

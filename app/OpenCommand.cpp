@@ -24,6 +24,13 @@ namespace tilebeat {
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
     std::error_code folderError;
+    // The window's layout comes with the resources: a folder of loops given there by mistake has none.
+    if (!std::filesystem::is_regular_file(resources.directory() / "Main.ui", folderError)) {
+        std::cerr << "tilebeat: resources directory '" << resources.directory().string()
+                  << "' holds no layout (Main.ui): give a folder of your own loops as FOLDER, without "
+                     "--resources\n";
+        return RunTimeFailure;
+    }
     if (commandLine.loopFolder && !std::filesystem::is_directory(*commandLine.loopFolder, folderError)) {
         std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
         return RunTimeFailure;

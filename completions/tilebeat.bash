@@ -10,12 +10,16 @@ _tilebeat()
         -o) COMPREPLY=($(compgen -f -X '!*.wav' -- "$current")); return ;;
         --loop | --tempo | --volume) return ;;
     esac
-    local options="--resources --audio --connect --help --version"
+    local options="--resources --audio --connect --help --version" folders=()
     case ${COMP_WORDS[1]} in
         list) options="--loops --resources --help" ;;
         render) options="--loop --tempo --volume --loops --resources -o --help" ;;
-        *) [ "$COMP_CWORD" -eq 1 ] && options="list render $options" ;;
+        *)
+            [ "$COMP_CWORD" -eq 1 ] && options="list render $options"
+            # The loop folder, once its name is begun: a bare Tab offers the commands and options.
+            [ -n "$current" ] && [ "${current#-}" = "$current" ] && folders=($(compgen -d -- "$current"))
+            ;;
     esac
-    COMPREPLY=($(compgen -W "$options" -- "$current"))
+    COMPREPLY=($(compgen -W "$options" -- "$current") "${folders[@]}")
 }
-complete -F _tilebeat tilebeat
+complete -o filenames -F _tilebeat tilebeat

@@ -1,6 +1,7 @@
 #include "platform/qt/QtFlowLayout.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 namespace tilebeat {
@@ -37,6 +38,8 @@ std::vector<QRect> QtFlowLayout::arrange(const std::vector<Size>& sizes, int wid
     double top = m_sectionInset.top;
     // The last row keeps the spacing of the full rows above it when it can, so that columns line up.
     double fullRowSpacing = m_interitemSpacing;
+    // The content ends where the frames, rounded to pixels, end: else a pixel's rounding scrolls.
+    int framesBottom = static_cast<int>(std::lround(top));
     std::size_t first = 0;
     while (first < sizes.size()) {
         // Take items into the row while they fit; a row always holds at least one.
@@ -60,13 +63,14 @@ std::vector<QRect> QtFlowLayout::arrange(const std::vector<Size>& sizes, int wid
             frames[index] = QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(top)),
                 static_cast<int>(std::lround(sizes[index].width)),
                 static_cast<int>(std::lround(sizes[index].height)));
+            framesBottom = std::max(framesBottom, frames[index].bottom() + 1);
             x += sizes[index].width + spacing;
             rowHeight = std::max(rowHeight, sizes[index].height);
         }
         top += rowHeight + (end < sizes.size() ? m_lineSpacing : 0);
         first = end;
     }
-    m_contentHeight = static_cast<int>(std::ceil(top + m_sectionInset.bottom));
+    m_contentHeight = framesBottom + static_cast<int>(std::ceil(m_sectionInset.bottom));
     m_valid = true;
     return frames;
 }

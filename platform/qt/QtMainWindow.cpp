@@ -2,12 +2,42 @@
 
 #include "platform/qt/QtCollectionView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QScreen>
 
 namespace tilebeat {
+
+namespace {
+
+// The style sheet's dark room for what Qt draws from the palette alone: the grid's menu and Qt's
+// own folder chooser, whose backgrounds would else stay light under the style sheet's light text.
+QPalette darkRoomPalette()
+{
+    QPalette palette;
+    const QColor text(0xd9, 0xdc, 0xe3), faint(0x6b, 0x70, 0x80);
+    palette.setColor(QPalette::Window, QColor(0x1b, 0x1e, 0x25));
+    palette.setColor(QPalette::Base, QColor(0x14, 0x16, 0x1b));
+    palette.setColor(QPalette::AlternateBase, QColor(0x1b, 0x1e, 0x25));
+    palette.setColor(QPalette::Button, QColor(0x24, 0x28, 0x33));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x24, 0x28, 0x33));
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText })
+        palette.setColor(role, text);
+    palette.setColor(QPalette::PlaceholderText, faint);
+    palette.setColor(QPalette::Light, QColor(0x3a, 0x3f, 0x4b));
+    palette.setColor(QPalette::Midlight, QColor(0x2e, 0x33, 0x3e));
+    palette.setColor(QPalette::Mid, QColor(0x26, 0x2a, 0x33));
+    palette.setColor(QPalette::Dark, QColor(0x10, 0x12, 0x16));
+    palette.setColor(QPalette::Highlight, QColor(0xb9, 0x8a, 0x48));
+    palette.setColor(QPalette::HighlightedText, QColor(0x14, 0x16, 0x1b));
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(QPalette::Disabled, role, faint);
+    return palette;
+}
+
+} // namespace
 
 QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
     : m_images(resourcesDirectory)
@@ -20,6 +50,7 @@ QtMainWindow::QtMainWindow(const std::filesystem::path& resourcesDirectory)
     // Below this the controls no longer fit beside the tiles.
     setMinimumSize(240, 360);
 
+    QApplication::setPalette(darkRoomPalette());
     QFile style(QString::fromStdString((resourcesDirectory / "Style.qss").string()));
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tilebeat {
 
@@ -24,6 +25,9 @@ public:
     // The tile of loop `index`, whose sound is `file`, or the placeholder while it is being painted.
     // The image lives as long as the tiles.
     virtual const Image* tileForLoop(std::int64_t index, const Url& file, TileState) = 0;
+    // The file on disk that holds that tile, for what shows it outside the window (the media keys);
+    // none until the tile is ready there.
+    virtual std::optional<Url> tileFileForLoop(std::int64_t index, const Url& file, TileState) const = 0;
     // Runs on the main thread after tiles asked for became ready, a few at a time.
     virtual void setTilesChanged(std::function<void()>) = 0;
 };

@@ -6,6 +6,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
 
 #include <QCoreApplication>
@@ -184,6 +185,18 @@ TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailur
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+}
+
+TEST(ApplicationCommandLine, AResourcesDirectoryWithoutTheLayoutIsAOneLineFailure)
+{
+    // A folder of one's own loops given as the resources by mistake.
+    TemporaryDirectory loops;
+    writeMp3(loops.path() / "s0.mp3", sine(440, 4410));
+    auto outcome
+        = runCommand(std::string(TILEBEAT_BINARY) + " --audio null --resources " + loops.path().string());
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Main.ui"), std::string::npos) << outcome.output;
 }
 
 // The running application driven from outside, as a DAW's transport and the desktop's media keys do,
@@ -365,6 +378,28 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     auto defaults = contentOf(defaultsFile());
     EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
+}
+
+TEST_F(RemoteControl, TheDesktopShowsTheTileDrawnForALoopOfTheUsersOwn)
+{
+    TemporaryDirectory folder;
+    for (int loop = 0; loop < 4; ++loop)
+        writeSoundFile(
+            folder.path() / ("s" + std::to_string(loop) + ".wav"), sine(440, 4410), SoundFormat::Wav16);
+    auto cache = configuration.path() / "cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    start({ folder.path().string(), "--audio", "null" });
+    unsetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(reports("Stopped")) << output();
+    // The remembered loop s3's tile, once it is painted: not the bundled loop 3's.
+    auto tiles = "file://" + (cache / "tilebeat" / "tiles").string() + "/";
+    auto artUrl = [] { return playerctl("metadata mpris:artUrl"); };
+    ASSERT_TRUE(eventually([&] { return artUrl().rfind(tiles, 0) == 0; }, std::chrono::seconds(10)))
+        << artUrl();
+    auto file = artUrl().substr(std::string("file://").size());
+    file.pop_back();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST_F(RemoteControl, TheDesktopIsToldWhenALoopEndsByItself)

@@ -129,6 +129,25 @@ TEST_F(Installation, InstallsTheManualPage)
         EXPECT_NE(shown.output.find(section), std::string::npos) << section << "\n" << shown.output;
 }
 
+TEST_F(Installation, TheManualPageDescribesEveryOptionOfTheUsage)
+{
+    auto shown
+        = runCommand("MANWIDTH=100 man -l '" + installed("share/man/man1/tilebeat.1").string() + "'").output;
+    auto options = shown.substr(shown.find("\nOPTIONS\n"));
+    options = options.substr(0, options.find("\nEXIT STATUS\n"));
+    auto usage = runCommand("'" + installed("bin/tilebeat").string() + "' --help").output;
+    usage = usage.substr(usage.find("\nOptions:\n"));
+    // The options of the usage, each on a line of its own, and the name of its value.
+    std::regex option("\n  (--[a-z]+)( [A-Z]+)?  ");
+    for (auto found = std::sregex_iterator(usage.begin(), usage.end(), option);
+         found != std::sregex_iterator(); ++found) {
+        std::regex described("\n       (-[a-z], )?" + (*found)[1].str() + (*found)[2].str() + "\n");
+        EXPECT_TRUE(std::regex_search(options, described)) << (*found)[1] << "\n" << options;
+    }
+    for (auto* synopsis : { "\n       tilebeat list [--loops FOLDER]", "\n       tilebeat render --loop N" })
+        EXPECT_NE(shown.find(synopsis), std::string::npos) << synopsis << "\n" << shown;
+}
+
 TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
 {
     auto bashCompletion = installed("share/bash-completion/completions/tilebeat").string();
@@ -141,6 +160,11 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack pipewire device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
     EXPECT_EQ(bash("tilebeat render --l", 2), "--loop --loops\n");
+    EXPECT_EQ(bash("tilebeat list --l", 2), "--loops\n");
+    // A loop folder, once its name is begun; the installed prefix holds share/.
+    auto begun = prefix->path().string() + "/sh";
+    EXPECT_EQ(bash("tilebeat \"" + begun + "\"", 1), prefix->path().string() + "/share\n");
+    EXPECT_EQ(bash("tilebeat list --loops \"" + begun + "\"", 3), prefix->path().string() + "/share\n");
 
     auto fishCompletion = installed("share/fish/vendor_completions.d/tilebeat.fish").string();
     auto fish = [&](const std::string& line) {
@@ -153,6 +177,8 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(fish("tilebeat --connect "),
         "none\tWhat the JACK ports connect to\nplayback\tWhat the JACK ports connect to\n");
     EXPECT_NE(fish("tilebeat render --").find("--loop\t"), std::string::npos);
+    EXPECT_NE(fish("tilebeat render --").find("--loops\t"), std::string::npos);
+    EXPECT_NE(fish("tilebeat " + begun).find(prefix->path().string() + "/share/"), std::string::npos);
 
     // zsh completes only inside an interactive shell's completion system: its function is only parsed.
     auto zsh = runCommand("zsh -n '" + installed("share/zsh/site-functions/_tilebeat").string() + "'");

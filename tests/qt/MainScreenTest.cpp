@@ -3,10 +3,18 @@
 #include "tests/qt/MainScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <cmath>
 #include <gmock/gmock.h>
+#include <map>
 #include <set>
 
 using namespace tilebeat;
@@ -162,6 +170,14 @@ TEST_F(MainScreenTest, TilesAreSizedFromTheWindowWidthAndKeepThreeARow)
     }
 }
 
+TEST_F(MainScreenTest, RowsThatFitNeitherScrollNorShowAScrollBar)
+{
+    // Five tiles: their sides and the second row's top are fractions of a pixel, rounded apart.
+    open(5);
+    EXPECT_EQ(grid().verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(grid().verticalScrollBar()->isVisible());
+}
+
 TEST_F(MainScreenTest, ManyLoopsScrollAndStillSitThreeARow)
 {
     open(20);
@@ -256,6 +272,79 @@ TEST_F(MainScreenTest, EveryControlShowsARingWhileItHasTheFocus)
         EXPECT_FALSE(isAmber(edge())) << edge().name().toStdString();
         control.setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(isAmber(edge())) << edge().name().toStdString();
+    }
+}
+
+TEST_F(MainScreenTest, AFocusedButtonKeepsItsFaceAndShowsTheRingOnlyAtItsEdge)
+{
+    open(3);
+    auto& stop = child<QWidget>("stopButton");
+    auto& web = child<QWidget>("webBtn");
+    // Inside the button, beside its label, where no ring passes.
+    auto face = [](QWidget& button) { return button.grab().toImage().pixelColor(24, button.height() / 2); };
+    auto stopFace = face(stop), webFace = face(web);
+    // Tabbing there, as the style draws its keyboard marks only for the keyboard.
+    child<QWidget>("volumeSlider").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(stop.hasFocus());
+    EXPECT_EQ(face(stop), stopFace) << face(stop).name().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(web.hasFocus());
+    EXPECT_EQ(face(web), webFace) << face(web).name().toStdString();
+}
+
+// How far apart two colours are to the eye: 1 for the same, 21 for black on white; text wants 4.5.
+double contrast(QColor first, QColor second)
+{
+    auto luminance = [](QColor colour) {
+        auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+    };
+    auto [darker, lighter] = std::minmax(luminance(first), luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The colour that most of the widget's pixels have.
+QColor background(QWidget& widget)
+{
+    auto shot = widget.grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](auto& first, auto& second) {
+        return first.second < second.second;
+    })->first);
+}
+
+TEST_F(MainScreenTest, TheGridsMenuAndTheFolderChooserAreReadable)
+{
+    open(3);
+    // The grid's context menu, as its right click shows it.
+    QMenu menu(&grid());
+    menu.addActions(grid().actions());
+    menu.ensurePolished();
+    menu.adjustSize();
+    EXPECT_GE(contrast(background(menu), menu.palette().color(QPalette::WindowText)), 4.5);
+
+    // Qt's own folder chooser, which desktops without a chooser of their own get.
+    QFileDialog chooser(&grid(), "Open loop folder");
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.resize(600, 400);
+    chooser.show();
+    QCoreApplication::processEvents();
+    for (auto* part : std::initializer_list<QWidget*> {
+             &chooser, chooser.findChild<QTreeView*>(), chooser.findChild<QLineEdit*>() }) {
+        ASSERT_TRUE(part);
+        SCOPED_TRACE(part->metaObject()->className());
+        auto text = part->palette().color(part == &chooser ? QPalette::WindowText : QPalette::Text);
+        EXPECT_GE(contrast(background(*part), text), 4.5)
+            << background(*part).name().toStdString() << " " << text.name().toStdString();
     }
 }
 

@@ -110,10 +110,15 @@ std::filesystem::path QtLoopTiles::standardCacheDirectory()
     return base / "tilebeat" / "tiles";
 }
 
-const Image* QtLoopTiles::tileForLoop(std::int64_t index, const Url& file, TileState state)
+QtLoopTiles::Key QtLoopTiles::keyOf(std::int64_t index, const Url& file, TileState state)
 {
     QFileInfo info(QString::fromStdString(file.path()));
-    Key key { file.path(), info.size(), info.lastModified().toMSecsSinceEpoch(), index, state };
+    return { file.path(), info.size(), info.lastModified().toMSecsSinceEpoch(), index, state };
+}
+
+const Image* QtLoopTiles::tileForLoop(std::int64_t index, const Url& file, TileState state)
+{
+    auto key = keyOf(index, file, state);
     if (auto found = m_tiles.find(key); found != m_tiles.end())
         return found->second.get();
     if (m_painting.insert(key).second)
@@ -121,37 +126,48 @@ const Image* QtLoopTiles::tileForLoop(std::int64_t index, const Url& file, TileS
     return &m_placeholder;
 }
 
-void QtLoopTiles::paint(const Key& key)
+std::optional<Url> QtLoopTiles::tileFileForLoop(std::int64_t index, const Url& file, TileState state) const
 {
-    m_painters.start(
-        [this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()), side = m_side] {
-            auto& [path, size, modified, index, state] = key;
-            auto qtPath = QString::fromStdString(path);
-            auto name = cacheName(qtPath, index, state, side);
-            QImage tile;
-            if (name && tile.load(cacheDirectory + "/" + *name, "PNG") && tile.width() == side) {
-                ++m_cached;
-            } else {
-                tile = drawTile(qtPath, index, state, side);
-                ++m_painted;
-                std::error_code error;
-                std::filesystem::create_directories(cacheDirectory.toStdString(), error);
-                if (name && !error) {
-                    // Written whole or not at all, so another tilebeat never reads half a tile.
-                    QSaveFile cached(cacheDirectory + "/" + *name);
-                    if (cached.open(QIODevice::WriteOnly) && tile.save(&cached, "PNG", fastCompression))
-                        cached.commit();
-                }
-            }
-            QMetaObject::invokeMethod(
-                this, [this, key, tile] { tileReady(key, tile); }, Qt::QueuedConnection);
-        });
+    auto found = m_tileFiles.find(keyOf(index, file, state));
+    if (found == m_tileFiles.end())
+        return std::nullopt;
+    return Url(found->second);
 }
 
-void QtLoopTiles::tileReady(const Key& key, const QImage& tile)
+void QtLoopTiles::paint(const Key& key)
+{
+    m_painters.start([this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()),
+                         side = m_side] {
+        auto& [path, size, modified, index, state] = key;
+        auto qtPath = QString::fromStdString(path);
+        auto name = cacheName(qtPath, index, state, side);
+        auto cachedFile = name ? cacheDirectory + "/" + *name : QString();
+        QImage tile;
+        if (name && tile.load(cachedFile, "PNG") && tile.width() == side) {
+            ++m_cached;
+        } else {
+            tile = drawTile(qtPath, index, state, side);
+            ++m_painted;
+            std::error_code error;
+            std::filesystem::create_directories(cacheDirectory.toStdString(), error);
+            // Written whole or not at all, so another tilebeat never reads half a tile.
+            QSaveFile cached(cachedFile);
+            bool written = name && !error && cached.open(QIODevice::WriteOnly)
+                && tile.save(&cached, "PNG", fastCompression) && cached.commit();
+            if (!written)
+                cachedFile.clear();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, key, tile, cachedFile] { tileReady(key, tile, cachedFile); }, Qt::QueuedConnection);
+    });
+}
+
+void QtLoopTiles::tileReady(const Key& key, const QImage& tile, const QString& file)
 {
     m_painting.erase(key);
     m_tiles.insert_or_assign(key, std::make_unique<QtImage>(QPixmap::fromImage(tile)));
+    if (!file.isEmpty())
+        m_tileFiles.insert_or_assign(key, file.toStdString());
     if (!m_announcement.isActive())
         m_announcement.start();
 }

@@ -33,6 +33,7 @@ public:
     static std::filesystem::path standardCacheDirectory();
 
     const Image* tileForLoop(std::int64_t index, const Url& file, TileState) override;
+    std::optional<Url> tileFileForLoop(std::int64_t index, const Url& file, TileState) const override;
     void setTilesChanged(std::function<void()> tilesChanged) override
     {
         m_tilesChanged = std::move(tilesChanged);
@@ -47,13 +48,16 @@ private:
     // A file that is written again is another tile: its size or time differs.
     using Key = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, TileState>;
 
+    static Key keyOf(std::int64_t index, const Url& file, TileState);
     void paint(const Key&);
-    void tileReady(const Key&, const QImage&);
+    // `file` holds the tile on disk, when it could be written there.
+    void tileReady(const Key&, const QImage&, const QString& file);
 
     std::filesystem::path m_cacheDirectory;
     int m_side;
     QtImage m_placeholder;
     std::map<Key, std::unique_ptr<QtImage>> m_tiles;
+    std::map<Key, std::string> m_tileFiles;
     std::set<Key> m_painting;
     std::function<void()> m_tilesChanged;
     QTimer m_announcement;
