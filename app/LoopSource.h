@@ -10,8 +10,8 @@
 
 namespace tilebeat {
 
-// The loops that `list` and `render` work on: those of the loop folder the command line names, else
-// the bundle's, in loop order.
+// The loops that `list` and `render` work on: those of the loop folder the command line names that can
+// be opened (the others are named on standard error), else the bundle's, in loop order.
 struct LoopSource {
     // None when the folder cannot be listed.
     std::optional<std::vector<Url>> files;

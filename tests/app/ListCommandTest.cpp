@@ -1,6 +1,7 @@
 // Runs the real binary's list command against directories made by the test.
 
 #include "tests/support/RunCommand.h"
+#include "tests/support/TestAudio.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,12 +41,41 @@ TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
 {
     auto folder = directory / "mine";
     std::filesystem::create_directories(folder / "s0.wav");
-    for (auto* name : { "s2.flac", "s10.mp3", "s1.WAV", "loops3.ogg", "s4.opus", "s5.aif", "drums.aiff",
-             "notes.txt", ".s6.wav", "s7.mp3.part" })
+    // At 48 kHz, which Opus takes.
+    auto tone = tilebeat::sine(440, 4800, 48000);
+    using tilebeat::SoundFormat;
+    for (auto [name, format] : { std::pair { "s2.flac", SoundFormat::Flac }, { "s1.WAV", SoundFormat::Wav16 },
+             { "loops3.ogg", SoundFormat::Vorbis }, { "s4.opus", SoundFormat::Opus },
+             { "s5.aif", SoundFormat::Aiff }, { "drums.aiff", SoundFormat::Aiff } })
+        tilebeat::writeSoundFile(folder / name, tone, format);
+    tilebeat::writeMp3(folder / "s10.mp3", tone);
+    for (auto* name : { "notes.txt", ".s6.wav", "s7.mp3.part" })
         std::ofstream(folder / name) << "not really audio";
     auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+}
+
+// A file that cannot be read has no number in the window, so it has none here either: loop 1 is the
+// window's second tile, and the file is named on standard error.
+TEST_F(ListCommand, ALoopFolderNumbersOnlyTheLoopsThatCanBeRead)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    auto tone = tilebeat::sine(440, 4410);
+    tilebeat::writeSoundFile(folder / "s1.wav", tone, tilebeat::SoundFormat::Wav16);
+    std::ofstream(folder / "s2.wav") << "RIFF but not really audio";
+    tilebeat::writeMp3(folder / "s3.mp3", tone);
+    auto listed = run("list --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output,
+        "tilebeat: skipped: " + (folder / "s2.wav").string() + ": Format not recognised.\ns1.wav\ns3.mp3\n");
+
+    auto rendered = directory / "second.wav";
+    auto render = run("render --loops " + folder.string() + " --resources " + directory.string()
+        + " --loop 1 -o " + rendered.string());
+    EXPECT_EQ(render.status, 0) << render.output;
+    EXPECT_TRUE(std::filesystem::exists(rendered));
 }
 
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
