@@ -9,7 +9,8 @@ ResourceDirectory::ResourceDirectory(std::filesystem::path directory)
 {
 }
 
-std::optional<std::vector<Url>> ResourceDirectory::urlsForResourcesWithExtension(std::string_view extension) const
+std::optional<std::vector<Url>> ResourceDirectory::urlsForResourcesWithExtension(
+    std::string_view extension) const
 {
     std::error_code error;
     std::filesystem::directory_iterator entries(m_directory, error);
@@ -27,7 +28,8 @@ std::optional<std::vector<Url>> ResourceDirectory::urlsForResourcesWithExtension
     return urls;
 }
 
-std::optional<std::string> ResourceDirectory::pathForResource(std::string_view name, std::string_view type) const
+std::optional<std::string> ResourceDirectory::pathForResource(
+    std::string_view name, std::string_view type) const
 {
     auto path = m_directory / (std::string(name) + "." + std::string(type));
     std::error_code error;
