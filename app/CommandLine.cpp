@@ -7,8 +7,7 @@ namespace tilebeat {
 
 namespace {
 
-template<typename Number>
-std::optional<Number> parseNumber(const std::string& text)
+template<typename Number> std::optional<Number> parseNumber(const std::string& text)
 {
     Number number {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -20,6 +19,15 @@ std::optional<Number> parseNumber(const std::string& text)
     }
     return number;
 }
+
+// A render at a tempo near zero would never end, and a gain past 16 (+24 dB) only makes noise.
+struct Range {
+    double lowest;
+    double highest;
+    const char* text;
+};
+constexpr Range tempoRange { 1.0 / 32, 32, "from 1/32 to 32" };
+constexpr Range volumeRange { 0, 16, "from 0 to 16" };
 
 std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
 {
@@ -56,7 +64,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             continue;
         }
         bool takesValue = option == "--resources" || option == "--audio"
-            || (rendering && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+            || (rendering
+                && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
         if (!takesValue)
             return CommandLineError { "unknown argument '" + option + "'" };
         if (next + 1 == arguments.size())
@@ -76,12 +85,13 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
                 return CommandLineError { "--loop must be a loop number from 0, not '" + value + "'" };
             result.loop = loop;
         } else if (option == "--tempo" || option == "--volume") {
+            bool tempo = option == "--tempo";
+            auto& range = tempo ? tempoRange : volumeRange;
             auto number = parseNumber<double>(value);
-            bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
-            if (!valid)
-                return CommandLineError { option + " must be a " + (option == "--tempo" ? "positive" : "non-negative")
-                    + " number, not '" + value + "'" };
-            (option == "--tempo" ? result.tempo : result.volume) = *number;
+            if (!number || *number < range.lowest || *number > range.highest)
+                return CommandLineError { option + " must be a number " + range.text + ", not '" + value
+                    + "'" };
+            (tempo ? result.tempo : result.volume) = *number;
         } else {
             result.outputFile = value;
         }

@@ -1,5 +1,6 @@
 #include "app/RenderCommand.h"
 
+#include "app/RemovalOnSignal.h"
 #include "app/WavWriter.h"
 #include "engine/LoopOrder.h"
 #include "platform/audio/FilePlayer.h"
@@ -51,6 +52,7 @@ int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLin
     player->setVolume(commandLine.volume);
 
     WavWriter wav(*commandLine.outputFile, engine.sampleRate());
+    RemovalOnSignal removal(wav.temporaryPath());
     if (auto error = wav.open())
         return fail(error->message);
     player->play(0, 0);
@@ -62,7 +64,8 @@ int renderLoop(const ResourceDirectory& resources, const CommandLine& commandLin
         output->pull(left.data(), right.data(), left.size());
         // The play starts on the first frame pulled; it may end inside the last period.
         auto played = filePlayer.renderedFrames() - written;
-        wav.write(left.data(), right.data(), played);
+        if (auto error = wav.write(left.data(), right.data(), played))
+            return fail(error->message);
         written += played;
     }
     if (auto error = wav.finish())
