@@ -5,6 +5,7 @@
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
 #include "engine/LoopOrder.h"
+#include "platform/core/EscapedText.h"
 #include "platform/linux/ResourceDirectory.h"
 
 #include <iostream>
@@ -29,7 +30,7 @@ int listLoops(const ResourceDirectory& resources)
         return usageErrorStatus;
     }
     for (const auto& url : *urls)
-        std::cout << url.lastPathComponent() << "\n";
+        std::cout << escapedControlCharacters(url.lastPathComponent()) << "\n";
     return 0;
 }
 

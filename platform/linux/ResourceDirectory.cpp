@@ -1,5 +1,8 @@
 #include "platform/linux/ResourceDirectory.h"
 
+#include "platform/core/EscapedText.h"
+
+#include <iostream>
 #include <system_error>
 
 namespace tilebeat {
@@ -22,8 +25,15 @@ std::optional<std::vector<Url>> ResourceDirectory::urlsForResourcesWithExtension
     for (const auto& entry : entries) {
         auto name = entry.path().filename().string();
         // A name that is only the suffix (".mp3") has no stem: it is a hidden file, not a resource.
-        if (name.size() > suffix.size() && name.ends_with(suffix))
-            urls.emplace_back(entry.path().string());
+        if (name.size() <= suffix.size() || !name.ends_with(suffix))
+            continue;
+        // A directory, a FIFO (which would block its reader), a device or a dangling link is no resource.
+        if (!entry.is_regular_file(error)) {
+            std::cerr << "tilebeat: skipping " << escapedControlCharacters(entry.path().string())
+                      << ": not a regular file\n";
+            continue;
+        }
+        urls.emplace_back(entry.path().string());
     }
     return urls;
 }
