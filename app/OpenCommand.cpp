@@ -25,6 +25,10 @@ constexpr int unavailableOutputStatus = 2;
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    // The output's threads post notifications from the moment it is open (a JACK server that goes away
+    // interrupts the session), so the centre is there before them.
+    InProcessNotificationCenter notificationCenter;
+    NotificationCenter::install(&notificationCenter);
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
@@ -46,8 +50,6 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     InterAppAudio::install(&interAppAudio);
     TrackingUnavailable tracking;
     TrackingAuthorization::install(&tracking);
-    InProcessNotificationCenter notificationCenter;
-    NotificationCenter::install(&notificationCenter);
 
     // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
     // stalls the server's graph until the server notices. The client exists before the handler is

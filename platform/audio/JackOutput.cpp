@@ -85,7 +85,10 @@ void JackOutput::stop()
 
 void JackOutput::process(jack_nframes_t frames) noexcept
 {
-    auto& ports = JackClient::the().outputPorts();
+    auto ports = JackClient::the().outputPorts();
+    // The ports are gone once the server is: the client is closing.
+    if (!ports[0] || !ports[1])
+        return;
     auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
     m_renderer->render(left, right, frames);

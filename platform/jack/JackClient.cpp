@@ -37,6 +37,12 @@ void JackClient::deliverNotifications()
     }
 }
 
+void JackClient::clearOutputPorts()
+{
+    for (auto& port : m_outputPorts)
+        port = nullptr;
+}
+
 void JackClient::closeDeadClient()
 {
     // Closing the client of a server that went away can wait inside libjack for good: it is done without
@@ -44,7 +50,7 @@ void JackClient::closeDeadClient()
     {
         std::lock_guard guard(m_clientLock);
         m_client = nullptr;
-        m_outputPorts = {};
+        clearOutputPorts();
         m_active = false;
         m_closingDeadClient = true;
     }
@@ -96,7 +102,7 @@ void JackClient::closeWhileLocked()
     else
         closeJackClient(m_client);
     m_client = nullptr;
-    m_outputPorts = {};
+    clearOutputPorts();
     m_active = false;
 }
 
@@ -131,7 +137,7 @@ void JackClient::deactivate()
 
 void JackClient::connectToPlaybackPorts()
 {
-    for (auto* port : m_outputPorts) {
+    for (auto* port : outputPorts()) {
         if (jack_port_connected(port) > 0)
             return;
     }
@@ -177,8 +183,10 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
         handler->process(frames);
         return 0;
     }
-    for (auto* port : self.m_outputPorts)
-        std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
+    for (auto* port : self.outputPorts()) {
+        if (port)
+            std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
+    }
     return 0;
 }
 

@@ -62,7 +62,7 @@ public:
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
     jack_client_t* handle() const { return m_client; }
-    const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
+    std::array<jack_port_t*, 2> outputPorts() const { return { m_outputPorts[0], m_outputPorts[1] }; }
 
 private:
     JackClient();
@@ -74,12 +74,15 @@ private:
     void deliverNotifications();
     void closeDeadClient();
     void closeWhileLocked();
+    void clearOutputPorts();
     void notify(const std::vector<std::function<void()>>&);
     void connectToPlaybackPorts();
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
-    std::array<jack_port_t*, 2> m_outputPorts {};
+    // Cleared on the notification thread when the server goes away, while the process callback may
+    // still be reading them on the real-time thread.
+    std::array<std::atomic<jack_port_t*>, 2> m_outputPorts {};
     bool m_active = false;
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
