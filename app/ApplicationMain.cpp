@@ -1,6 +1,7 @@
 #include "app/ApplicationMain.h"
 
 #include "app/MediaKeys.h"
+#include "app/NoDisplay.h"
 #include "app/QtLifecycle.h"
 #include "app/TerminationSignals.h"
 #include "main/ViewController.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 
 namespace tilebeat {
 
@@ -23,7 +25,9 @@ void applicationMain(
     // Qt's own options are not taken: the command line has been read already.
     int argumentCount = 1;
     char* arguments[] = { const_cast<char*>(programName), nullptr };
+    auto noDisplayExit = std::make_unique<NoDisplayExit>();
     QApplication application(argumentCount, arguments);
+    noDisplayExit.reset();
     QApplication::setApplicationName("tilebeat");
     QApplication::setDesktopFileName("org.tilebeat.Tilebeat");
 

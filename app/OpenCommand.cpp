@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
+#include "app/NoDisplay.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
@@ -25,6 +26,10 @@ constexpr int unavailableOutputStatus = 2;
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    if (!displayIsNamed()) {
+        std::cerr << noDisplayMessage << "\n";
+        return noDisplayStatus;
+    }
     // The output's threads post notifications from the moment it is open (a JACK server that goes away
     // interrupts the session), so the centre is there before them.
     InProcessNotificationCenter notificationCenter;
