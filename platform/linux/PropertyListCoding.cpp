@@ -40,7 +40,9 @@ std::optional<PropertyListValue> NodeReader::valueFromNode(plist_t node, std::si
     case PLIST_STRING: {
         std::uint64_t length = 0;
         auto* text = plist_get_string_ptr(node, &length);
-        return PropertyListValue { std::string(text, length) };
+        // libplist writes texts as C strings: a text is read up to a NUL character, so that it is
+        // written back as read.
+        return PropertyListValue { std::string(text, strnlen(text, length)) };
     }
     case PLIST_UINT: {
         // libplist keeps every integer as 64 unsigned bits; negative numbers come back in two's complement.

@@ -158,4 +158,31 @@ TEST_F(PropertyListFileReaderTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_EQ(readBack.value(), original);
 }
 
+// Inputs the fuzzer found to break the reader, or to read back differently once written.
+TEST(PropertyListCoding, FuzzRegressionsReadWithoutACrashAndWriteBackAsRead)
+{
+    std::size_t cases = 0;
+    for (auto& entry : std::filesystem::directory_iterator(TILEBEAT_FUZZ_REGRESSIONS "/defaults")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string bytes { std::istreambuf_iterator<char>(file), {} };
+        auto parsed = parsePropertyListDictionary(bytes);
+        ++cases;
+        if (parsed.isError())
+            continue;
+        auto again = parsePropertyListDictionary(xmlPropertyList(parsed.value().dictionary));
+        ASSERT_FALSE(again.isError()) << again.error().message;
+        EXPECT_EQ(again.value().dictionary, parsed.value().dictionary);
+    }
+    EXPECT_GT(cases, 0u);
+}
+
+TEST(PropertyListCoding, ATextIsReadUpToANulCharacter)
+{
+    auto parsed = parsePropertyListDictionary(
+        std::string("<plist version=\"1.0\"><dict><key>a</key><string>s3\0x</string></dict></plist>", 75));
+    ASSERT_FALSE(parsed.isError()) << parsed.error().message;
+    EXPECT_EQ(parsed.value().dictionary.at("a"), PropertyListValue { std::string("s3") });
+}
+
 } // namespace
