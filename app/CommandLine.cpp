@@ -119,6 +119,8 @@ std::string usageText()
            "Options:\n"
            "  --resources DIR   the loops, tile images and layouts (default: the installed data)\n"
            "  --audio OUTPUT    where the sound goes; auto tries JACK, then the sound device, then none\n"
+           "  --tempo R         the render's playback rate, from 1/32 to 32 (default 1)\n"
+           "  --volume V        the render's gain, from 0 to 16 (default 1)\n"
            "  --help            prints this text\n";
 }
 
