@@ -3,6 +3,7 @@
 #include "app/MediaKeys.h"
 #include "app/MidiControl.h"
 #include "app/MidiLearnMenus.h"
+#include "app/NoDisplay.h"
 #include "app/QtLifecycle.h"
 #include "app/SessionManagerClient.h"
 #include "app/TerminationSignals.h"
@@ -24,6 +25,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 
 namespace tilebeat {
 
@@ -49,7 +51,9 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     // Qt's own options are not taken: the command line has been read already.
     int argumentCount = 1;
     char* arguments[] = { const_cast<char*>(programName), nullptr };
+    auto noDisplayExit = std::make_unique<NoDisplayExit>();
     QApplication application(argumentCount, arguments);
+    noDisplayExit.reset();
     // Also the window's class on X11 (WM_CLASS), which the desktop entry's StartupWMClass names.
     QApplication::setApplicationName("tilebeat");
     QApplication::setDesktopFileName("org.tilebeat.Tilebeat");

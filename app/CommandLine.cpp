@@ -20,6 +20,15 @@ template<typename Number> std::optional<Number> parseNumber(const std::string& t
     return number;
 }
 
+// A render at a tempo near zero would never end, and a gain past 16 (+24 dB) only makes noise.
+struct Range {
+    double lowest;
+    double highest;
+    const char* text;
+};
+constexpr Range tempoRange { 1.0 / 32, 32, "from 1/32 to 32" };
+constexpr Range volumeRange { 0, 16, "from 0 to 16" };
+
 std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
 {
     if (text == "auto")
@@ -110,12 +119,13 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
                 return CommandLineError { "--loop must be a loop number from 0, not '" + *value + "'" };
             result.loop = loop;
         } else if (option == "--tempo" || option == "--volume") {
+            bool tempo = option == "--tempo";
+            auto& range = tempo ? tempoRange : volumeRange;
             auto number = parseNumber<double>(*value);
-            bool valid = number && (option == "--tempo" ? *number > 0 : *number >= 0);
-            if (!valid)
-                return CommandLineError { option + " must be a "
-                    + (option == "--tempo" ? "positive" : "non-negative") + " number, not '" + *value + "'" };
-            (option == "--tempo" ? result.tempo : result.volume) = *number;
+            if (!number || *number < range.lowest || *number > range.highest)
+                return CommandLineError { option + " must be a number " + range.text + ", not '" + *value
+                    + "'" };
+            (tempo ? result.tempo : result.volume) = *number;
         } else {
             result.outputFile = *value;
         }
@@ -149,6 +159,8 @@ std::string usageText()
            "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"
+           "  --tempo R         the render's playback rate, from 1/32 to 32 (default 1)\n"
+           "  --volume V        the render's gain, from 0 to 16 (default 1)\n"
            "  --help            prints this text\n"
            "  --version         prints the version and the licence\n"
            "\n"

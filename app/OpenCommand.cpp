@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
 #include "app/ExitStatus.h"
+#include "app/NoDisplay.h"
 #include "app/SessionManagerClient.h"
 #include "engine/AudioViewModel.h"
 #include "platform/audio/AudioOutputs.h"
@@ -48,6 +49,14 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     }
     JackClient::the().setOutputConnection(
         sessionManager ? OutputConnection::None : commandLine.outputConnection);
+    if (!displayIsNamed()) {
+        std::cerr << noDisplayMessage << "\n";
+        return noDisplayStatus;
+    }
+    // The output's threads post notifications from the moment it is open (a JACK server that goes away
+    // interrupts the session), so the centre is there before them.
+    InProcessNotificationCenter notificationCenter;
+    NotificationCenter::install(&notificationCenter);
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
@@ -79,8 +88,6 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     InterAppAudio::install(&interAppAudio);
     TrackingUnavailable tracking;
     TrackingAuthorization::install(&tracking);
-    InProcessNotificationCenter notificationCenter;
-    NotificationCenter::install(&notificationCenter);
 
     // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
     // stalls the server's graph until the server notices. The client exists before the handler is

@@ -1,6 +1,7 @@
 #include "app/RenderCommand.h"
 
 #include "app/ExitStatus.h"
+#include "app/RemovalOnSignal.h"
 #include "app/WavWriter.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
@@ -49,6 +50,7 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
     player->setVolume(commandLine.volume);
 
     WavWriter wav(*commandLine.outputFile, engine.sampleRate());
+    RemovalOnSignal removal(wav.temporaryPath());
     if (auto error = wav.open())
         return fail(error->message);
     player->play(0, 0);
@@ -60,7 +62,8 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
         output->pull(left.data(), right.data(), left.size());
         // The play starts on the first frame pulled; it may end inside the last period.
         auto played = filePlayer.renderedFrames() - written;
-        wav.write(left.data(), right.data(), played);
+        if (auto error = wav.write(left.data(), right.data(), played))
+            return fail(error->message);
         written += played;
     }
     if (auto error = wav.finish())

@@ -6,6 +6,7 @@
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
+#include "platform/core/EscapedText.h"
 #include "platform/linux/ResourceDirectory.h"
 
 #include <iostream>
@@ -37,7 +38,7 @@ int listLoops(const LoopSource& loops)
     if (!loops.files)
         return fail("cannot read " + loops.folder);
     for (const auto& url : *loops.files)
-        std::cout << url.lastPathComponent() << "\n";
+        std::cout << escapedControlCharacters(url.lastPathComponent()) << "\n";
     return Success;
 }
 

@@ -104,10 +104,10 @@ std::shared_ptr<AudioSenderPort> AudioBusManager::makeSenderPort()
     if (!path)
         return senderPort;
     auto information = PropertyListReader::shared().dictionaryWithContentsOfFile(*path);
-    if (!information)
-        return senderPort;
+    if (information.isError())
+        fatalError("Info.plist cannot be read: " + information.error().message);
 
-    auto entries = audioComponents(*information);
+    auto entries = audioComponents(information.value());
     for (std::size_t index = 0; index < entries.size(); ++index) {
         // Every entry must be well formed, also one whose type is skipped.
         auto& entry = *entries[index];

@@ -29,7 +29,7 @@ void WebViewController::viewDidLoad()
     webView->setNavigationDelegate(this);
     auto address = WebAddress::fromString(link);
     if (!address)
-        fatalError("the information page's address \"" + link + "\" is not a valid address");
+        fatalError("the information page's address \"" + link + "\" is not a valid http or https address");
     webView->loadRequest(*address);
 }
 

@@ -15,10 +15,10 @@ bool bundleDeclaresBackgroundAudio()
     if (!path)
         return false;
     auto information = PropertyListReader::shared().dictionaryWithContentsOfFile(*path);
-    if (!information)
+    if (information.isError())
         return false;
-    auto found = information->find("UIBackgroundModes");
-    if (found == information->end())
+    auto found = information.value().find("UIBackgroundModes");
+    if (found == information.value().end())
         return false;
     auto* modes = found->second.as<PropertyListArray>();
     return modes && std::any_of(modes->begin(), modes->end(), [](const PropertyListValue& mode) {

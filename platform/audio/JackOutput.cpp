@@ -3,6 +3,10 @@
 #include "platform/jack/JackLibrary.h"
 #include "platform/jack/JackMidi.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace tilebeat {
 
 namespace {
@@ -51,6 +55,7 @@ std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
     m_sampleRate = jack_get_sample_rate(client.handle());
     m_renderer = &renderer;
     m_periodFrames = jack_get_buffer_size(client.handle());
+    m_rendering = true;
     client.setProcessHandler(this);
     if (auto error = client.activate()) {
         client.setProcessHandler(nullptr);
@@ -62,16 +67,30 @@ std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
 void JackOutput::stop()
 {
     auto& client = JackClient::the();
+    m_rendering = false;
     client.deactivate();
     client.setProcessHandler(nullptr);
+    // Once the server has gone there is no deactivation to wait for, and the real-time thread may still
+    // be in its last callback. libjack may also have cancelled that thread inside it, so the wait is
+    // bounded: a render takes far less than a period.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (m_callbacksInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
 }
 
 void JackOutput::process(jack_nframes_t frames) noexcept
 {
-    auto& ports = JackClient::the().outputPorts();
-    auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
-    m_renderer->render(left, right, frames);
+    // Counted before `m_rendering` is read, and `stop` clears it before it reads the count: either this
+    // callback sees the stop, or the stop waits for this callback.
+    m_callbacksInside.fetch_add(1);
+    auto ports = JackClient::the().outputPorts();
+    // The ports are gone once the server is: the client is closing.
+    if (m_rendering.load() && ports[0] && ports[1]) {
+        auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
+        auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
+        m_renderer->render(left, right, frames);
+    }
+    m_callbacksInside.fetch_sub(1);
 }
 
 } // namespace tilebeat

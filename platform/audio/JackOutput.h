@@ -8,6 +8,7 @@
 #include "platform/core/ErrorOr.h"
 #include "platform/jack/JackClient.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tilebeat {
@@ -31,6 +32,9 @@ private:
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
     AudioRenderer* m_renderer = nullptr;
+    // Whether the renderer may be called, and how many process callbacks are running.
+    std::atomic<bool> m_rendering = false;
+    std::atomic<int> m_callbacksInside = 0;
 };
 
 } // namespace tilebeat

@@ -6,11 +6,11 @@
 
 namespace tilebeat {
 
-ReportedAt ReportedAt::here(std::source_location location)
+ReportedAt ReportedAt::here(const char* file, unsigned line)
 {
-    std::string_view path = location.file_name();
+    std::string_view path = file;
     auto slash = path.find_last_of('/');
-    return { slash == std::string_view::npos ? path : path.substr(slash + 1), location.line() };
+    return { slash == std::string_view::npos ? path : path.substr(slash + 1), line };
 }
 
 void fatalError(std::string_view message, ReportedAt where)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
 namespace tilebeat {
@@ -12,7 +11,9 @@ struct ReportedAt {
     std::string_view source;
     unsigned line;
 
-    static ReportedAt here(std::source_location location = std::source_location::current());
+    // The place comes from the compiler's builtins rather than std::source_location, which Debian's
+    // Clang 14 (the fuzzing build's compiler) does not have.
+    static ReportedAt here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 };
 
 // Prints one line "Fatal error: <message>: file <source>, line <line>" to standard error and aborts.

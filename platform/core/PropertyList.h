@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/core/ErrorOr.h"
 #include "platform/core/ProcessWide.h"
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,9 +30,9 @@ class PropertyListReader : public ProcessWide<PropertyListReader> {
 public:
     virtual ~PropertyListReader() = default;
 
-    // The top-level dictionary of the file at `path`; none when the file cannot be read or parsed, or
-    // its top level is not a dictionary.
-    virtual std::optional<PropertyListDictionary> dictionaryWithContentsOfFile(
+    // The top-level dictionary of the file at `path`; an error naming the problem when the file cannot
+    // be read or parsed, or its top level is not a dictionary.
+    [[nodiscard]] virtual ErrorOr<PropertyListDictionary> dictionaryWithContentsOfFile(
         std::string_view path) const = 0;
 };
 

@@ -40,6 +40,27 @@ bool hasValidScheme(std::string_view text, std::size_t colon)
     return std::all_of(text.begin(), text.begin() + colon, isSchemeCharacter);
 }
 
+bool equalIgnoringCase(std::string_view text, std::string_view lowerCase)
+{
+    return std::equal(
+        text.begin(), text.end(), lowerCase.begin(), lowerCase.end(), [](char character, char lower) {
+            return std::tolower(static_cast<unsigned char>(character)) == lower;
+        });
+}
+
+// Other schemes reach the user's files (file:), run code in the page (javascript:) or leave the web.
+bool isWebPage(std::string_view text, std::size_t colon)
+{
+    auto scheme = text.substr(0, colon);
+    if (!equalIgnoringCase(scheme, "http") && !equalIgnoringCase(scheme, "https"))
+        return false;
+    auto rest = text.substr(colon + 1);
+    if (!rest.starts_with("//"))
+        return false;
+    auto host = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+    return !host.empty();
+}
+
 bool hasValidCharacters(std::string_view text)
 {
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -58,7 +79,8 @@ bool hasValidCharacters(std::string_view text)
 
 std::optional<WebAddress> WebAddress::fromString(std::string_view text)
 {
-    if (!hasValidScheme(text, text.find(':')) || !hasValidCharacters(text))
+    auto colon = text.find(':');
+    if (!hasValidScheme(text, colon) || !isWebPage(text, colon) || !hasValidCharacters(text))
         return std::nullopt;
     return WebAddress(std::string(text));
 }

@@ -41,6 +41,14 @@ void JackClient::deliverNotifications()
     }
 }
 
+void JackClient::clearPorts()
+{
+    for (auto& port : m_outputPorts)
+        port = nullptr;
+    m_midiInputPort = nullptr;
+    m_midiOutputPort = nullptr;
+}
+
 void JackClient::closeDeadClient()
 {
     // Closing the client of a server that went away can wait inside libjack for good: it is done without
@@ -48,9 +56,7 @@ void JackClient::closeDeadClient()
     {
         std::lock_guard guard(m_clientLock);
         m_client = nullptr;
-        m_outputPorts = {};
-        m_midiInputPort = nullptr;
-        m_midiOutputPort = nullptr;
+        clearPorts();
         m_active = false;
         m_closingDeadClient = true;
     }
@@ -142,9 +148,7 @@ void JackClient::closeWhileLocked()
     else
         closeJackClient(m_client);
     m_client = nullptr;
-    m_outputPorts = {};
-    m_midiInputPort = nullptr;
-    m_midiOutputPort = nullptr;
+    clearPorts();
     m_active = false;
 }
 
@@ -301,8 +305,10 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
         handler->process(frames);
         return 0;
     }
-    for (auto* port : self.m_outputPorts)
-        std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
+    for (auto* port : self.outputPorts()) {
+        if (port)
+            std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(jack_default_audio_sample_t));
+    }
     return 0;
 }
 

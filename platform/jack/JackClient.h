@@ -92,7 +92,7 @@ public:
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
     jack_client_t* handle() const { return m_client; }
-    const std::array<jack_port_t*, 2>& outputPorts() const { return m_outputPorts; }
+    std::array<jack_port_t*, 2> outputPorts() const { return { m_outputPorts[0], m_outputPorts[1] }; }
     jack_port_t* midiInputPort() const { return m_midiInputPort; }
     jack_port_t* midiOutputPort() const { return m_midiOutputPort; }
 
@@ -111,6 +111,7 @@ private:
     void deliverNotifications();
     void closeDeadClient();
     void closeWhileLocked();
+    void clearPorts();
     void notify(const std::vector<std::function<void()>>&);
     void tellTransportChanges();
     void connectToPlaybackPorts();
@@ -119,9 +120,11 @@ private:
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
-    std::array<jack_port_t*, 2> m_outputPorts {};
-    jack_port_t* m_midiInputPort = nullptr;
-    jack_port_t* m_midiOutputPort = nullptr;
+    // Cleared on the notification thread when the server goes away, while the process callback may
+    // still be reading them on the real-time thread.
+    std::array<std::atomic<jack_port_t*>, 2> m_outputPorts {};
+    std::atomic<jack_port_t*> m_midiInputPort = nullptr;
+    std::atomic<jack_port_t*> m_midiOutputPort = nullptr;
     bool m_active = false;
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;

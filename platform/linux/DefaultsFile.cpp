@@ -1,9 +1,9 @@
 #include "platform/linux/DefaultsFile.h"
 
 #include "platform/linux/PropertyListCoding.h"
-#include "platform/linux/PropertyListFileReader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -42,21 +42,37 @@ void DefaultsFile::load()
     std::error_code error;
     if (!std::filesystem::exists(m_path, error))
         return;
-    if (auto values = PropertyListFileReader().dictionaryWithContentsOfFile(m_path.string())) {
-        m_values = std::move(*values);
+    auto parsed = readPropertyListFile(m_path);
+    if (!parsed.isError()) {
+        m_values = std::move(parsed.value().dictionary);
+        if (auto dropped = parsed.value().droppedValues)
+            warn(m_path.string() + ": dropped " + std::to_string(dropped) + " values nested deeper than "
+                + std::to_string(propertyListValueDepth) + " levels");
         return;
     }
-    auto aside = m_path;
-    aside += ".corrupt";
-    std::filesystem::rename(m_path, aside, error);
-    if (error) {
+    auto aside = setAside();
+    if (aside.isError()) {
         m_saving = Saving::Refused;
-        warn(m_path.string() + " is not a readable property list and cannot be set aside (" + error.message()
+        warn(m_path.string() + " is not a readable property list (" + parsed.error().message
+            + ") and cannot be set aside (" + aside.error().message
             + "); starting with empty defaults that will not be saved");
         return;
     }
-    warn(m_path.string() + " is not a readable property list; set aside as " + aside.string()
-        + ", starting with empty defaults");
+    warn(m_path.string() + " is not a readable property list (" + parsed.error().message + "); set aside as "
+        + aside.value().string() + ", starting with empty defaults");
+}
+
+ErrorOr<std::filesystem::path> DefaultsFile::setAside() const
+{
+    // An earlier file set aside may be the only copy of the user's settings: never replace one.
+    for (unsigned attempt = 0;; ++attempt) {
+        auto aside = m_path;
+        aside += attempt == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(attempt);
+        if (renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return Error { std::strerror(errno) };
+    }
 }
 
 std::optional<DefaultsValue> DefaultsFile::valueForKey(std::string_view key) const

@@ -4,10 +4,12 @@
 // $XDG_CONFIG_HOME/tilebeat/defaults.plist (~/.config when the variable is unset or not absolute).
 // The file is read once, when the object is made. Every `synchronize` writes a temporary file next to
 // it and renames it over the old one, so that a crash never leaves a half-written file. A file that
-// cannot be parsed is moved aside as defaults.plist.corrupt, with a warning on standard error, and the
-// defaults start empty; it is never silently overwritten. Values of kinds this interface does not
-// offer (lists, dictionaries) are kept and written back unchanged.
+// cannot be parsed is moved aside as defaults.plist.corrupt (or .corrupt.1, .corrupt.2, ... when that
+// name is taken), with one warning on standard error, and the defaults start empty; it is never
+// silently overwritten. Lists and dictionaries nested too deep are dropped with a warning. Values of kinds
+// this interface does not offer (lists, dictionaries) are kept and written back unchanged.
 
+#include "platform/core/ErrorOr.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
 
@@ -36,6 +38,8 @@ private:
     };
 
     void load();
+    // Moves the unreadable file to the first free name of defaults.plist.corrupt, .corrupt.1, ...
+    [[nodiscard]] ErrorOr<std::filesystem::path> setAside() const;
     bool write(const std::string& content) const;
 
     std::filesystem::path m_path;

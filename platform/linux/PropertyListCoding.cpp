@@ -1,6 +1,12 @@
 #include "platform/linux/PropertyListCoding.h"
 
+#include "platform/linux/XmlNesting.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -14,15 +20,29 @@ struct NodeFree {
 };
 using OwnedNode = std::unique_ptr<void, NodeFree>;
 
-PropertyListDictionary dictionaryFromNode(plist_t node);
+// Reads values out of libplist's nodes, dropping lists and dictionaries nested too deep.
+class NodeReader {
+public:
+    PropertyListDictionary dictionaryFromNode(plist_t node, std::size_t depth);
+    std::optional<PropertyListValue> valueFromNode(plist_t node, std::size_t depth);
 
-std::optional<PropertyListValue> valueFromNode(plist_t node)
+    std::size_t droppedValues = 0;
+};
+
+std::optional<PropertyListValue> NodeReader::valueFromNode(plist_t node, std::size_t depth)
 {
-    switch (plist_get_node_type(node)) {
+    auto type = plist_get_node_type(node);
+    if ((type == PLIST_ARRAY || type == PLIST_DICT) && depth > propertyListValueDepth) {
+        ++droppedValues;
+        return std::nullopt;
+    }
+    switch (type) {
     case PLIST_STRING: {
         std::uint64_t length = 0;
         auto* text = plist_get_string_ptr(node, &length);
-        return PropertyListValue { std::string(text, length) };
+        // libplist writes texts as C strings: a text is read up to a NUL character, so that it is
+        // written back as read.
+        return PropertyListValue { std::string(text, strnlen(text, length)) };
     }
     case PLIST_UINT: {
         // libplist keeps every integer as 64 unsigned bits; negative numbers come back in two's complement.
@@ -44,19 +64,19 @@ std::optional<PropertyListValue> valueFromNode(plist_t node)
         PropertyListArray items;
         auto count = plist_array_get_size(node);
         for (std::uint32_t index = 0; index < count; ++index) {
-            if (auto item = valueFromNode(plist_array_get_item(node, index)))
+            if (auto item = valueFromNode(plist_array_get_item(node, index), depth + 1))
                 items.push_back(std::move(*item));
         }
         return PropertyListValue { std::move(items) };
     }
     case PLIST_DICT:
-        return PropertyListValue { dictionaryFromNode(node) };
+        return PropertyListValue { dictionaryFromNode(node, depth) };
     default:
         return std::nullopt;
     }
 }
 
-PropertyListDictionary dictionaryFromNode(plist_t node)
+PropertyListDictionary NodeReader::dictionaryFromNode(plist_t node, std::size_t depth)
 {
     PropertyListDictionary dictionary;
     plist_dict_iter iterator = nullptr;
@@ -69,7 +89,7 @@ PropertyListDictionary dictionaryFromNode(plist_t node)
             break;
         std::string name(key);
         std::free(key);
-        if (auto value = valueFromNode(item))
+        if (auto value = valueFromNode(item, depth + 1))
             dictionary.insert_or_assign(std::move(name), std::move(*value));
     }
     std::free(iterator);
@@ -113,16 +133,37 @@ plist_t nodeFromValue(const PropertyListValue& value)
 
 } // namespace
 
-std::optional<PropertyListDictionary> parsePropertyListDictionary(std::string_view bytes)
+ErrorOr<ParsedPropertyList> parsePropertyListDictionary(std::string_view bytes)
 {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return Error { "too large for a property list" };
+    if (auto problem = xmlNestingProblem(bytes))
+        return *problem;
     plist_t parsed = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
+    plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
     OwnedNode root(parsed);
-    if (!parsed || plist_get_node_type(parsed) != PLIST_DICT)
-        return std::nullopt;
-    return dictionaryFromNode(parsed);
+    if (!parsed)
+        return Error { "not a well-formed XML property list" };
+    if (plist_get_node_type(parsed) != PLIST_DICT)
+        return Error { "the top level of the property list is not a dictionary" };
+    NodeReader reader;
+    auto dictionary = reader.dictionaryFromNode(parsed, 0);
+    return ParsedPropertyList { std::move(dictionary), reader.droppedValues };
+}
+
+ErrorOr<ParsedPropertyList> readPropertyListFile(const std::filesystem::path& path)
+{
+    // Reading a directory as a stream throws: only a regular file is read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return Error { error ? error.message() : "not a regular file" };
+    std::ifstream file { path, std::ios::binary };
+    if (!file)
+        return Error { std::strerror(errno) };
+    std::string bytes { std::istreambuf_iterator<char>(file), {} };
+    if (file.bad())
+        return Error { "cannot be read" };
+    return parsePropertyListDictionary(bytes);
 }
 
 std::string xmlPropertyList(const PropertyListDictionary& dictionary)

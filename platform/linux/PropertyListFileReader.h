@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads property-list files, XML or binary, with libplist.
+// Reads XML property-list files with libplist.
 
 #include "platform/core/PropertyList.h"
 
@@ -8,7 +8,7 @@ namespace tilebeat {
 
 class PropertyListFileReader final : public PropertyListReader {
 public:
-    std::optional<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override;
+    ErrorOr<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override;
 };
 
 } // namespace tilebeat

@@ -2,6 +2,8 @@
 
 // The bundle on Linux: the files at the top of one resources directory.
 // Looks only at the top of the directory, and does not cache: every call lists the directory again.
+// Resources are regular files, or links to them; other entries are skipped with a line on standard
+// error.
 
 #include "platform/core/Bundle.h"
 

@@ -199,6 +199,27 @@ TEST(ApplicationCommandLine, AResourcesDirectoryWithoutTheLayoutIsAOneLineFailur
     EXPECT_NE(outcome.output.find("Main.ui"), std::string::npos) << outcome.output;
 }
 
+TEST(ApplicationCommandLine, WithoutADisplayItSaysSoInOneLineAndExitsWithStatus1)
+{
+    std::string line
+        = "tilebeat: no display: set DISPLAY or WAYLAND_DISPLAY, or run with QT_QPA_PLATFORM=offscreen\n";
+    auto binary = std::string(TILEBEAT_BINARY) + " --audio null";
+    for (auto* environment : {
+             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+             "env -u DISPLAY QT_QPA_PLATFORM=xcb",
+             "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland",
+         }) {
+        auto outcome = runCommand(std::string(environment) + " " + binary);
+        EXPECT_EQ(outcome.status, 1) << environment;
+        EXPECT_EQ(outcome.output, line) << environment;
+    }
+    // A display that is named but cannot be reached is found only when Qt starts, after the audio
+    // output has said which it is.
+    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 " + binary);
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_EQ(unreachable.output, "tilebeat: audio output: null, as asked\n" + line);
+}
+
 // The running application driven from outside, as a DAW's transport and the desktop's media keys do,
 // with the remembered loop s3 (from the defaults) as the current loop. Its output is followed through
 // its log and through what it reports to the media keys.

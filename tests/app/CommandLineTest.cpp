@@ -80,7 +80,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
              { "-o=x.wav", "unknown argument '-o=x.wav'" },
              { "--loop=1", "unknown argument '--loop=1'" },
              { "render --loop=-1 -o x.wav", "--loop must be a loop number from 0, not '-1'" },
-             { "render --tempo=0 --loop 0 -o x.wav", "--tempo must be a positive number, not '0'" },
+             { "render --tempo=0 --loop 0 -o x.wav", "--tempo must be a number from 1/32 to 32, not '0'" },
              { "render --loop 0", "render needs -o FILE.wav" },
          }) {
         SCOPED_TRACE(arguments);

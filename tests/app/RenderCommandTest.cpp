@@ -1,17 +1,22 @@
 // Runs the real binary's render command against loops made by the test with lame.
 
 #include "platform/audio/Mp3Decoder.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tilebeat;
 
@@ -120,6 +125,67 @@ TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string> { "s1.mp3", "s2.mp3" }));
+}
+
+TEST_F(RenderCommand, VolumesAndTemposOutsideTheirRangesAreRefused)
+{
+    auto wavPath = directory.path() / "out.wav";
+    for (auto* option : { "--volume 1e300", "--volume inf", "--volume nan", "--volume 16.5", "--volume -1",
+             "--tempo 0", "--tempo 1e-300", "--tempo 33", "--tempo -inf" }) {
+        auto outcome = run(render(std::string("--loop 0 ") + option + " -o " + wavPath.string()));
+        EXPECT_EQ(outcome.status, 2) << option;
+        EXPECT_NE(outcome.output.find("must be a number from"), std::string::npos) << outcome.output;
+        EXPECT_FALSE(std::filesystem::exists(wavPath)) << option;
+    }
+}
+
+TEST_F(RenderCommand, StandardOutputIsWrittenIntoWhetherAPipeOrAFile)
+{
+    auto expected = directory.path() / "expected.wav";
+    ASSERT_EQ(run(render("--loop 0 -o " + expected.string())).status, 0);
+    auto piped = directory.path() / "piped.wav";
+    auto redirected = directory.path() / "redirected.wav";
+    ASSERT_EQ(run(render("--loop 0 -o /dev/stdout | cat > " + piped.string())).status, 0);
+    ASSERT_EQ(run(render("--loop 0 -o /dev/stdout > " + redirected.string())).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    auto wanted = readWav(expected);
+    for (auto& path : { piped, redirected }) {
+        auto wav = readWav(path);
+        EXPECT_EQ(wav.left, wanted.left) << path;
+        EXPECT_EQ(std::filesystem::file_size(path), std::filesystem::file_size(expected)) << path;
+    }
+}
+
+TEST_F(RenderCommand, ASignalRemovesThePartialFileAndEndsTheRenderByThatSignal)
+{
+    // Long enough at the slowest tempo that the render is still running when the signal comes.
+    writeMp3(directory.path() / "s1.mp3", sine(1000, 20 * 44100));
+    auto wavPath = directory.path() / "out.wav";
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(strsignal(signal));
+        auto child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(TILEBEAT_BINARY, TILEBEAT_BINARY, "render", "--resources", directory.path().c_str(),
+                "--loop", "0", "--tempo", "0.03125", "-o", wavPath.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto partial = wavPath.string() + ".partial-" + std::to_string(child);
+        bool writing = eventually(
+            [&] {
+                std::error_code error;
+                return std::filesystem::file_size(partial, error) > 1'000'000 && !error;
+            },
+            std::chrono::seconds(20));
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(writing);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_FALSE(std::filesystem::exists(partial));
+        EXPECT_FALSE(std::filesystem::exists(wavPath));
+    }
 }
 
 struct FormatCase {

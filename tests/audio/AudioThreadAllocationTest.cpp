@@ -1,67 +1,36 @@
-// The audio thread never allocates: every heap allocation of this test program is counted while the
-// graph renders, as loops are played, stopped and re-rated between periods. The periods are pulled at
-// the pace of a sound card, with the stretching done ahead on the worker thread as for a real output.
+// The audio thread never allocates nor locks: every call to the allocator and to pthread_mutex_lock
+// is counted while the graph renders, as loops are played, stopped and re-rated between periods. The
+// periods are pulled at the pace of a sound card, with the stretching done ahead on the worker thread as
+// for a real output.
 
 #include "tests/audio/OfflineGraph.h"
+#include "tests/support/CountedCalls.h"
 #include "tests/support/TestAudio.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
+#include <pthread.h>
 #include <thread>
-
-namespace {
-
-thread_local bool rendering = false;
-std::size_t allocationsWhileRendering = 0;
-
-void* allocate(std::size_t size)
-{
-    if (rendering)
-        ++allocationsWhileRendering;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 using namespace tilebeat;
 
 namespace {
 
-TEST(AudioThread, RendersWithoutAllocating)
+TEST(AudioThread, RendersWithoutAllocatingOrLocking)
 {
+    if (!callsAreCounted)
+        GTEST_SKIP() << "the sanitizer's own allocator stands in the way of counting";
+    // The counting itself works: calls made on purpose are seen.
+    enterCountedSection();
+    void* volatile memory = std::malloc(16);
+    std::free(memory);
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&mutex);
+    leaveCountedSection();
+    pthread_mutex_unlock(&mutex);
+    ASSERT_EQ(countedCalls(), "malloc 1 free 1 pthread_mutex_lock 1 ");
+    resetCountedCalls();
+
     TemporaryDirectory directory;
     writeMp3(directory.path() / "s1.mp3", sine(440, 2 * 44100));
     OfflineGraph graph(directory.path() / "s1.mp3", 256, StretchTiming::Ahead);
@@ -70,9 +39,9 @@ TEST(AudioThread, RendersWithoutAllocating)
     auto pull = [&](int periods) {
         auto deadline = std::chrono::steady_clock::now();
         for (int period = 0; period < periods; ++period) {
-            rendering = true;
+            enterCountedSection();
             graph.output->pull(left.data(), right.data(), left.size());
-            rendering = false;
+            leaveCountedSection();
             deadline += std::chrono::microseconds(256 * 1'000'000 / 44100);
             std::this_thread::sleep_until(deadline);
         }
@@ -94,7 +63,7 @@ TEST(AudioThread, RendersWithoutAllocating)
     graph.timePitch->setRate(1.0);
     pull(3 * 44100 / 256);
     EXPECT_FALSE(graph.player->isPlaying()) << static_cast<FilePlayer&>(*graph.player).renderedFrames();
-    EXPECT_EQ(allocationsWhileRendering, 0u);
+    EXPECT_EQ(countedCalls(), "");
 }
 
 } // namespace

@@ -187,7 +187,7 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     auto& client = JackClient::the();
     client.setPortPrettyName("tilebeat");
     auto namedAndConnected = [&] {
-        auto& ports = client.outputPorts();
+        auto ports = client.outputPorts();
         return client.isOpen() && portProperty(ports[0], JACK_METADATA_PRETTY_NAME) == "tilebeat L"
             && portProperty(ports[1], JACK_METADATA_PRETTY_NAME) == "tilebeat R"
             && portProperty(ports[0], JACK_METADATA_ORDER) == "1"

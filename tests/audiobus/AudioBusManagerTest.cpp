@@ -71,8 +71,6 @@ TEST_F(AudioBusManagerTest, WithoutAPortTheControllerIsStillStarted)
     };
     for (auto& [name, arrange] : std::initializer_list<Case> {
              { "no Info.plist", [] {} },
-             { "an Info.plist that cannot be read",
-                 [this] { platform.bundle.paths["Info.plist"] = "/bundle/Info.plist"; } },
              { "an empty list", [this] { setAudioComponents({ PropertyListArray {} }); } },
              // Type codes are compared exactly.
              { "only an AURG entry",
@@ -137,6 +135,12 @@ TEST_F(AudioBusManagerDeathTest, AMalformedEntryStopsTheProgramWhateverItsType)
         setInformation(information);
         EXPECT_DEATH(configure(), message);
     }
+}
+
+TEST_F(AudioBusManagerDeathTest, AnInfoPlistThatCannotBeReadStopsTheProgramNamingTheProblem)
+{
+    platform.bundle.paths["Info.plist"] = "/bundle/Info.plist";
+    EXPECT_DEATH(configure(), "Fatal error: Info.plist cannot be read: /bundle/Info.plist: No such file");
 }
 
 TEST_F(AudioBusManagerDeathTest, ASkippedEntryBeforeTheAurgEntryStillStopsTheProgram)

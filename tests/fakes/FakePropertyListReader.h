@@ -6,11 +6,11 @@ namespace tilebeat {
 
 // Property-list files by path, set by a test; any other path cannot be read.
 struct FakePropertyListReader final : PropertyListReader {
-    std::optional<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override
+    ErrorOr<PropertyListDictionary> dictionaryWithContentsOfFile(std::string_view path) const override
     {
         auto found = files.find(path);
         if (found == files.end())
-            return std::nullopt;
+            return Error { std::string(path) + ": No such file or directory" };
         return found->second;
     }
 

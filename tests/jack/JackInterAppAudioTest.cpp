@@ -31,16 +31,22 @@ struct ConnectedObserver final : KeyValueObserver {
     int token = 0;
 };
 
+// The process's JACK client keeps its listeners, which post to the main queue from its notification
+// thread, until the process ends: so the queue they post to lives as long.
+PolledMainQueue& processMainQueue()
+{
+    static auto* queue = new PolledMainQueue;
+    return *queue;
+}
+
 class JackInterAppAudioTest : public testing::Test {
 protected:
     JackInterAppAudioTest() { MainQueue::install(&queue); }
     // The client leaves before the server stops, as the application's does.
     ~JackInterAppAudioTest() override
     {
-        // The controller's listeners hand work to the main queue until the controller is gone.
         controller.reset();
         JackClient::the().close();
-        MainQueue::install(nullptr);
     }
 
     // As launch does it: the controller, the port named after the Info.plist entry, the start.
@@ -82,7 +88,7 @@ protected:
     }
 
     std::optional<JackServer> server;
-    PolledMainQueue queue;
+    PolledMainQueue& queue = processMainQueue();
     std::size_t tasksRun = 0;
     JackInterAppAudio service;
     std::shared_ptr<InterAppAudioController> controller;

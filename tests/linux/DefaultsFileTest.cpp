@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace tilebeat;
 
@@ -110,6 +111,58 @@ TEST_F(DefaultsFileTest, AFileThatCannotBeParsedIsSetAsideWithAWarning)
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(contentOf(path().string() + ".corrupt"), "<plist><dict><key>fileNameActive</key><string>s3");
     EXPECT_EQ(DefaultsFile(path()).valueForKey("fileNameActive"), DefaultsValue(std::string("s1")));
+}
+
+TEST_F(DefaultsFileTest, EveryUnreadableFileIsSetAsideUnderANameOfItsOwn)
+{
+    std::string deep = "<plist version=\"1.0\"><dict><key>a</key>";
+    for (int level = 0; level < 30000; ++level)
+        deep += "<array>";
+    std::vector<std::string> unreadable {
+        "<plist><dict><key>fileNameActive</key><string>s3",
+        std::string(
+            "bplist00\xd0\x08\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x09", 41),
+        deep,
+        "",
+    };
+    std::filesystem::create_directories(path().parent_path());
+    for (std::size_t index = 0; index < unreadable.size(); ++index) {
+        SCOPED_TRACE(index);
+        std::ofstream(path(), std::ios::binary) << unreadable[index];
+        testing::internal::CaptureStderr();
+        DefaultsFile defaults(path());
+        auto warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+        EXPECT_FALSE(defaults.valueForKey("fileNameActive"));
+        EXPECT_FALSE(std::filesystem::exists(path()));
+    }
+    // The first one set aside keeps the plain name; none is overwritten by a later one.
+    EXPECT_EQ(contentOf(path().string() + ".corrupt"), unreadable[0]);
+    for (std::size_t index = 1; index < unreadable.size(); ++index)
+        EXPECT_EQ(contentOf(path().string() + ".corrupt." + std::to_string(index)), unreadable[index]);
+}
+
+TEST_F(DefaultsFileTest, ValuesNestedTooDeepAreDroppedWithOneWarning)
+{
+    std::filesystem::create_directories(path().parent_path());
+    std::string deep;
+    for (int level = 0; level < 200; ++level)
+        deep += "<array>";
+    for (int level = 0; level < 200; ++level)
+        deep += "</array>";
+    std::ofstream(path()) << "<plist version=\"1.0\"><dict><key>deep</key>" << deep
+                          << "<key>fileNameActive</key><string>s3</string></dict></plist>";
+
+    testing::internal::CaptureStderr();
+    DefaultsFile defaults(path());
+    auto warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("nested deeper than"), std::string::npos) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+    EXPECT_EQ(defaults.valueForKey("fileNameActive"), DefaultsValue(std::string("s3")));
+    ASSERT_TRUE(defaults.synchronize());
+    // What is saved holds no more than the levels that were kept.
+    auto saved = contentOf(path());
+    EXPECT_LT(std::count(saved.begin(), saved.end(), '\n'), 40) << saved;
 }
 
 TEST_F(DefaultsFileTest, ValuesOfOtherKindsAreKeptUnchanged)

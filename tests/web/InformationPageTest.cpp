@@ -167,7 +167,9 @@ TEST_F(WebEngineDiagnosticsTest, ShowWithTilebeatDebug)
 TEST_F(InformationPageTest, AnInvalidAddressStopsTheProgramWhenThePageOpens)
 {
     launch();
-    EXPECT_DEATH(openPage("not an address"), "Fatal error: .*\"not an address\" is not a valid address");
+    for (auto* address : { "not an address", "file:///etc/passwd" })
+        EXPECT_DEATH(openPage(address),
+            "Fatal error: .*\"" + std::string(address) + "\" is not a valid http or https address");
 }
 
 } // namespace

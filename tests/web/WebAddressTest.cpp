@@ -9,7 +9,7 @@ using namespace tilebeat;
 
 namespace {
 
-TEST(WebAddressTest, AcceptsAbsoluteUrisOnly)
+TEST(WebAddressTest, AcceptsAbsoluteHttpAndHttpsUrisOnly)
 {
     struct Case {
         const char* text;
@@ -18,7 +18,17 @@ TEST(WebAddressTest, AcceptsAbsoluteUrisOnly)
     const Case cases[] = {
         { "https://www.example.org/mavri/", true },
         { "http://127.0.0.1:8080/page?a=1&b=%2F#top", true },
-        { "about:blank", true },
+        { "HTTPS://www.example.org/", true },
+        { "about:blank", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "data:text/html,<b>x</b>", false },
+        { "ftp://example.org/", false },
+        { "https:example.org", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "http:/example.org/", false },
+        { "httpsx://example.org/", false },
         { "", false },
         { "www.example.org/mavri/", false },
         { "://example.org/", false },

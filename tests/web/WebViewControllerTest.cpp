@@ -105,10 +105,13 @@ TEST_F(WebViewControllerTest, AControllerThatGoesStopsTheReportsOfItsView)
 TEST(WebViewControllerDeathTest, AnInvalidLinkOrAMissingWebViewStopsTheProgramWhenTheViewLoads)
 {
     FakeWebView webView;
-    WebViewController invalid;
-    invalid.link = "not an address";
-    invalid.connectOutlets([&webView](std::string_view) { return &webView; });
-    EXPECT_DEATH(invalid.viewDidLoad(), "Fatal error: .*\"not an address\" is not a valid address");
+    for (auto* link : { "not an address", "file:///etc/passwd", "javascript:alert.1" }) {
+        WebViewController invalid;
+        invalid.link = link;
+        invalid.connectOutlets([&webView](std::string_view) { return &webView; });
+        EXPECT_DEATH(invalid.viewDidLoad(),
+            "Fatal error: .*\"" + std::string(link) + "\" is not a valid http or https address");
+    }
 
     WebViewController unconnected;
     EXPECT_DEATH(unconnected.viewDidLoad(), "Fatal error: outlet 'webView' is not connected");
