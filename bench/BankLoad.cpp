@@ -38,7 +38,7 @@ int runBankLoad(const std::filesystem::path& resources, const std::filesystem::p
     BankLoad load;
     double residentBefore = residentBytes();
     double started = wallSeconds();
-    LoopBank bank(resources, 1.0);
+    LoopBank bank(resources, 1.0, StretchTiming::InCycle);
     load.seconds = wallSeconds() - started;
     load.residentGrowth = residentBytes() - residentBefore;
     load.decodedBytes = bank.decodedBytes();

@@ -15,6 +15,8 @@ std::vector<Finding> measureLoad(const Fixtures&, const std::filesystem::path& l
 std::vector<Finding> measureTapLatency(const Fixtures&);
 std::vector<Finding> measureRenderCost(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureRateChanges(const Fixtures&);
+// Silent periods, callback times and overruns, tempo moves, first-hit level.
+std::vector<Finding> measurePlaying(const Fixtures&);
 std::vector<Finding> measureBankMemory(const Fixtures&, const std::filesystem::path& log);
 std::vector<Finding> measureEscape(const Fixtures&);
 // Starts a private JACK server of its own.

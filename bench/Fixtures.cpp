@@ -53,6 +53,11 @@ Fixtures::Fixtures(std::filesystem::path bundledResources)
     std::filesystem::create_directories(tap);
     writeMp3(tap / "s0.mp3", hits(1.0));
 
+    auto tones = toneLoops();
+    std::filesystem::create_directories(tones);
+    for (auto name : { "s0.mp3", "s1.mp3" })
+        writeMp3(tones / name, sine(1000, 4 * 44100));
+
     auto rendered = renderedLoopDirectory();
     std::filesystem::create_directories(rendered);
     std::filesystem::copy_file(m_bundledResources / renderedLoop, rendered / renderedLoop);
@@ -74,6 +79,11 @@ std::filesystem::path Fixtures::bankOf(std::size_t count) const
         std::filesystem::copy_file(
             loops[number % loops.size()], directory / ("s" + std::to_string(number) + ".mp3"));
     return directory;
+}
+
+std::filesystem::path Fixtures::toneLoops() const
+{
+    return m_directory.path() / "tones";
 }
 
 std::filesystem::path Fixtures::tapLoop() const

@@ -24,6 +24,8 @@ public:
     std::filesystem::path bankOf(std::size_t count) const;
     // A resources directory with one loop that opens on a hit at its first frame.
     std::filesystem::path tapLoop() const;
+    // A resources directory with two loops of a steady 1 kHz tone, s0.mp3 and s1.mp3: never silent.
+    std::filesystem::path toneLoops() const;
     // A resources directory with the rendered loop alone.
     std::filesystem::path renderedLoopDirectory() const;
     // The rendered loop decoded `times` over into one WAV file, for the command-line stretcher.

@@ -1,13 +1,14 @@
 #include "bench/LoopBank.h"
 
+#include "bench/Measure.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/OfflineOutput.h"
 
 namespace tilebeat {
 
-LoopBank::LoopBank(const std::filesystem::path& resources, double rate)
+LoopBank::LoopBank(const std::filesystem::path& resources, double rate, StretchTiming timing)
     : m_output(new OfflineOutput)
-    , m_engine(m_session, std::unique_ptr<OutputDriver>(m_output))
+    , m_engine(m_session, std::unique_ptr<OutputDriver>(m_output), timing)
     , m_services(resources)
     , m_tempo(static_cast<float>(rate), 0.5f, 1.5f)
     , m_volume(1.0f, 0.0f, 1.0f)
@@ -39,6 +40,20 @@ void LoopBank::setRate(double rate)
 {
     for (auto& timePitch : m_model->timePitches)
         timePitch->setRate(rate);
+}
+
+void LoopBank::waitForHeads()
+{
+    for (std::size_t index = 0; index < m_model->players.size(); ++index) {
+        auto& player = static_cast<FilePlayer&>(*m_model->players[index]);
+        double rate = m_model->timePitches[index]->rate();
+        auto ready = [&] {
+            const auto* head = player.heads().current();
+            return rate == 1.0 || (head && head->rate == rate);
+        };
+        for (double deadline = wallSeconds() + 10; !ready() && wallSeconds() < deadline;)
+            sleepUntil(wallSeconds() + 0.005);
+    }
 }
 
 void LoopBank::pull(float* left, float* right, std::size_t frames)

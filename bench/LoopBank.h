@@ -20,7 +20,9 @@ class OfflineOutput;
 class LoopBank {
 public:
     // Builds the bank with the tempo slider at `rate`: every loop is opened, decoded and waited for.
-    LoopBank(const std::filesystem::path& resources, double rate);
+    // Pulled at the pace of a sound card, the bank wants its stretching done ahead, as for a real output;
+    // pulled as fast as it renders, in the cycle.
+    LoopBank(const std::filesystem::path& resources, double rate, StretchTiming);
     ~LoopBank();
     LoopBank(const LoopBank&) = delete;
     LoopBank& operator=(const LoopBank&) = delete;
@@ -31,6 +33,8 @@ public:
     // The size of every loop's decoded samples.
     double decodedBytes() const;
     void setRate(double rate);
+    // Waits until every loop's head is stretched at the current rate, as it is once the tempo rested.
+    void waitForHeads();
 
     void pull(float* left, float* right, std::size_t frames);
 

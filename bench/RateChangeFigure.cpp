@@ -42,7 +42,7 @@ struct PeriodTimes {
 // The loop plays over and over, one period at a time, for `renderedSeconds` of audio.
 PeriodTimes timePeriods(const Fixtures& fixtures, RateChanges changes)
 {
-    LoopBank bank(fixtures.renderedLoopDirectory(), steadyRate);
+    LoopBank bank(fixtures.renderedLoopDirectory(), steadyRate, StretchTiming::InCycle);
     RateSequence rates;
     std::vector<float> left(periodFrames);
     std::vector<float> right(periodFrames);

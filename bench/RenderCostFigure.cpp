@@ -51,7 +51,7 @@ std::vector<Finding> measureRenderCost(const Fixtures& fixtures, const std::file
 {
     std::vector<Finding> findings;
     for (auto rate : rates) {
-        LoopBank bank(fixtures.renderedLoopDirectory(), rate);
+        LoopBank bank(fixtures.renderedLoopDirectory(), rate, StretchTiming::InCycle);
         auto loopFrames = static_cast<double>(bank.decoded(0).frameCount());
         std::vector<double> engine;
         std::vector<double> tool;

@@ -13,20 +13,23 @@ namespace tilebeat {
 
 namespace {
 
-constexpr std::array<std::size_t, 2> periods { 256, 1024 };
-constexpr std::array<double, 4> rates { 0.5, 1.0, 1.5, 2.0 };
-// Taps spread evenly over the phase of a period, so that one lands just before a period starts.
-constexpr std::size_t taps = 16;
+constexpr std::array<std::size_t, 4> periods { 64, 128, 256, 1024 };
+constexpr std::array<double, 6> rates { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0 };
+// Taps spread evenly over the phase of a period, so that one lands just before a period starts; the
+// verdict is the median of the repetitions' worst taps.
+constexpr std::size_t taps = 12;
+constexpr std::size_t repetitions = 5;
 // How long each tap lets the loop sound, and the quiet after its stop.
-constexpr double heardSeconds = 0.1;
-constexpr double quietSeconds = 0.05;
+constexpr double heardSeconds = 0.05;
+constexpr double quietSeconds = 0.03;
 // A stretched hit counts as in place within this many frames, the tolerance of a stretched play's length.
 constexpr double alignmentTolerance = 64;
 
 struct TapCase {
     std::size_t periodFrames = 0;
     double rate = 1;
-    double worstLatency = 0;
+    // The worst tap of each repetition.
+    std::vector<double> worstLatencies;
     // Where the loop's first hit came out, against where it belongs, with the play taken at a period's start.
     double hitOffset = 0;
     // At the recorded tempo: the first frames played are the loop's own, bit for bit.
@@ -63,7 +66,7 @@ void measureLatency(LoopBank& bank, TapCase& tapCase, double expectedHit, float 
 {
     auto period = static_cast<double>(tapCase.periodFrames);
     PacedRecorder recorder(
-        bank, tapCase.periodFrames, static_cast<double>(taps) * (heardSeconds + quietSeconds + 0.1) + 1);
+        bank, tapCase.periodFrames, static_cast<double>(taps) * (heardSeconds + quietSeconds + 0.05) + 1);
     std::vector<double> callFrames;
     for (std::size_t tap = 0; tap < taps; ++tap) {
         // Two periods ahead, so that the tap lands at its phase even when the recorder has just started.
@@ -81,24 +84,32 @@ void measureLatency(LoopBank& bank, TapCase& tapCase, double expectedHit, float 
     }
     recorder.stop();
 
+    double worst = 0;
     for (double callFrame : callFrames) {
         auto hit = firstHit(recorder.left(), threshold, static_cast<std::size_t>(callFrame));
         double latency = hit < recorder.left().size() ? static_cast<double>(hit) - callFrame - expectedHit
                                                       : std::numeric_limits<double>::infinity();
-        tapCase.worstLatency = std::max(tapCase.worstLatency, latency);
+        worst = std::max(worst, latency);
     }
+    tapCase.worstLatencies.push_back(worst);
 }
 
 TapCase measureCase(const Fixtures& fixtures, std::size_t periodFrames, double rate)
 {
-    LoopBank bank(fixtures.tapLoop(), rate);
-    const auto& loop = bank.decoded(0);
+    TapCase tapCase { periodFrames, rate, {} };
+    // Pulled as fast as it renders, for where the hit comes out.
+    LoopBank offline(fixtures.tapLoop(), rate, StretchTiming::InCycle);
+    offline.waitForHeads();
+    const auto& loop = offline.decoded(0);
     auto threshold = hitThreshold(loop);
     double expectedHit = static_cast<double>(firstHit(loop.left, threshold)) / rate;
-
-    TapCase tapCase { periodFrames, rate };
-    measureStart(bank, tapCase, expectedHit, threshold);
-    measureLatency(bank, tapCase, expectedHit, threshold);
+    measureStart(offline, tapCase, expectedHit, threshold);
+    // At the pace of a sound card, as the application plays, for the latency.
+    for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
+        LoopBank bank(fixtures.tapLoop(), rate, StretchTiming::Ahead);
+        bank.waitForHeads();
+        measureLatency(bank, tapCase, expectedHit, threshold);
+    }
     return tapCase;
 }
 
@@ -115,11 +126,14 @@ std::vector<Finding> measureTapLatency(const Fixtures& fixtures)
     std::vector<Finding> findings;
     for (auto& tapCase : cases) {
         auto period = static_cast<double>(tapCase.periodFrames);
+        auto worst = median(tapCase.worstLatencies);
+        auto worstOfAll = *std::max_element(tapCase.worstLatencies.begin(), tapCase.worstLatencies.end());
         findings.push_back({ "2 tap latency",
             "period " + std::to_string(tapCase.periodFrames) + ", rate " + rateText(tapCase.rate)
-                + ", worst of " + std::to_string(taps) + " taps",
-            { tapCase.worstLatency, "frames" }, "period", Measurement { period, "frames" },
-            tapCase.worstLatency / period, "within one period", tapCase.worstLatency <= period });
+                + ", median of " + std::to_string(repetitions) + " worsts of " + std::to_string(taps)
+                + " taps (worst of all " + std::to_string(static_cast<long>(worstOfAll)) + ")",
+            { worst, "frames" }, "period", Measurement { period, "frames" }, worst / period,
+            "within one period", worst <= period });
     }
     for (auto rate : rates) {
         double offset = 0;

@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 6) is taken.
+// FILE is results.json beside the program unless given; with --figure, only figure N is taken.
 
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
@@ -23,7 +23,7 @@ using namespace tilebeat;
 
 namespace {
 
-// Measures every figure, or only figure `only` (1 to 6) when given.
+// Measures every figure, or only figure `only` when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -54,6 +54,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { "7, transport start", [&] { return measureTransportStart(fixtures); } },
         { "8, conversion", [&] { return measureConversion(fixtures); } },
         { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
+        { "10 to 13, playing", [&] { return measurePlaying(fixtures); } },
     };
     for (int number = 1; const auto& [name, measure] : figures) {
         if (!only || *only == number) {

@@ -33,6 +33,7 @@ void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::s
     m_audio = &audio;
     m_endFrame = std::min(endFrame, audio.frameCount());
     m_nextInputFrame = std::min(fromFrame, m_endFrame);
+    m_fromFrame = m_nextInputFrame;
     m_rate = rate;
     m_owedFrames = 0;
     m_renderedFrames = 0;
@@ -90,6 +91,21 @@ void Stretcher::feed() noexcept
     m_inputEnded = m_nextInputFrame == m_endFrame;
 }
 
+void Stretcher::keepAttack(float* left, float* right, std::size_t frames) noexcept
+{
+    // The stretcher starts out of the silence of its pad and softens the play's first hit: the first
+    // frames fade from the loop's own frames, which hold that hit at its full level, to the stretched.
+    for (std::size_t frame = 0; frame < frames && m_renderedFrames + frame < attackFrames; ++frame) {
+        auto index = m_renderedFrames + frame;
+        auto input = m_fromFrame + index;
+        if (input >= m_endFrame)
+            return;
+        float toStretched = static_cast<float>(index) / attackFrames;
+        left[frame] = m_audio->left[input] + (left[frame] - m_audio->left[input]) * toStretched;
+        right[frame] = m_audio->right[input] + (right[frame] - m_audio->right[input]) * toStretched;
+    }
+}
+
 std::size_t Stretcher::render(float* left, float* right, std::size_t frames) noexcept
 {
     std::size_t written = 0;
@@ -112,6 +128,7 @@ std::size_t Stretcher::render(float* left, float* right, std::size_t frames) noe
         }
         float* output[] = { left + written, right + written };
         auto taken = m_stretcher->retrieve(output, std::min(static_cast<std::size_t>(available), wanted));
+        keepAttack(left + written, right + written, taken);
         written += taken;
         m_renderedFrames += taken;
     }

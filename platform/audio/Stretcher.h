@@ -20,8 +20,8 @@ namespace tilebeat {
 // times the budget); SoundTouch is cheap but drops transients from 4x up. In this graph, on an 8 s loop
 // in 256-frame periods, it takes 7 to 9% of a core at rates 0.5 to 2, its worst period a quarter of the
 // budget (a third while the rate changes every period). It softens an attack out of silence over about
-// 600 frames at half speed. The loop's end is carried out with silence rather than a final block, which
-// would process the whole tail in one period.
+// 600 frames at half speed, so a play's first frames fade in from the loop's own. The loop's end is carried
+// out with silence rather than a final block, which would process the whole tail in one period.
 //
 // `preRoll` fills the stretcher's start delay so that the first frame taken out is the loop's first
 // frame; it allocates and costs a few milliseconds, so it runs on a worker thread, as does everything
@@ -43,11 +43,16 @@ public:
     bool hasEnded() const { return m_ended; }
 
 private:
+    // Frames over which a play's start fades from the loop's own frames to the stretched ones.
+    static constexpr std::size_t attackFrames = 1024;
+
     void feed() noexcept;
+    void keepAttack(float* left, float* right, std::size_t frames) noexcept;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
     std::vector<float> m_silence;
     const DecodedAudio* m_audio = nullptr;
+    std::size_t m_fromFrame = 0;
     std::size_t m_nextInputFrame = 0;
     std::size_t m_endFrame = 0;
     double m_rate = 1.0;

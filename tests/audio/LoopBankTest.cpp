@@ -19,7 +19,7 @@ protected:
     LoopBank()
         : services(directory.path())
         , output(new OfflineOutput)
-        , engine(session, std::unique_ptr<OutputDriver>(output))
+        , engine(session, std::unique_ptr<OutputDriver>(output), StretchTiming::InCycle)
     {
         for (auto [name, frequency] :
             { std::pair { "s2.mp3", 500.0 }, { "s10.mp3", 750.0 }, { "s1.mp3", 1000.0 } })
