@@ -47,12 +47,14 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
         return fail(error->message);
     player->prepare();
     player->setVolume(commandLine.volume);
+    // What a play sounds like once the tempo has rested: the loop stretched whole with the offline engine.
+    auto& filePlayer = static_cast<FilePlayer&>(*player);
+    engine.stretchedCopies().makeNow(filePlayer);
 
     WavWriter wav(*commandLine.outputFile, engine.sampleRate());
     if (auto error = wav.open())
         return fail(error->message);
     player->play(0, 0);
-    auto& filePlayer = static_cast<FilePlayer&>(*player);
     std::vector<float> left(output->periodFrames());
     std::vector<float> right(output->periodFrames());
     std::size_t written = 0;

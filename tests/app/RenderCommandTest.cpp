@@ -1,6 +1,7 @@
 // Runs the real binary's render command against loops made by the test with lame.
 
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/OfflineStretch.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -102,6 +103,20 @@ TEST_F(RenderCommand, TempoAndVolumeShapeThePlay)
     auto wav = readWav(wavPath);
     EXPECT_NEAR(static_cast<double>(wav.left.size()), loopFrames / 1.5, 64);
     EXPECT_NEAR(rootMeanSquare(wav.left, 2048, wav.left.size() - 2048), 0.25 / std::sqrt(2), 0.02);
+}
+
+TEST_F(RenderCommand, AtAnotherTempoWritesTheLoopStretchedWholeWithTheOfflineEngine)
+{
+    auto wavPath = directory.path() / "out.wav";
+    auto outcome = run(render("--loop 0 --tempo 1.5 -o " + wavPath.string()));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto wav = readWav(wavPath);
+    auto decoded = decodeMp3((directory.path() / "s1.mp3").string(), 44100);
+    ASSERT_FALSE(decoded.isError());
+    auto stretched = stretchOffline(decoded.value(), 1.5);
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(wav.left, stretched->left);
+    EXPECT_EQ(wav.right, stretched->right);
 }
 
 TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
