@@ -17,26 +17,31 @@ namespace {
 
 constexpr double sampleRate = 44100;
 constexpr std::size_t repetitions = 5;
+// The length of the tone loops.
+constexpr double toneSeconds = 4;
 
 // Pulls the bank at the pace of a sound card on the calling thread, for `seconds`, calling `between`
 // before each period with the period's number; keeps the frames and each pull's duration.
 struct PacedRun {
     std::vector<float> left;
     std::vector<double> pullSeconds;
+    std::vector<double> pullCpuSeconds;
 };
 
 template<typename Between>
 PacedRun runPaced(LoopBank& bank, std::size_t periodFrames, double seconds, Between between)
 {
     auto periods = static_cast<std::size_t>(seconds * sampleRate / static_cast<double>(periodFrames));
-    PacedRun run { std::vector<float>(periods * periodFrames), {} };
+    PacedRun run { std::vector<float>(periods * periodFrames), {}, {} };
     std::vector<float> right(periodFrames);
     double start = wallSeconds() + 0.02;
     for (std::size_t period = 0; period < periods; ++period) {
         sleepUntil(start + static_cast<double>(period * periodFrames) / sampleRate);
         between(period);
         double before = wallSeconds();
+        double cpuBefore = threadCpuSeconds();
         bank.pull(run.left.data() + period * periodFrames, right.data(), periodFrames);
+        run.pullCpuSeconds.push_back(threadCpuSeconds() - cpuBefore);
         run.pullSeconds.push_back(wallSeconds() - before);
     }
     return run;
@@ -106,6 +111,7 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
         double period = static_cast<double>(periodFrames) / sampleRate;
         auto perSecond = static_cast<std::size_t>(sampleRate / static_cast<double>(periodFrames));
         std::vector<double> worst;
+        std::vector<double> worstCpu;
         std::vector<double> overruns;
         std::vector<double> idleOverruns;
         for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
@@ -124,14 +130,20 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
                     [&](double pull) { return pull > period; }));
             };
             worst.push_back(*std::max_element(playing.pullSeconds.begin(), playing.pullSeconds.end()));
+            worstCpu.push_back(
+                *std::max_element(playing.pullCpuSeconds.begin(), playing.pullCpuSeconds.end()));
             overruns.push_back(over(playing));
             idleOverruns.push_back(over(quiet));
         }
         auto label = "period " + std::to_string(periodFrames) + ", one loop at 1.5x, median of 5 runs of "
             + std::to_string(static_cast<int>(seconds)) + " s";
-        findings.push_back({ "11 callback", label + ": longest pull", { median(worst) * 1000, "ms" }, "period",
-            Measurement { period * 1000, "ms" }, median(worst) / period, "under 25% of the period",
+        findings.push_back({ "11 callback", label + ": longest pull", { median(worst) * 1000, "ms" },
+            "period", Measurement { period * 1000, "ms" }, median(worst) / period, "under 25% of the period",
             median(worst) < 0.25 * period });
+        findings.push_back(
+            { "11 callback", label + ": longest pull in CPU time (without the waits of a busy machine)",
+                { median(worstCpu) * 1000, "ms" }, "period", Measurement { period * 1000, "ms" },
+                median(worstCpu) / period, "", std::nullopt });
         findings.push_back({ "11 callback", label + ", tempo moved every second: pulls over their period",
             { median(overruns), "pulls" }, "nothing playing", Measurement { median(idleOverruns), "pulls" },
             std::nullopt, "no more than with nothing playing", median(overruns) <= median(idleOverruns) });
@@ -139,9 +151,9 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
     return findings;
 }
 
-// A 1 kHz tone at 1.0x, pulled at 256 frames; the rate set to `to` half a second in: how long until
-// the tone's frequency follows (zero crossings of each 256-frame window), and the largest step between
-// frames, against the tone's own.
+// A 1 kHz tone at `from`, pulled at 256 frames; the rate set to `to` half a second in: how long until
+// the move is heard, from how long the play lasts, and the largest step between frames around the
+// move, against the tone's own.
 struct RateMove {
     double heardAfterFrames = 0;
     double largestStep = 0;
@@ -154,7 +166,9 @@ RateMove moveRate(const Fixtures& fixtures, double from, double to)
     LoopBank bank(fixtures.toneLoops(), from, StretchTiming::Ahead);
     bank.waitForHeads();
     auto movedAt = static_cast<std::size_t>(0.5 * sampleRate / periodFrames);
-    auto run = runPaced(bank, periodFrames, 1.2, [&](std::size_t period) {
+    // Until the play has ended, however late the move is heard.
+    double seconds = 0.5 + (toneSeconds - 0.5 * from) / std::min(from, to) + 0.3;
+    auto run = runPaced(bank, periodFrames, seconds, [&](std::size_t period) {
         if (period == 0)
             bank.model().playLoop(0);
         if (period == movedAt)
@@ -163,7 +177,10 @@ RateMove moveRate(const Fixtures& fixtures, double from, double to)
     RateMove move;
     move.ownStep = 0.5 * 2 * std::sin(std::numbers::pi * 1000 / sampleRate);
     auto start = firstHit(run.left, 1e-3f);
-    for (std::size_t frame = start + 1; frame < run.left.size(); ++frame)
+    // Around the move only: the tone's own end is a step of its own.
+    auto movedFrame = movedAt * periodFrames;
+    auto until = std::min(run.left.size(), movedFrame + static_cast<std::size_t>(0.3 * sampleRate));
+    for (std::size_t frame = movedFrame - periodFrames; frame < until; ++frame)
         move.largestStep = std::max(
             move.largestStep, static_cast<double>(std::fabs(run.left[frame] - run.left[frame - 1])));
     // The input consumed is not seen in the output of a pitch-keeping stretcher, but the loop's end is:
@@ -172,7 +189,7 @@ RateMove moveRate(const Fixtures& fixtures, double from, double to)
     while (end > 0 && std::fabs(run.left[end - 1]) < 1e-4f)
         --end;
     double moved = static_cast<double>(movedAt * periodFrames - start);
-    double loopFrames = 4 * sampleRate;
+    double loopFrames = toneSeconds * sampleRate;
     double played = static_cast<double>(end - start);
     // played = moved + d + (loopFrames - moved * from - d * from) / to, solved for d.
     move.heardAfterFrames = (played - moved - (loopFrames - moved * from) / to) / (1 - from / to);

@@ -96,6 +96,8 @@ void GraphEngine::connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<M
 
 void GraphEngine::setOutput(std::shared_ptr<MixerNode> mixer)
 {
+    // The loops of the old mixer may go with it.
+    m_headMaker.setPlayers({});
     m_outputMixer = std::static_pointer_cast<Mixer>(std::move(mixer));
     // A failure shows again, and is reported, at the next start.
     (void)applySession();

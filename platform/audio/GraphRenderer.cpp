@@ -44,6 +44,9 @@ void GraphRenderer::endEverything()
     m_pendingStartCount = 0;
     for (auto* voice : m_voices)
         voice->end();
+    // No cycle comes to give the finished streams back.
+    if (m_timing == StretchTiming::InCycle)
+        m_streams.forEach([](StretchStream& stream) { stream.work(0, 0); });
 }
 
 bool GraphRenderer::send(const VoiceCommand* commands, std::size_t count)

@@ -11,7 +11,7 @@ void LoopHeads::make(const DecodedAudio& audio, double rate, Stretcher& stretche
     // Made once, at their full size: a late reader never sees a buffer move.
     head.left.resize(headFrames);
     head.right.resize(headFrames);
-    stretcher.preRoll(audio, 0, audio.frameCount(), rate);
+    stretcher.preRoll(audio, 0, audio.frameCount(), rate, Stretcher::Start::FromLoopFrames);
     head.rate = rate;
     head.frameCount = stretcher.render(head.left.data(), head.right.data(), headFrames);
     head.isWholePlay = head.frameCount < headFrames || stretcher.hasEnded();

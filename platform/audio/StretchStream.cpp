@@ -52,7 +52,7 @@ void StretchStream::work(std::size_t lead, std::size_t comesBackWithin)
         return;
     case State::Begun:
         // The pre-roll is the costly part of a start, and it runs here rather than in a tap.
-        m_stretcher.preRoll(*m_audio, m_fromFrame, m_endFrame, m_startRate);
+        m_stretcher.preRoll(*m_audio, m_fromFrame, m_endFrame, m_startRate, Stretcher::Start::FromLoopFrames);
         m_madeIndex = 0;
         m_followed = false;
         m_state.store(State::Running, std::memory_order_release);
@@ -133,7 +133,7 @@ void StretchStream::restartAt(double rate)
     float* oldLeft = m_discard.data();
     float* oldRight = m_discard.data() + workBlock;
     auto oldFrames = m_stretcher.render(oldLeft, oldRight, restartFrames);
-    m_stretcher.preRoll(*m_audio, inputFrame, m_endFrame, rate);
+    m_stretcher.preRoll(*m_audio, inputFrame, m_endFrame, rate, Stretcher::Start::Stretched);
     std::vector<float> newLeft(restartFrames);
     std::vector<float> newRight(restartFrames);
     auto newFrames = m_stretcher.render(newLeft.data(), newRight.data(), restartFrames);

@@ -27,8 +27,10 @@ Stretcher::Stretcher(unsigned sampleRate)
 
 Stretcher::~Stretcher() = default;
 
-void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate)
+void Stretcher::preRoll(
+    const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate, Start start)
 {
+    m_start = start;
     m_stretcher->reset();
     m_audio = &audio;
     m_endFrame = std::min(endFrame, audio.frameCount());
@@ -95,6 +97,8 @@ void Stretcher::keepAttack(float* left, float* right, std::size_t frames) noexce
 {
     // The stretcher starts out of the silence of its pad and softens the play's first hit: the first
     // frames fade from the loop's own frames, which hold that hit at its full level, to the stretched.
+    if (m_start == Start::Stretched)
+        return;
     for (std::size_t frame = 0; frame < frames && m_renderedFrames + frame < attackFrames; ++frame) {
         auto index = m_renderedFrames + frame;
         auto input = m_fromFrame + index;

@@ -33,8 +33,15 @@ public:
     Stretcher(const Stretcher&) = delete;
     Stretcher& operator=(const Stretcher&) = delete;
 
+    // How the first frames come out: faded in from the loop's own frames, for a play's start, or as
+    // they are, for a stretcher that takes over from another in the middle of a play.
+    enum class Start {
+        FromLoopFrames,
+        Stretched,
+    };
+
     // Starts playing frames `fromFrame` to `endFrame` of `audio` (which must outlive the play) at `rate`.
-    void preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate);
+    void preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate, Start);
 
     void setRate(double rate) noexcept;
     // Writes up to `frames` frames; fewer only when the loop has ended: the play then lasts its input
@@ -53,6 +60,7 @@ private:
     std::vector<float> m_silence;
     const DecodedAudio* m_audio = nullptr;
     std::size_t m_fromFrame = 0;
+    Start m_start = Start::FromLoopFrames;
     std::size_t m_nextInputFrame = 0;
     std::size_t m_endFrame = 0;
     double m_rate = 1.0;

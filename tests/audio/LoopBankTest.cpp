@@ -1,13 +1,16 @@
 // The loop engine on the real audio graph library: real mp3 files, the real engine pulled offline.
 
 #include "engine/AudioViewModel.h"
+#include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "tests/fakes/FakeSlider.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LoopEngineServices.h"
 #include "tests/support/TestAudio.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tilebeat;
@@ -81,6 +84,22 @@ TEST_F(LoopBank, AStoppedEngineStopsThePlayAndStartsAgain)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
     auto heard = pull(2048);
     EXPECT_NEAR(measureFrequency(heard, 0, heard.size(), 44100), 750, 10);
+}
+
+// At a tempo other than the recorded one, every loop's head is stretched ahead once the tempo rests,
+// so that a tap starts at once.
+TEST_F(LoopBank, EveryLoopGetsItsHeadAtTheSlidersTempo)
+{
+    tempo.current = 1.25f;
+    testing::internal::CaptureStdout();
+    AudioViewModel model(tempo, volume);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(eventually([&] {
+        return std::all_of(model.players.begin(), model.players.end(), [](auto& player) {
+            const auto* head = static_cast<FilePlayer&>(*player).heads().current();
+            return head && head->rate == 1.25;
+        });
+    }));
 }
 
 } // namespace
