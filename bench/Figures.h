@@ -23,5 +23,7 @@ std::vector<Finding> measureEscape(const Fixtures&);
 std::vector<Finding> measureTransportStart(const Fixtures&);
 std::vector<Finding> measureConversion(const Fixtures&);
 std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem::path& log);
+// Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory.
+std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

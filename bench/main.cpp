@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -55,13 +56,17 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { "8, conversion", [&] { return measureConversion(fixtures); } },
         { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
         { "10 to 13, playing", [&] { return measurePlaying(fixtures); } },
+        { "14 to 17, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
     };
-    for (int number = 1; const auto& [name, measure] : figures) {
-        if (!only || *only == number) {
+    // An entry that takes several figures is asked for by any of them: "10 to 13" by 10 to 13.
+    for (const auto& [name, measure] : figures) {
+        int first = std::atoi(name);
+        const char* to = std::strstr(name, " to ");
+        int last = to ? std::atoi(to + 4) : first;
+        if (!only || (*only >= first && *only <= last)) {
             progress(name);
             report.add(measure());
         }
-        ++number;
     }
 
     std::fprintf(table, "\n");
@@ -75,7 +80,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
 int usageError()
 {
-    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-6]\n");
+    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-17]\n");
     return 2;
 }
 
@@ -96,7 +101,7 @@ int main(int argc, char** argv)
                 return usageError();
             if (option == "--json")
                 json = argv[next + 1];
-            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 6)
+            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 17)
                 only = figure;
             else
                 return usageError();
