@@ -98,6 +98,7 @@ void GraphEngine::setOutput(std::shared_ptr<MixerNode> mixer)
 {
     // The loops of the old mixer may go with it.
     m_headMaker.setPlayers({});
+    m_copies.forgetPlayers();
     m_outputMixer = std::static_pointer_cast<Mixer>(std::move(mixer));
     // A failure shows again, and is reported, at the next start.
     (void)applySession();

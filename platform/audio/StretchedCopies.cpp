@@ -73,6 +73,19 @@ void StretchedCopies::setPlayers(std::vector<FilePlayer*> players, Frames frames
     changed();
 }
 
+void StretchedCopies::forgetPlayers()
+{
+    std::unique_lock guard(m_lock);
+    ++m_epoch;
+    m_wake.wait(guard, [&] { return m_claimed.empty(); });
+    while (!m_copies.empty())
+        retire(m_copies.size() - 1);
+    for (auto& retired : m_retired)
+        retired.player = nullptr;
+    m_players.clear();
+    m_lastPlays.clear();
+}
+
 void StretchedCopies::changed()
 {
     m_rest.moved(m_lock, m_wake);
@@ -203,7 +216,8 @@ void StretchedCopies::freeUnread(bool nothingPlays)
     auto now = std::chrono::steady_clock::now();
     std::erase_if(m_retired, [&](const Retired& retired) {
         return nothingPlays
-            || (now - retired.at > commandTime && !retired.player->voice().reads(retired.frames.get()));
+            || (retired.player && now - retired.at > commandTime
+                && !retired.player->voice().reads(retired.frames.get()));
     });
 }
 

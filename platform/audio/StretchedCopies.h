@@ -38,6 +38,9 @@ public:
         Changed,
     };
     void setPlayers(std::vector<FilePlayer*>, Frames = Frames::Kept);
+    // Main thread, while the loops may still play: they are about to go. Their copies are taken back,
+    // and freed at the next `setPlayers`.
+    void forgetPlayers();
     // Main thread: a rate or a loop's decoding changed; the copies are made once the tempo rests.
     void changed();
     // Main thread: `player` was asked to play, which puts it ahead of the loops played before it.
@@ -59,6 +62,7 @@ private:
         std::uint64_t madeAt;
     };
     struct Retired {
+        // Null once the loop may have gone: the copy is then freed only while nothing plays.
         FilePlayer* player;
         std::unique_ptr<LoopHead> frames;
         std::chrono::steady_clock::time_point at;
