@@ -49,7 +49,10 @@ public:
 
     bool isActive() const { return m_active; }
     // The head the play reads, or null.
-    const LoopHead* head() const { return m_active ? m_head : nullptr; }
+    const LoopHead* head() const
+    {
+        return m_active && (m_source == Source::Head || m_handingOver) ? m_head : nullptr;
+    }
     std::uint32_t generation() const { return m_generation; }
     // Frames rendered since the play started.
     std::size_t renderedFrames() const { return m_index; }
