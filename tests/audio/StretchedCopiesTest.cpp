@@ -113,6 +113,22 @@ float largestStep(const std::vector<float>& channel, std::size_t from, std::size
     return step;
 }
 
+// No step between frames larger than the tone's own by more than `margin`, and no silent frames, from
+// past the play's first hit to before its end.
+void expectSmooth(const std::vector<float>& played, const Signal& tone, float margin)
+{
+    float ownStep = 0;
+    for (std::size_t frame = 1; frame < tone.frameCount(); ++frame)
+        ownStep = std::max(ownStep, std::abs(tone.samples[2 * frame] - tone.samples[2 * frame - 2]));
+    auto end = played.size() - 2048;
+    EXPECT_LE(largestStep(played, 2048, end), ownStep * margin);
+    std::size_t silentRun = 0;
+    for (std::size_t frame = 2048; frame < end; ++frame) {
+        silentRun = played[frame] == 0 ? silentRun + 1 : 0;
+        ASSERT_LT(silentRun, 2u) << "at frame " << frame;
+    }
+}
+
 TEST(StretchedCopies, APlayThatSoundsMovesOverToItsCopyWithoutAClickOrAGap)
 {
     TemporaryDirectory directory;
@@ -138,17 +154,30 @@ TEST(StretchedCopies, APlayThatSoundsMovesOverToItsCopyWithoutAClickOrAGap)
     EXPECT_NEAR(static_cast<double>(frames), loopFrames / 1.5, 64);
     played.left.resize(std::min(played.frameCount(), frames));
 
-    float ownStep = 0;
-    for (std::size_t frame = 1; frame < tone.frameCount(); ++frame)
-        ownStep = std::max(ownStep, std::abs(tone.samples[2 * frame] - tone.samples[2 * frame - 2]));
-    // From past the play's first hit to before its end.
-    auto end = played.left.size() - 2048;
-    EXPECT_LE(largestStep(played.left, 2048, end), ownStep * 1.05f);
-    std::size_t silentRun = 0;
-    for (std::size_t frame = 2048; frame < end; ++frame) {
-        silentRun = played.left[frame] == 0 ? silentRun + 1 : 0;
-        ASSERT_LT(silentRun, 2u) << "at frame " << frame;
-    }
+    expectSmooth(played.left, tone, 1.05f);
+}
+
+TEST(StretchedCopies, ATempoMoveTakesAPlayOffItsCopyAtOnceWithoutAClickOrAGap)
+{
+    TemporaryDirectory directory;
+    constexpr std::size_t loopFrames = 4 * 44100;
+    writeMp3(directory.path() / "loop.mp3", sine(440, loopFrames));
+    OfflineGraph graph(directory.path() / "loop.mp3", 256);
+    auto& voice = filePlayer(graph.player).voice();
+    graph.timePitch->setRate(1.5);
+    ASSERT_TRUE(eventually([&] { return hasCopyAt(graph.player, 1.5); }, 30s));
+
+    graph.player->play(0, 0);
+    auto played = graph.pull(44100);
+    ASSERT_TRUE(voice.reads(voice.copy()));
+    graph.timePitch->setRate(1.2);
+    // Within two periods.
+    played.append(graph.pull(512));
+    EXPECT_FALSE(voice.reads(voice.copy()));
+    played.append(graph.renderPlay());
+    EXPECT_NEAR(static_cast<double>(played.frameCount()), 44100 + (loopFrames - 1.5 * 44100) / 1.2, 1024);
+    // The real-time stretcher swells a little as it takes up the new rate; a click is a far larger step.
+    expectSmooth(played.left, sine(440, 64), 1.25f);
 }
 
 } // namespace
