@@ -23,7 +23,8 @@ std::vector<Finding> measureEscape(const Fixtures&);
 std::vector<Finding> measureTransportStart(const Fixtures&);
 std::vector<Finding> measureConversion(const Fixtures&);
 std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem::path& log);
-// Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory.
+// Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
+// pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

@@ -1,6 +1,7 @@
 // The loops stretched whole ahead with the offline engine: how well it keeps the clicks of a click
 // train against the command-line tool and the real-time path, what a play of a ready loop costs, how
-// soon the lit bundled loop is ready once the tempo rests, and the memory the copies hold.
+// soon the lit bundled loop is ready once the tempo rests, the memory the copies hold, and the pitch and
+// length of a tone and a chord against the tool.
 
 #include "bench/Figures.h"
 #include "bench/Measure.h"
@@ -86,6 +87,17 @@ std::vector<float> realTimeStretch(const DecodedAudio& audio, double rate)
     return left;
 }
 
+DecodedAudio toDecoded(const Signal& signal)
+{
+    DecodedAudio audio;
+    audio.sampleRate = signal.sampleRate;
+    for (std::size_t frame = 0; frame < signal.frameCount(); ++frame) {
+        audio.left.push_back(signal.samples[2 * frame]);
+        audio.right.push_back(signal.samples[2 * frame + 1]);
+    }
+    return audio;
+}
+
 std::vector<float> toolStretch(
     const Fixtures& fixtures, const DecodedAudio& audio, double rate, const std::filesystem::path& log)
 {
@@ -127,6 +139,89 @@ std::vector<Finding> measureClicks(const Fixtures& fixtures, const std::filesyst
         findings.push_back({ "14 transients", label + ": onset error against the real-time path",
             { ours.onsetErrorMs, "ms" }, "real-time path", Measurement { realTime.onsetErrorMs, "ms" },
             std::nullopt, "below it", ours.onsetErrorMs < realTime.onsetErrorMs });
+    }
+    return findings;
+}
+
+// The frequency of the strongest partial within 3% of `around`, from the middle of `channel`: the
+// magnitude of its spectrum under a Hann window, searched in steps and refined between the best three.
+double partialFrequency(const std::vector<float>& channel, double around)
+{
+    constexpr std::size_t window = 32768;
+    auto from = (channel.size() - window) / 2;
+    auto magnitude = [&](double frequency) {
+        double real = 0;
+        double imaginary = 0;
+        for (std::size_t frame = 0; frame < window; ++frame) {
+            double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(frame) / window);
+            double phase = 2 * std::numbers::pi * frequency * static_cast<double>(frame) / sampleRate;
+            real += hann * channel[from + frame] * std::cos(phase);
+            imaginary += hann * channel[from + frame] * std::sin(phase);
+        }
+        return std::hypot(real, imaginary);
+    };
+    constexpr double step = 0.25;
+    double best = around * 0.97;
+    double bestMagnitude = 0;
+    for (double frequency = around * 0.97; frequency <= around * 1.03; frequency += step) {
+        if (auto value = magnitude(frequency); value > bestMagnitude) {
+            best = frequency;
+            bestMagnitude = value;
+        }
+    }
+    double below = magnitude(best - step);
+    double above = magnitude(best + step);
+    double bend = below - 2 * bestMagnitude + above;
+    return bend < 0 ? best + step * 0.5 * (below - above) / bend : best;
+}
+
+// A pure tone and a chord (C major, a fifth of full scale each), four seconds.
+struct Tone {
+    const char* name;
+    DecodedAudio audio;
+    std::vector<double> notes;
+};
+
+std::vector<Tone> tones()
+{
+    auto tone = toDecoded(sine(1000, 4 * sampleRate));
+    auto chord = toDecoded(sine(261.63, 4 * sampleRate, sampleRate, 2, 0.2f));
+    for (double frequency : { 329.63, 392.0 }) {
+        auto note = toDecoded(sine(frequency, 4 * sampleRate, sampleRate, 2, 0.2f));
+        for (std::size_t frame = 0; frame < chord.frameCount(); ++frame) {
+            chord.left[frame] += note.left[frame];
+            chord.right[frame] += note.right[frame];
+        }
+    }
+    std::vector<Tone> all;
+    all.push_back({ "1 kHz sine", std::move(tone), { 1000 } });
+    all.push_back({ "C major chord", std::move(chord), { 261.63, 329.63, 392.0 } });
+    return all;
+}
+
+std::vector<Finding> measurePitch(const Fixtures& fixtures, const std::filesystem::path& log)
+{
+    std::vector<Finding> findings;
+    for (const auto& [name, audio, notes] : tones()) {
+        for (double rate : { 0.5, 0.75, 1.25, 1.5, 2.0 }) {
+            auto ours = stretchOffline(audio, rate)->left;
+            auto tool = toolStretch(fixtures, audio, rate, log);
+            // The note furthest from the tool's.
+            double cents = 0;
+            for (double note : notes) {
+                auto apart = centsBetween(partialFrequency(ours, note), partialFrequency(tool, note));
+                cents = std::abs(apart) > std::abs(cents) ? apart : cents;
+            }
+            auto label = std::string(name) + " at " + rateText(rate);
+            findings.push_back({ "18 pitch and length",
+                label + ": pitch of the note furthest from rubberband -3's", { cents, "cents" }, "",
+                std::nullopt, std::nullopt, "within 1 cent", std::abs(cents) <= 1 });
+            auto frames = static_cast<double>(ours.size()) - static_cast<double>(tool.size());
+            findings.push_back(
+                { "18 pitch and length", label + ": length against rubberband -3", { frames, "frames" },
+                    "rubberband -3", Measurement { static_cast<double>(tool.size()), "frames" }, std::nullopt,
+                    "0 frames", frames == 0 });
+        }
     }
     return findings;
 }
@@ -262,8 +357,8 @@ std::vector<Finding> measureReadiness(const Fixtures& fixtures)
 std::vector<Finding> measureOfflineStretch(const Fixtures& fixtures, const std::filesystem::path& log)
 {
     auto findings = measureClicks(fixtures, log);
-    auto more = measureReadiness(fixtures);
-    findings.insert(findings.end(), more.begin(), more.end());
+    for (const auto& more : { measureReadiness(fixtures), measurePitch(fixtures, log) })
+        findings.insert(findings.end(), more.begin(), more.end());
     return findings;
 }
 

@@ -56,7 +56,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { "8, conversion", [&] { return measureConversion(fixtures); } },
         { "9, own loops", [&] { return measureFolderWindow(fixtures, log); } },
         { "10 to 13, playing", [&] { return measurePlaying(fixtures); } },
-        { "14 to 17, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
+        { "14 to 18, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
     };
     // An entry that takes several figures is asked for by any of them: "10 to 13" by 10 to 13.
     for (const auto& [name, measure] : figures) {
@@ -80,7 +80,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
 int usageError()
 {
-    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-17]\n");
+    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-18]\n");
     return 2;
 }
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
                 return usageError();
             if (option == "--json")
                 json = argv[next + 1];
-            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 17)
+            else if (int figure = std::atoi(argv[next + 1]); figure >= 1 && figure <= 18)
                 only = figure;
             else
                 return usageError();
