@@ -48,13 +48,15 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
         return fail(error->message);
     player->prepare();
     player->setVolume(commandLine.volume);
-
+    // An output that cannot be written fails before the stretch, which can take a while.
     WavWriter wav(*commandLine.outputFile, engine.sampleRate());
     RemovalOnSignal removal(wav.temporaryPath());
     if (auto error = wav.open())
         return fail(error->message);
-    player->play(0, 0);
+    // What a play sounds like once the tempo has rested: the loop stretched whole with the offline engine.
     auto& filePlayer = static_cast<FilePlayer&>(*player);
+    engine.stretchedCopies().makeNow(filePlayer);
+    player->play(0, 0);
     std::vector<float> left(output->periodFrames());
     std::vector<float> right(output->periodFrames());
     std::size_t written = 0;

@@ -105,7 +105,7 @@ double worstEscape(LoopBank& bank, QWidget& window, std::size_t periodFrames)
 
 double medianWorstEscape(Shortcut shortcut, const Fixtures& fixtures, std::size_t periodFrames)
 {
-    LoopBank bank(fixtures.renderedLoopDirectory(), 1.0);
+    LoopBank bank(fixtures.renderedLoopDirectory(), 1.0, StretchTiming::Ahead);
     StopScreen screen(bank.model());
     auto window = stopWindow(shortcut, bank.model(), screen, fixtures.scratch());
     std::vector<double> worst;

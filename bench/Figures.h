@@ -28,5 +28,8 @@ std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
 std::vector<Finding> measurePipeWireTapLatency();
 // A MIDI note to its loop's first frame on JACK, and the callback under a flood of MIDI events.
 std::vector<Finding> measureMidi(const Fixtures&);
+// Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
+// pitch and length against the tool.
+std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 16) is taken,
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 21) is taken,
 // with the figures measured beside it.
 
 #include "bench/BankLoad.h"
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -25,9 +26,9 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 16;
+constexpr int lastFigure = 21;
 
-// Measures every figure, or only figure `only` (1 to 16) and those measured with it, when given.
+// Measures every figure, or only figure `only` (1 to 21) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -67,6 +68,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 11, "11, tap latency on PipeWire", [&] { return measurePipeWireTapLatency(); } },
         { 12, "12 to 15, playing", [&] { return measurePlaying(fixtures); } },
         { 16, "16, MIDI", [&] { return measureMidi(fixtures); } },
+        { 17, "17 to 21, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;
@@ -87,7 +89,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
 int usageError()
 {
-    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-6]\n");
+    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-18]\n");
     return 2;
 }
 

@@ -47,6 +47,7 @@ public:
     const DecodedAudio* prepared() const;
     LoopAudio& loopAudio();
     Voice& voice() { return m_voice; }
+    const Voice& voice() const { return m_voice; }
     LoopHeads& heads() { return m_heads; }
     // Frames rendered by the current play, as the audio thread last published them.
     std::size_t renderedFrames() const { return m_voice.renderedFrames(); }

@@ -22,8 +22,10 @@ namespace {
 // Free streams kept for the next plays: one that sounds, one that fades out under it, one that the
 // audio thread can take for a start of its own.
 constexpr std::size_t streamsKeptFree = 3;
-// The threads that stretch the loops' heads once the tempo rests.
+// The threads that stretch the loops' heads, and those that stretch their whole plays, once the tempo
+// rests.
 constexpr std::size_t headThreads = 4;
+constexpr std::size_t copyThreads = 4;
 
 // Frames a stream keeps ready ahead of its play, beyond the period: enough for the worker to come back
 // late by a few milliseconds, few enough that a tempo move is heard soon.
@@ -45,6 +47,7 @@ GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> ou
     , m_streams(m_output->sampleRate())
     , m_renderer(m_streams, timing)
     , m_headMaker(m_output->sampleRate(), headThreads)
+    , m_copies(copyThreads)
     , m_worker([this] { work(); })
 {
     m_renderer.setWorker(&m_worker);
@@ -95,6 +98,7 @@ void GraphEngine::setOutput(std::shared_ptr<MixerNode> mixer)
 {
     // The loops of the old mixer may go with it.
     m_headMaker.setPlayers({});
+    m_copies.forgetPlayers();
     m_outputMixer = std::static_pointer_cast<Mixer>(std::move(mixer));
     // A failure shows again, and is reported, at the next start.
     (void)applySession();
@@ -119,6 +123,7 @@ std::optional<Error> GraphEngine::start()
     }
     m_renderer.setVoices(std::move(voices));
     m_headMaker.setPlayers(m_renderedPlayers);
+    m_copies.setPlayers(m_renderedPlayers);
     m_streams.keepFree(streamsKeptFree);
 
     auto periodFrames
@@ -131,12 +136,14 @@ std::optional<Error> GraphEngine::start()
         // stopped, every play has ended, and no stream or head is being made from them.
         stopOutput();
         m_headMaker.setPlayers({});
+        m_copies.setPlayers({}, StretchedCopies::Frames::Changed);
         m_streams.waitUntilAllFree();
         for (auto* player : m_renderedPlayers) {
             player->loopAudio().convertFor(sampleRate());
             player->heads().forget();
         }
         m_headMaker.setPlayers(m_renderedPlayers);
+        m_copies.setPlayers(m_renderedPlayers);
         if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
             return error;
     }
@@ -224,8 +231,11 @@ PlayRequest GraphEngine::request(
 {
     auto& voice = player.voice();
     double rate = voice.rate();
-    // A head starts the play only from the loop's first frame, and only at its own rate.
-    const auto* head = player.heads().current();
+    // A head, or the whole play stretched ahead, starts the play only from the loop's first frame, and
+    // only at its own rate.
+    const auto* head = voice.copy();
+    if (!head || head->rate != rate)
+        head = player.heads().current();
     if (!head || head->rate != rate || fromFrame != 0 || endFrame != audio.frameCount())
         head = nullptr;
     auto opening
@@ -251,6 +261,7 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
     auto play = request(player, audio, fromFrame, endFrame);
     play.generation = player.voice().beginPlay();
+    m_copies.played(player);
     send({ VoiceCommand::Kind::Play, play });
     m_streams.keepFree(streamsKeptFree);
 }
@@ -267,13 +278,16 @@ void GraphEngine::stop(FilePlayer& player)
 
 void GraphEngine::rateChanged(FilePlayer&)
 {
-    // A play that sounds follows the rate through its stream by itself; the heads are made again.
+    // A play that sounds follows the rate through its stream by itself; the heads and the copies are
+    // made again.
     m_headMaker.changed();
+    m_copies.changed();
 }
 
 void GraphEngine::prepared(FilePlayer&)
 {
     m_headMaker.changed();
+    m_copies.changed();
 }
 
 bool GraphEngine::startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcept

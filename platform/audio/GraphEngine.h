@@ -4,10 +4,11 @@
 // starts and stops the output, and turns the nodes' plays and stops into commands for the renderer,
 // which the output driver pulls one period at a time on its own thread.
 //
-// A tap does nothing heavy: a play at rate 1.0 copies the loop's frames, a play at another rate starts
-// with the loop's head, stretched ahead at that rate once the tempo rested, and every play has a
-// stretch stream that a worker thread keeps filled ahead of it, which it crosses over to when the rate
-// moves or the head runs out. The audio thread only copies and mixes.
+// A tap does nothing heavy: a play at rate 1.0 copies the loop's frames, a play at another rate copies
+// the loop's whole play stretched ahead with the offline engine once the tempo rested, or, until that is
+// made, starts with the loop's head, stretched ahead at that rate, and moves over to the whole play once
+// it is there. Every play has a stretch stream that a worker thread keeps filled ahead of it, which it
+// crosses over to when the rate moves or the head runs out. The audio thread only copies and mixes.
 //
 // While the engine is stopped a play does nothing: the player does not report playing. A stop through
 // `stop`, and a lost output, silence every player. What happens to plays on the audio thread (a natural
@@ -22,6 +23,7 @@
 #include "platform/audio/OutputDriver.h"
 #include "platform/audio/PlayCommands.h"
 #include "platform/audio/StretchStreamPool.h"
+#include "platform/audio/StretchedCopies.h"
 #include "platform/audio/WorkerThread.h"
 #include "platform/sound/AudioGraph.h"
 
@@ -61,6 +63,7 @@ public:
     void setPlaybackWhileMuted(bool on) override { m_playbackWhileMuted = on; }
 
     OutputDriver& output() { return *m_output; }
+    StretchedCopies& stretchedCopies() { return m_copies; }
     unsigned sampleRate() const { return m_output->sampleRate(); }
 
 private:
@@ -110,8 +113,9 @@ private:
     // the engine is gone.
     std::shared_ptr<GraphEngine*> m_self = std::make_shared<GraphEngine*>(this);
     GraphRenderer m_renderer;
-    // Ends before the players it makes heads for.
+    // End before the players they stretch.
     HeadMaker m_headMaker;
+    StretchedCopies m_copies;
     // Ends before the renderer and the streams it serves.
     WorkerThread m_worker;
 };

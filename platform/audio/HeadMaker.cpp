@@ -25,6 +25,7 @@ bool needsHead(FilePlayer& player)
 } // namespace
 
 HeadMaker::HeadMaker(unsigned sampleRate, std::size_t threadCount)
+    : m_rest(restTime)
 {
     for (std::size_t index = 0; index < threadCount; ++index)
         m_threads.emplace_back([this, sampleRate] { run(sampleRate); });
@@ -47,18 +48,13 @@ void HeadMaker::setPlayers(std::vector<FilePlayer*> players)
     std::unique_lock guard(m_lock);
     m_wake.wait(guard, [&] { return m_claimed.empty(); });
     m_players = std::move(players);
-    m_lastChange = std::chrono::steady_clock::now();
     guard.unlock();
-    m_wake.notify_all();
+    changed();
 }
 
 void HeadMaker::changed()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_lastChange = std::chrono::steady_clock::now();
-    }
-    m_wake.notify_all();
+    m_rest.moved(m_lock, m_wake);
 }
 
 FilePlayer* HeadMaker::claimLoop()
@@ -75,11 +71,8 @@ void HeadMaker::run(unsigned sampleRate)
     Stretcher stretcher(sampleRate);
     std::unique_lock guard(m_lock);
     while (!m_stopping) {
-        auto restsAt = m_lastChange + restTime;
-        if (std::chrono::steady_clock::now() < restsAt) {
-            m_wake.wait_until(guard, restsAt);
+        if (!m_rest.rests(guard, m_wake))
             continue;
-        }
         auto* player = claimLoop();
         if (!player) {
             m_wake.wait(guard);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/RestClock.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,7 +36,7 @@ private:
     std::condition_variable m_wake;
     std::vector<FilePlayer*> m_players;
     std::vector<FilePlayer*> m_claimed;
-    std::chrono::steady_clock::time_point m_lastChange;
+    RestClock m_rest;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -4,6 +4,8 @@
 #include "platform/audio/StretchStream.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tilebeat {
 
@@ -22,6 +24,9 @@ void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t e
     m_index = 0;
     m_crossing = false;
     m_fading = false;
+    m_startRate = rate;
+    m_keptRate = true;
+    m_handingOver = false;
     if (head)
         m_source = Source::Head;
     else
@@ -96,12 +101,79 @@ bool Play::wantsStream(double rate) const noexcept
     return false;
 }
 
-std::size_t Play::render(std::size_t frames, double rate, const PlayScratch& scratch) noexcept
+bool Play::takesCopy(const LoopHead* copy, double rate) const noexcept
+{
+    return copy && m_source == Source::Stream && !m_handingOver && m_keptRate && copy->rate == rate
+        && m_fromFrame == 0 && m_endFrame == m_audio->frameCount() && m_index + crossFrames < copy->frameCount
+        && m_stream && m_stream->readyFrom(m_index) >= crossFrames;
+}
+
+void Play::beginHandOver(const LoopHead* copy, const PlayScratch& scratch) noexcept
+{
+    m_stream->read(m_index, scratch.otherLeft, scratch.otherRight, crossFrames);
+    double together = 0;
+    double streamPower = 0;
+    double copyPower = 0;
+    for (std::size_t frame = 0; frame < crossFrames; ++frame) {
+        for (auto [stream, copied] : { std::pair { scratch.otherLeft[frame], copy->left[m_index + frame] },
+                 std::pair { scratch.otherRight[frame], copy->right[m_index + frame] } }) {
+            together += stream * copied;
+            streamPower += stream * stream;
+            copyPower += copied * copied;
+        }
+    }
+    auto power = std::sqrt(streamPower * copyPower);
+    m_likeness = power > 0 ? static_cast<float>(together / power) : 0.0f;
+    m_handingOver = true;
+    m_crossFramesDone = 0;
+    m_head = copy;
+}
+
+std::size_t Play::handOver(float* left, float* right, std::size_t frames, const PlayScratch& scratch) noexcept
+{
+    frames = std::min(frames, crossFrames - m_crossFramesDone);
+    m_stream->read(m_index, left, right, frames);
+    std::copy_n(m_head->left.data() + m_index, frames, scratch.otherLeft);
+    std::copy_n(m_head->right.data() + m_index, frames, scratch.otherRight);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        double toCopy
+            = static_cast<double>(m_crossFramesDone + frame + 1) / crossFrames * (std::numbers::pi / 2);
+        // Equal power for frames unlike each other; for alike ones, the levels are brought back to one,
+        // and for opposite ones, raised no more than twice.
+        double streamLevel = std::cos(toCopy);
+        double copyLevel = std::sin(toCopy);
+        double power = 1 + 2 * m_likeness * streamLevel * copyLevel;
+        auto scale = 1 / std::sqrt(std::max(power, 0.25));
+        streamLevel *= scale;
+        copyLevel *= scale;
+        left[frame] = static_cast<float>(left[frame] * streamLevel + scratch.otherLeft[frame] * copyLevel);
+        right[frame] = static_cast<float>(right[frame] * streamLevel + scratch.otherRight[frame] * copyLevel);
+    }
+    m_crossFramesDone += frames;
+    if (m_crossFramesDone == crossFrames) {
+        m_handingOver = false;
+        m_source = Source::Head;
+    }
+    return frames;
+}
+
+std::size_t Play::render(
+    std::size_t frames, double rate, const LoopHead* copy, const PlayScratch& scratch) noexcept
 {
     std::size_t written = 0;
     bool waiting = false;
+    if (rate != m_startRate)
+        m_keptRate = false;
     while (written < frames && !m_ended) {
         auto wanted = frames - written;
+        if (takesCopy(copy, rate))
+            beginHandOver(copy, scratch);
+        if (m_handingOver) {
+            auto count = handOver(scratch.left + written, scratch.right + written, wanted, scratch);
+            m_index += count;
+            written += count;
+            continue;
+        }
         if (m_source != Source::Stream && !m_crossing && m_stream && wantsStream(rate)
             && m_stream->readyFrom(m_index) >= std::min(crossFrames, ownFramesLeft())) {
             m_crossing = true;
@@ -166,13 +238,13 @@ std::size_t Play::render(std::size_t frames, double rate, const PlayScratch& scr
 }
 
 bool Play::renderAdding(float* busLeft, float* busRight, std::size_t frames, float gain, double rate,
-    const PlayScratch& scratch) noexcept
+    const LoopHead* copy, const PlayScratch& scratch) noexcept
 {
     if (!m_active)
         return false;
     if (m_fading)
         frames = std::min(frames, m_fadeFramesLeft);
-    render(frames, rate, scratch);
+    render(frames, rate, copy, scratch);
     for (std::size_t frame = 0; frame < frames; ++frame) {
         float level = gain;
         if (m_fading)

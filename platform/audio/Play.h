@@ -19,9 +19,13 @@ struct PlayScratch {
 };
 
 // One play of a loop, on the audio thread. It copies frames from one of three places: the loop itself
-// (at rate 1.0), the loop's head stretched ahead at the play's rate, or its stretch stream, which a
-// worker fills ahead. It crosses over to the stream when the rate moves or the head runs out, over a
-// short fade, and both sources hold the same frames there. The play owns its stream until it ends.
+// (at rate 1.0), the loop's head stretched ahead at the play's rate (which may be the whole play, stretched
+// with the offline engine), or its stretch stream, which a worker fills ahead. It crosses over to the
+// stream when the rate moves or the head runs out, over a short fade, and both sources hold the same
+// frames there. A play on its stream moves over to the whole play stretched ahead once it is offered at
+// the rate the play has kept from its start, at the same frame, over an equal-power fade, as the two
+// engines' frames differ in phase; the fade is scaled by how alike the two are there, so that frames
+// in phase do not swell. The play owns its stream until it ends.
 // Nothing here allocates, locks or waits.
 class Play {
 public:
@@ -38,12 +42,17 @@ public:
     // Ends the play at once and lets its stream go.
     void end();
 
-    // Adds up to `frames` frames, scaled by `gain`, into the bus. Returns true when the play reached its
-    // end during this call.
+    // Adds up to `frames` frames, scaled by `gain`, into the bus; `copy` is the loop's whole play
+    // stretched ahead, if any. Returns true when the play reached its end during this call.
     bool renderAdding(float* busLeft, float* busRight, std::size_t frames, float gain, double rate,
-        const PlayScratch&) noexcept;
+        const LoopHead* copy, const PlayScratch&) noexcept;
 
     bool isActive() const { return m_active; }
+    // The head the play reads, or null.
+    const LoopHead* head() const
+    {
+        return m_active && (m_source == Source::Head || m_handingOver) ? m_head : nullptr;
+    }
     std::uint32_t generation() const { return m_generation; }
     // Frames rendered since the play started.
     std::size_t renderedFrames() const { return m_index; }
@@ -56,7 +65,13 @@ private:
     };
 
     // Fills `frames` frames, silence where the stream is not ready yet; returns the frames of the play.
-    std::size_t render(std::size_t frames, double rate, const PlayScratch&) noexcept;
+    std::size_t render(std::size_t frames, double rate, const LoopHead* copy, const PlayScratch&) noexcept;
+    // Whether the play, on its stream, can move over to `copy` now.
+    bool takesCopy(const LoopHead* copy, double rate) const noexcept;
+    // Starts the fade to `copy`, once the stream has the frames of the whole fade.
+    void beginHandOver(const LoopHead* copy, const PlayScratch&) noexcept;
+    // Fills `frames` frames fading from the stream to the copy; returns those filled.
+    std::size_t handOver(float* left, float* right, std::size_t frames, const PlayScratch&) noexcept;
     // Frames the loop or the head still holds from the play's position.
     std::size_t ownFramesLeft() const noexcept;
     void copyOwn(float* left, float* right, std::size_t frames) const noexcept;
@@ -78,6 +93,12 @@ private:
     std::size_t m_index = 0;
     std::size_t m_crossFramesDone = 0;
     bool m_crossing = false;
+    // The play has kept the rate it started at, so that its stream's frames and a copy's match.
+    double m_startRate = 1.0;
+    bool m_keptRate = true;
+    bool m_handingOver = false;
+    // How alike the stream and the copy are over the fade, from -1 to 1.
+    float m_likeness = 0;
     bool m_fading = false;
     std::size_t m_fadeFramesLeft = 0;
 };

@@ -18,6 +18,13 @@ void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t 
     fadeOut();
     m_renderedFrames.store(0, std::memory_order_release);
     m_sounding.start(audio, fromFrame, endFrame, rate(), head, stream, generation);
+    publishReads();
+}
+
+void Voice::publishReads() noexcept
+{
+    m_read[0].store(m_sounding.head(), std::memory_order_release);
+    m_read[1].store(m_fading.head(), std::memory_order_release);
 }
 
 void Voice::stop(std::uint32_t generation)
@@ -42,6 +49,7 @@ void Voice::end()
     m_overGeneration.store(generation(), std::memory_order_release);
     m_sounding.end();
     m_fading.end();
+    publishReads();
 }
 
 std::optional<std::uint32_t> Voice::renderAdding(
@@ -49,10 +57,13 @@ std::optional<std::uint32_t> Voice::renderAdding(
 {
     float gain = volume();
     double rate = this->rate();
-    m_fading.renderAdding(busLeft, busRight, frames, gain, rate, scratch);
-    if (!m_sounding.isActive())
+    const auto* copy = this->copy();
+    m_fading.renderAdding(busLeft, busRight, frames, gain, rate, nullptr, scratch);
+    bool ended = m_sounding.isActive()
+        && m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, copy, scratch);
+    publishReads();
+    if (!m_sounding.isActive() && !ended)
         return std::nullopt;
-    bool ended = m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, scratch);
     m_renderedFrames.store(m_sounding.renderedFrames(), std::memory_order_release);
     if (!ended)
         return std::nullopt;

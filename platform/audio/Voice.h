@@ -2,6 +2,7 @@
 
 #include "platform/audio/Play.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,17 @@ public:
     void setRate(double rate) { m_rate.store(rate, std::memory_order_relaxed); }
     double rate() const { return m_rate.load(std::memory_order_relaxed); }
     const std::atomic<double>& liveRate() const { return m_rate; }
+
+    // Any thread: the loop's whole play stretched ahead at one rate, which a play at that rate copies, or
+    // null. A play that sounds moves over to it once it is offered.
+    void offerCopy(const LoopHead* copy) { m_copy.store(copy, std::memory_order_release); }
+    const LoopHead* copy() const { return m_copy.load(std::memory_order_acquire); }
+    // Any thread: whether a play reads `head`, as the audio thread last published it.
+    bool reads(const LoopHead* head) const
+    {
+        return m_read[0].load(std::memory_order_acquire) == head
+            || m_read[1].load(std::memory_order_acquire) == head;
+    }
 
     // Main thread, or the audio thread for a play it starts itself: a new play's generation.
     std::uint32_t beginPlay() { return m_generation.fetch_add(1, std::memory_order_acq_rel) + 1; }
@@ -46,6 +58,8 @@ public:
         float* busLeft, float* busRight, std::size_t frames, const PlayScratch&) noexcept;
 
 private:
+    void publishReads() noexcept;
+
     Play m_sounding;
     Play m_fading;
     std::atomic<float> m_volume = 1.0f;
@@ -56,6 +70,9 @@ private:
     // Written by the audio thread.
     std::atomic<std::uint32_t> m_overGeneration = 0;
     std::atomic<std::size_t> m_renderedFrames = 0;
+    std::atomic<const LoopHead*> m_copy = nullptr;
+    // The heads the two plays read, written by the audio thread.
+    std::array<std::atomic<const LoopHead*>, 2> m_read {};
 };
 
 } // namespace tilebeat

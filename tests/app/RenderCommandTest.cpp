@@ -1,6 +1,7 @@
 // Runs the real binary's render command against loops made by the test with lame.
 
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/OfflineStretch.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
@@ -109,6 +110,20 @@ TEST_F(RenderCommand, TempoAndVolumeShapeThePlay)
     EXPECT_NEAR(rootMeanSquare(wav.left, 2048, wav.left.size() - 2048), 0.25 / std::sqrt(2), 0.02);
 }
 
+TEST_F(RenderCommand, AtAnotherTempoWritesTheLoopStretchedWholeWithTheOfflineEngine)
+{
+    auto wavPath = directory.path() / "out.wav";
+    auto outcome = run(render("--loop 0 --tempo 1.5 -o " + wavPath.string()));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto wav = readWav(wavPath);
+    auto decoded = decodeMp3((directory.path() / "s1.mp3").string(), 44100);
+    ASSERT_FALSE(decoded.isError());
+    auto stretched = stretchOffline(decoded.value(), 1.5);
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(wav.left, stretched->left);
+    EXPECT_EQ(wav.right, stretched->right);
+}
+
 TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
 {
     auto wavPath = directory.path() / "out.wav";
@@ -158,7 +173,8 @@ TEST_F(RenderCommand, StandardOutputIsWrittenIntoWhetherAPipeOrAFile)
 
 TEST_F(RenderCommand, ASignalRemovesThePartialFileAndEndsTheRenderByThatSignal)
 {
-    // Long enough at the slowest tempo that the render is still running when the signal comes.
+    // Long enough at the slowest tempo that the render (first the stretch, then the writing) is still
+    // running when the signal comes.
     writeMp3(directory.path() / "s1.mp3", sine(1000, 20 * 44100));
     auto wavPath = directory.path() / "out.wav";
     for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
@@ -171,12 +187,7 @@ TEST_F(RenderCommand, ASignalRemovesThePartialFileAndEndsTheRenderByThatSignal)
             _exit(127);
         }
         auto partial = wavPath.string() + ".partial-" + std::to_string(child);
-        bool writing = eventually(
-            [&] {
-                std::error_code error;
-                return std::filesystem::file_size(partial, error) > 1'000'000 && !error;
-            },
-            std::chrono::seconds(20));
+        bool writing = eventually([&] { return std::filesystem::exists(partial); }, std::chrono::seconds(20));
         kill(child, signal);
         int status = 0;
         waitpid(child, &status, 0);

@@ -1,7 +1,7 @@
 // The audio thread never allocates nor locks: every call to the allocator and to pthread_mutex_lock
 // is counted while the graph renders, as loops are played, stopped and re-rated between periods. The
 // periods are pulled at the pace of a sound card, with the stretching done ahead on the worker thread as
-// for a real output.
+// for a real output, and as a play moves over to its loop stretched whole and off it again.
 
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/CountedCalls.h"
@@ -63,6 +63,18 @@ TEST(AudioThread, RendersWithoutAllocatingOrLocking)
     graph.timePitch->setRate(1.0);
     pull(3 * 44100 / 256);
     EXPECT_FALSE(graph.player->isPlaying()) << static_cast<FilePlayer&>(*graph.player).renderedFrames();
+
+    // A play that moves over to its loop stretched whole once that is made, and off it at a tempo move.
+    auto& voice = static_cast<FilePlayer&>(*graph.player).voice();
+    auto readsCopy = [&] { return voice.copy() && voice.reads(voice.copy()); };
+    graph.timePitch->setRate(1.25);
+    graph.player->play(0, 0);
+    for (int period = 0; period < 250 && !readsCopy(); ++period)
+        pull(1);
+    EXPECT_TRUE(readsCopy());
+    graph.timePitch->setRate(1.1);
+    pull(20);
+    EXPECT_FALSE(readsCopy());
     EXPECT_EQ(countedCalls(), "");
 }
 
