@@ -41,7 +41,9 @@ enum class StartPath {
 
 void transport(const char* command)
 {
-    if (runCommand(std::string("echo ") + command + " | jack_transport").status != 0)
+    if (runCommand(std::string("echo ") + command + " | " + std::string(boundedJackTool) + "jack_transport")
+            .status
+        != 0)
         throw std::runtime_error(std::string("jack_transport ") + command + " failed");
 }
 

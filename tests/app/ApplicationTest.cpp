@@ -106,7 +106,8 @@ protected:
     {
         return eventually(
             [] {
-                return runCommand("jack_lsp").output.find("tilebeat:out_1\ntilebeat:out_2\n")
+                return runCommand(std::string(boundedJackTool) + "jack_lsp")
+                           .output.find("tilebeat:out_1\ntilebeat:out_2\n")
                     != std::string::npos;
             },
             std::chrono::seconds(10));
@@ -290,7 +291,8 @@ protected:
     }
     static void transport(const std::string& command)
     {
-        auto outcome = runCommand("echo " + command + " | jack_transport");
+        auto outcome
+            = runCommand("echo " + command + " | " + std::string(boundedJackTool) + "jack_transport");
         ASSERT_EQ(outcome.status, 0) << outcome.output;
     }
 
@@ -337,7 +339,8 @@ TEST_F(RemoteControl, TheServerGoingAwayInterruptsAndItsReturnPlaysTheLoopAgain)
 
 TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerReturns)
 {
-    auto connections = [] { return runCommand("jack_lsp -c tilebeat").output; };
+    auto connections
+        = [] { return runCommand(std::string(boundedJackTool) + "jack_lsp -c tilebeat").output; };
     JackServer server;
     start({ "--resources", resources->path().string(), "--connect=none" });
     ASSERT_TRUE(portsListed()) << output();

@@ -104,18 +104,18 @@ TEST_F(SessionManager, AnnouncesItselfTakesTheClientIdAsItsJackNameAndConnectsNo
     ASSERT_TRUE(opened) << log("tilebeat.log");
     EXPECT_EQ(opened->arguments.at(0), OscArgument("/nsm/client/open"));
     EXPECT_TRUE(server.waitFor("/nsm/client/gui_is_shown"));
-    auto ports = runCommand("jack_lsp").output;
+    auto ports = runCommand(std::string(boundedJackTool) + "jack_lsp").output;
     EXPECT_NE(ports.find("nTEST:out_1\nnTEST:out_2\n"), std::string::npos) << ports;
     EXPECT_EQ(ports.find("tilebeat:"), std::string::npos) << ports;
 
     // A play started by the transport shows the client active, past the point where it would connect.
-    runCommand("echo play | jack_transport");
+    runCommand("echo play | " + std::string(boundedJackTool) + "jack_transport");
     EXPECT_TRUE(
         eventually([&] { return log("tilebeat.log").find("Players playing: 1\n") != std::string::npos; },
             std::chrono::seconds(10)))
         << log("tilebeat.log");
-    EXPECT_EQ(
-        runCommand("jack_lsp -c nTEST").output, "nTEST:out_1\nnTEST:out_2\nnTEST:midi_in\nnTEST:midi_out\n");
+    EXPECT_EQ(runCommand(std::string(boundedJackTool) + "jack_lsp -c nTEST").output,
+        "nTEST:out_1\nnTEST:out_2\nnTEST:midi_in\nnTEST:midi_out\n");
     EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
     // The user's own defaults are left alone.
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat"));

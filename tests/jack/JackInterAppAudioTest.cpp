@@ -135,7 +135,7 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
     server.emplace();
     launch();
 
-    auto listing = runCommand("jack_lsp");
+    auto listing = runCommand(std::string(boundedJackTool) + "jack_lsp");
     EXPECT_NE(listing.output.find("tilebeat:out_1\ntilebeat:out_2\n"), std::string::npos) << listing.output;
     const std::vector<std::string> leftAndRight { "tilebeat L", "tilebeat R" };
     EXPECT_EQ(portProperty(JACK_METADATA_PRETTY_NAME), leftAndRight);
@@ -170,7 +170,7 @@ TEST_F(JackInterAppAudioTest, ARecordingClientMakesItConnectedUntilItDisconnects
     ASSERT_TRUE(recorder.handle());
 
     // Made by another program, as a recording application would.
-    auto connection = runCommand("jack_connect tilebeat:out_2 recorder:in_2");
+    auto connection = runCommand(std::string(boundedJackTool) + "jack_connect tilebeat:out_2 recorder:in_2");
     ASSERT_EQ(connection.status, 0) << connection.output;
     ASSERT_TRUE(afterMainQueue([&] { return controller->connected(); }));
     EXPECT_EQ(observer.changes, std::vector<bool> { true });
@@ -208,7 +208,8 @@ protected:
     }
     static void transport(const char* command)
     {
-        auto outcome = runCommand(std::string("echo ") + command + " | jack_transport");
+        auto outcome = runCommand(
+            std::string("echo ") + command + " | " + std::string(boundedJackTool) + "jack_transport");
         ASSERT_EQ(outcome.status, 0) << outcome.output;
     }
     // Waits for the fires to reach `count`, then a little longer for any fire too many.

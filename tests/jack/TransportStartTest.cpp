@@ -82,7 +82,7 @@ TEST_P(TransportStartTest, TheLoopsFirstFrameIsTheTransportsFirstRollingFrame)
     launch();
     RecordingClient recorder(4);
     recorder.listenTo("tilebeat:out_1");
-    auto outcome = runCommand("echo play | jack_transport");
+    auto outcome = runCommand("echo play | " + std::string(boundedJackTool) + "jack_transport");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     ASSERT_TRUE(eventually([&] {
         mainQueue.runPendingTasks();
