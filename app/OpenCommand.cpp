@@ -5,6 +5,7 @@
 #include "app/ExitStatus.h"
 #include "app/NoDisplay.h"
 #include "app/SessionManagerClient.h"
+#include "app/TerminationSignals.h"
 #include "engine/AudioViewModel.h"
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
@@ -24,6 +25,8 @@ namespace tilebeat {
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    // A quit asked for while tilebeat starts is a normal quit too, once the application loop runs.
+    TerminationSignals::holdUntilHandled();
     std::error_code folderError;
     // The window's layout comes with the resources: a folder of loops given there by mistake has none.
     if (!std::filesystem::is_regular_file(resources.directory() / "Main.ui", folderError)) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace tilebeat {
@@ -15,7 +16,22 @@ namespace {
 
 constexpr std::array handledSignals { SIGINT, SIGTERM, SIGHUP };
 
+sigset_t handledSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : handledSignals)
+        sigaddset(&set, signalNumber);
+    return set;
+}
+
 } // namespace
+
+void TerminationSignals::holdUntilHandled()
+{
+    auto set = handledSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal)
     : m_onSignal(std::move(onSignal))
@@ -39,6 +55,8 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal)
     action.sa_flags = SA_RESTART;
     for (int signalNumber : handledSignals)
         sigaction(signalNumber, &action, nullptr);
+    auto set = handledSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()

@@ -13,7 +13,12 @@ namespace tilebeat {
 
 class TerminationSignals final : public QObject {
 public:
-    // `onSignal` runs on the main thread, from the event loop, once for every signal received.
+    // Called before the process starts any thread: until a TerminationSignals exists, the signals wait
+    // (blocked) instead of ending the process, and the threads started meanwhile never take them.
+    static void holdUntilHandled();
+
+    // `onSignal` runs on the main thread, from the event loop, once for every signal received, also for a
+    // signal that was held.
     explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals() override;
 

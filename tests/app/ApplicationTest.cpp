@@ -119,6 +119,18 @@ private:
     pid_t m_pid = 0;
 };
 
+// A quit asked for while tilebeat is still starting (the output is open, the window is not there yet)
+// is a normal quit too, once it can be.
+TEST_F(Application, ASignalWhileItStartsIsANormalQuit)
+{
+    start({ "--audio", "null" });
+    ASSERT_TRUE(eventually([&] {
+        return contentOf(configuration.path() / "output.txt").find("audio output:") != std::string::npos;
+    }));
+    EXPECT_EQ(stop(SIGTERM), 0) << contentOf(configuration.path() / "output.txt");
+    EXPECT_EQ(contentOf(defaultsFile()).find("fileNameActive"), std::string::npos);
+}
+
 TEST_F(Application, PublishesItsPortsAndEndsCleanlyOnATerminationSignal)
 {
     JackServer server;

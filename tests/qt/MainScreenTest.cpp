@@ -303,7 +303,7 @@ double contrast(QColor first, QColor second)
         return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
             + 0.0722 * linear(colour.blueF());
     };
-    auto [darker, lighter] = std::minmax(luminance(first), luminance(second));
+    auto [darker, lighter] = std::minmax({ luminance(first), luminance(second) });
     return (lighter + 0.05) / (darker + 0.05);
 }
 
