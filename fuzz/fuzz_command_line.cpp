@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || !std::isfinite(commandLine->volume) || commandLine->volume < 0 || commandLine->volume > 16)
             std::abort();
         if (commandLine->command == tilebeat::Command::Render && !commandLine->helpRequested
+            && !commandLine->versionRequested
             && (!commandLine->loop || *commandLine->loop < 0 || !commandLine->outputFile))
             std::abort();
     }

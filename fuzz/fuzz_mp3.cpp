@@ -1,20 +1,28 @@
-// The path every loop file takes: the check made when it is opened, then the decoding, at the
-// engine's rate and at another one (through the rate converter).
+// The path every mp3 loop takes: the check made when it is opened, then the decoding at the file's own
+// rate, and at another one (through the rate converter).
 
 #include "fuzz/InputFile.h"
 #include "platform/audio/Mp3Decoder.h"
 
 #include <cstdlib>
 
+namespace {
+
+void expectStereo(const tilebeat::ErrorOr<tilebeat::DecodedAudio>& decoded)
+{
+    if (!decoded.isError() && decoded.value().left.size() != decoded.value().right.size())
+        std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     InputFile file(data, size);
-    if (tilebeat::checkMp3(file.path()))
+    auto opened = tilebeat::OpenMp3::open(file.path());
+    if (opened.isError())
         return 0;
-    for (unsigned rate : { 44100u, 48000u }) {
-        auto decoded = tilebeat::decodeMp3(file.path(), rate);
-        if (!decoded.isError() && decoded.value().left.size() != decoded.value().right.size())
-            std::abort();
-    }
+    expectStereo(opened.value().decode());
+    expectStereo(tilebeat::decodeMp3(file.path(), 48000));
     return 0;
 }
