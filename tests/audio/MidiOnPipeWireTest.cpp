@@ -7,6 +7,7 @@
 #include "tests/support/PipeWireSession.h"
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -29,21 +30,34 @@ TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
         for (auto& input : inputs)
             received.push_back(input.message);
     });
+    // PipeWire may not carry a new client's connections for a moment: what is sent before they do is
+    // lost, so each side sends again until the other hears it.
+    auto sentUntilHeard = [](const std::function<void()>& send, const std::function<bool()>& heard) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            send();
+            if (eventually(heard, std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    };
     auto noteComesIn = [&](std::uint8_t note) {
         MidiTestClient pads;
-        pads.send({ 0x90, note, 100 });
-        EXPECT_TRUE(eventually([&] {
-            queue.runPendingTasks();
-            return !received.empty()
-                && received.back() == MidiMessage { .status = 0x90, .data1 = note, .data2 = 100 };
-        }));
-        EXPECT_TRUE(midi.send({ MidiMessage::noteOn(note, 127) }));
+        EXPECT_TRUE(sentUntilHeard(
+            [&] {
+                pads.send({ 0x90, note, 100 });
+            },
+            [&] {
+                queue.runPendingTasks();
+                return !received.empty()
+                    && received.back() == MidiMessage { .status = 0x90, .data1 = note, .data2 = 100 };
+            }));
         std::vector<MidiTestClient::Bytes> told;
-        EXPECT_TRUE(eventually([&] {
-            for (auto& bytes : pads.takeReceived())
-                told.push_back(bytes);
-            return !told.empty() && told.back() == MidiTestClient::Bytes { 0x90, note, 127 };
-        }));
+        EXPECT_TRUE(sentUntilHeard([&] { EXPECT_TRUE(midi.send({ MidiMessage::noteOn(note, 127) })); },
+            [&] {
+                for (auto& bytes : pads.takeReceived())
+                    told.push_back(bytes);
+                return !told.empty() && told.back() == MidiTestClient::Bytes { 0x90, note, 127 };
+            }));
     };
 
     ASSERT_FALSE(client.open().has_value());
