@@ -53,14 +53,12 @@ double residentMiB()
 }
 
 // The engine's output, with every render callback timed against its period and its calls counted.
-class MeasuredOutput final : public OutputDriver, public OutputEvents, public AudioRenderer {
+class MeasuredOutput final : public OutputDriver, public AudioRenderer {
 public:
     explicit MeasuredOutput(std::unique_ptr<OutputDriver> output)
         : m_output(std::move(output))
     {
-        m_output->setEvents(this);
     }
-    ~MeasuredOutput() override { m_output->setEvents(nullptr); }
 
     std::string name() const override { return m_output->name(); }
     unsigned sampleRate() const override { return m_output->sampleRate(); }
@@ -71,18 +69,9 @@ public:
         return m_output->start(*this, preferredPeriodFrames);
     }
     void stop() override { m_output->stop(); }
+    // The wrapped output's loss and return reach the engine straight.
+    void setEvents(OutputEvents* events) override { m_output->setEvents(events); }
     void restartFailed() override { m_output->restartFailed(); }
-
-    void outputLost() override
-    {
-        if (auto* engine = events())
-            engine->outputLost();
-    }
-    void outputReturned() override
-    {
-        if (auto* engine = events())
-            engine->outputReturned();
-    }
 
     void render(float* left, float* right, std::size_t frames) noexcept override
     {

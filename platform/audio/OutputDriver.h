@@ -44,13 +44,14 @@ public:
     // Returns once the renderer is no longer called.
     virtual void stop() = 0;
 
-    void setEvents(OutputEvents* events)
+    // Virtual for a driver that wraps another one (a measuring one), which passes them on.
+    virtual void setEvents(OutputEvents* events)
     {
         if (m_watcher)
             m_watcher->setEvents(events);
     }
     // The engine could not start again once the output was back: it is watched for again.
-    void restartFailed()
+    virtual void restartFailed()
     {
         if (m_watcher)
             m_watcher->watchAgain();
