@@ -1,6 +1,7 @@
 #include "bench/PacedRecorder.h"
 
 #include "bench/Measure.h"
+#include "bench/RealTimeThread.h"
 
 namespace tilebeat {
 
@@ -35,6 +36,7 @@ void PacedRecorder::stop()
 
 void PacedRecorder::run()
 {
+    RealTimeThread realTime;
     for (std::size_t frame = 0; frame < m_left.size() && !m_stopping; frame += m_periodFrames) {
         sleepUntil(timeOf(static_cast<double>(frame)));
         m_bank.pull(m_left.data() + frame, m_right.data() + frame, m_periodFrames);

@@ -6,6 +6,7 @@
 #include "bench/Hits.h"
 #include "bench/LoopBank.h"
 #include "bench/Measure.h"
+#include "bench/RealTimeThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ PacedRun runPaced(LoopBank& bank, std::size_t periodFrames, double seconds, Betw
     auto periods = static_cast<std::size_t>(seconds * sampleRate / static_cast<double>(periodFrames));
     PacedRun run { std::vector<float>(periods * periodFrames), {}, {} };
     std::vector<float> right(periodFrames);
+    RealTimeThread realTime;
     double start = wallSeconds() + 0.02;
     for (std::size_t period = 0; period < periods; ++period) {
         sleepUntil(start + static_cast<double>(period * periodFrames) / sampleRate);
@@ -105,7 +107,7 @@ std::vector<Finding> measureSilentPeriods(const Fixtures& fixtures)
 // playing: the longest pull, and the pulls longer than their period.
 std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
 {
-    constexpr double seconds = 6;
+    constexpr double seconds = 60;
     std::vector<Finding> findings;
     for (std::size_t periodFrames : { 64, 128 }) {
         double period = static_cast<double>(periodFrames) / sampleRate;
