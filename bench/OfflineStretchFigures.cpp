@@ -4,6 +4,7 @@
 // length of a tone and a chord against the tool.
 
 #include "bench/Figures.h"
+#include "bench/Hits.h"
 #include "bench/Measure.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 namespace tilebeat {
 
@@ -28,8 +30,13 @@ constexpr std::size_t beatFrames = sampleRate / 2;
 constexpr std::size_t beats = 16;
 constexpr std::size_t repetitions = 5;
 constexpr float clickPeak = 0.8f;
+// A click has arrived once it reaches a tenth of the original's peak.
+constexpr float onsetLevel = 0.1f;
+// Where the first click of each repetition's train is: how well an engine keeps a click depends on
+// where it falls in the engine's hops, so the trains start a few hundred frames apart.
+constexpr std::size_t trainStarts[repetitions] = { 0, 101, 211, 307, 401 };
 
-DecodedAudio clickTrain()
+DecodedAudio clickTrain(std::size_t firstClickFrame)
 {
     DecodedAudio audio;
     audio.sampleRate = sampleRate;
@@ -37,7 +44,7 @@ DecodedAudio clickTrain()
     for (std::size_t beat = 0; beat < beats; ++beat) {
         for (std::size_t frame = 0; frame < 441; ++frame) {
             auto time = static_cast<double>(frame);
-            audio.left[beat * beatFrames + frame] = static_cast<float>(clickPeak
+            audio.left[firstClickFrame + beat * beatFrames + frame] = static_cast<float>(clickPeak
                 * std::sin(2 * std::numbers::pi * 2000 * time / sampleRate) * std::exp(-time / 80.0));
         }
     }
@@ -52,18 +59,19 @@ struct Clicks {
     double onsetErrorMs = 0;
 };
 
-Clicks clicksOf(const std::vector<float>& channel, double rate)
+Clicks clicksOf(const std::vector<float>& channel, double rate, std::size_t firstClickFrame)
 {
-    Clicks clicks;
-    static const float sourcePeak = [] {
-        auto train = clickTrain();
-        return *std::max_element(train.left.begin(), train.left.end());
+    // The original's own click, measured as the stretched ones are: it starts a frame in.
+    static const auto [sourcePeak, sourceOnset] = [] {
+        auto train = clickTrain(0);
+        auto peak = *std::max_element(train.left.begin(), train.left.end());
+        return std::pair { peak, firstHit(train.left, onsetLevel * peak) };
     }();
+    Clicks clicks;
     for (std::size_t beat = 0; beat < beats; ++beat) {
-        auto expected = static_cast<double>(beat * beatFrames) / rate;
-        auto onset = static_cast<std::size_t>(std::max(0.0, expected - 2000));
-        while (onset < channel.size() && std::abs(channel[onset]) < 0.1f * sourcePeak)
-            ++onset;
+        auto expected = static_cast<double>(firstClickFrame + beat * beatFrames + sourceOnset) / rate;
+        auto onset = firstHit(
+            channel, onsetLevel * sourcePeak, static_cast<std::size_t>(std::max(0.0, expected - 2000)));
         float peak = 0;
         for (auto frame = onset; frame < std::min(channel.size(), onset + 1000); ++frame)
             peak = std::max(peak, std::abs(channel[frame]));
@@ -115,30 +123,50 @@ std::vector<float> toolStretch(
     return decoded.value().left;
 }
 
+// The clicks of every train, one a start: each figure is the median over them.
+struct ClicksOverStarts {
+    std::vector<double> peakRatios;
+    std::vector<double> onsetErrorsMs;
+
+    void add(const Clicks& clicks)
+    {
+        peakRatios.push_back(clicks.peakRatio);
+        onsetErrorsMs.push_back(clicks.onsetErrorMs);
+    }
+    double peakRatio() const { return median(peakRatios); }
+    double onsetErrorMs() const { return median(onsetErrorsMs); }
+};
+
 std::vector<Finding> measureClicks(const Fixtures& fixtures, const std::filesystem::path& log)
 {
     std::vector<Finding> findings;
-    auto train = clickTrain();
     for (double rate : { 0.5, 0.75, 1.25, 1.5, 2.0 }) {
-        auto stretched = stretchOffline(train, rate);
-        auto ours = clicksOf(stretched->left, rate);
-        auto tool = clicksOf(toolStretch(fixtures, train, rate, log), rate);
-        auto realTime = clicksOf(realTimeStretch(train, rate), rate);
-        auto label = "rate " + rateText(rate) + ", 16 clicks at 120 bpm";
-        findings.push_back({ "17 transients", label + ": peak over the original's", { ours.peakRatio, "" },
-            "rubberband -3", Measurement { tool.peakRatio, "" }, ours.peakRatio / tool.peakRatio,
-            "within 5% of rubberband -3", std::abs(ours.peakRatio / tool.peakRatio - 1) <= 0.05 });
-        findings.push_back({ "17 transients", label + ": peak over the real-time path's",
-            { ours.peakRatio, "" }, "real-time path", Measurement { realTime.peakRatio, "" },
-            ours.peakRatio / realTime.peakRatio, "above 1", ours.peakRatio > realTime.peakRatio });
+        ClicksOverStarts ours;
+        ClicksOverStarts tool;
+        ClicksOverStarts realTime;
+        for (auto firstClickFrame : trainStarts) {
+            auto train = clickTrain(firstClickFrame);
+            ours.add(clicksOf(stretchOffline(train, rate)->left, rate, firstClickFrame));
+            tool.add(clicksOf(toolStretch(fixtures, train, rate, log), rate, firstClickFrame));
+            realTime.add(clicksOf(realTimeStretch(train, rate), rate, firstClickFrame));
+        }
+        auto label = "rate " + rateText(rate) + ", 16 clicks at 120 bpm, median of 5 starts";
+        auto peak = ours.peakRatio();
+        findings.push_back({ "17 transients", label + ": peak over the original's", { peak, "" },
+            "rubberband -3", Measurement { tool.peakRatio(), "" }, peak / tool.peakRatio(),
+            "within 5% of rubberband -3", std::abs(peak / tool.peakRatio() - 1) <= 0.05 });
+        // A click louder than the original's is as far off as one as much softer.
+        findings.push_back({ "17 transients", label + ": peak against the real-time path's", { peak, "" },
+            "real-time path", Measurement { realTime.peakRatio(), "" }, std::nullopt, "nearer 1 than it",
+            std::abs(peak - 1) < std::abs(realTime.peakRatio() - 1) });
+        auto onset = ours.onsetErrorMs();
         // Errors well under a millisecond count as equal.
-        findings.push_back({ "17 transients", label + ": onset error", { ours.onsetErrorMs, "ms" },
-            "rubberband -3", Measurement { tool.onsetErrorMs, "ms" }, std::nullopt,
-            "within 5% (or 0.1 ms) of rubberband -3",
-            ours.onsetErrorMs <= std::max(tool.onsetErrorMs * 1.05, tool.onsetErrorMs + 0.1) });
+        findings.push_back({ "17 transients", label + ": onset error", { onset, "ms" }, "rubberband -3",
+            Measurement { tool.onsetErrorMs(), "ms" }, std::nullopt, "within 5% (or 0.1 ms) of rubberband -3",
+            onset <= std::max(tool.onsetErrorMs() * 1.05, tool.onsetErrorMs() + 0.1) });
         findings.push_back({ "17 transients", label + ": onset error against the real-time path",
-            { ours.onsetErrorMs, "ms" }, "real-time path", Measurement { realTime.onsetErrorMs, "ms" },
-            std::nullopt, "below it", ours.onsetErrorMs < realTime.onsetErrorMs });
+            { onset, "ms" }, "real-time path", Measurement { realTime.onsetErrorMs(), "ms" }, std::nullopt,
+            "below it", onset < realTime.onsetErrorMs() });
     }
     return findings;
 }

@@ -58,8 +58,13 @@ std::string verdict(std::optional<bool> goalMet)
 
 std::string rateText(double rate)
 {
-    auto text = std::to_string(rate);
-    return text.substr(0, text.find('.') + 2) + "x";
+    // To the hundredth, so that 0.75 does not show as 0.7, and a whole tenth keeps one digit: "1.5x".
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", rate);
+    std::string shown = text;
+    if (shown.back() == '0')
+        shown.pop_back();
+    return shown + "x";
 }
 
 void Report::printTable(std::FILE* output) const

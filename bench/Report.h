@@ -29,7 +29,7 @@ struct Finding {
     std::optional<bool> goalMet;
 };
 
-// A playback rate as the table shows it: "1.5x".
+// A playback rate as the table shows it: "1.5x", "0.75x".
 std::string rateText(double rate);
 
 class Report {

@@ -89,7 +89,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
 int usageError()
 {
-    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-18]\n");
+    std::fprintf(stderr, "usage: tilebeat_bench [--json FILE] [--figure 1-%d]\n", lastFigure);
     return 2;
 }
 

@@ -20,9 +20,10 @@ std::optional<DecodedAudio> stretchOffline(
 {
     auto inputFrames = audio.frameCount();
     auto outputFrames = static_cast<std::size_t>(std::llround(static_cast<double>(inputFrames) / rate));
+    // The ratio is given as the stretcher is made, as the command-line tool does: the engine lays out how
+    // it starts the output from it, and a ratio set afterwards gives other first thousand or two frames.
     RubberBandStretcher stretcher(audio.sampleRate, 2,
-        RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner);
-    stretcher.setTimeRatio(1.0 / rate);
+        RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner, 1.0 / rate);
     stretcher.setExpectedInputDuration(inputFrames);
     stretcher.setMaxProcessSize(blockFrames);
 

@@ -48,24 +48,15 @@ std::size_t onsetFrom(const std::vector<float>& channel, std::size_t from)
     return from;
 }
 
-struct Beat {
-    std::size_t onset;
-    float peak;
-};
-
-// Each beat of the click train stretched at `rate`: where it starts and its peak.
-std::vector<Beat> beatsOf(const std::vector<float>& channel, double rate)
+// Where each beat of the click train stretched at `rate` starts.
+std::vector<std::size_t> onsetsOf(const std::vector<float>& channel, double rate)
 {
-    std::vector<Beat> beats;
+    std::vector<std::size_t> onsets;
     for (std::size_t beat = 0; beat < 4; ++beat) {
         auto expected = static_cast<double>(beat * 22050) / rate;
-        auto onset = onsetFrom(channel, static_cast<std::size_t>(std::max(0.0, expected - 2000)));
-        float peak = 0;
-        for (auto frame = onset; frame < std::min(channel.size(), onset + 1000); ++frame)
-            peak = std::max(peak, std::abs(channel[frame]));
-        beats.push_back({ onset, peak });
+        onsets.push_back(onsetFrom(channel, static_cast<std::size_t>(std::max(0.0, expected - 2000))));
     }
-    return beats;
+    return onsets;
 }
 
 class OfflineStretchTest : public testing::TestWithParam<double> { };
@@ -88,15 +79,16 @@ TEST_P(OfflineStretchTest, StartsWithTheLoopsFirstFrameAndKeepsEveryBeatInPlace)
     double rate = GetParam();
     auto stretched = stretchOffline(clickTrain(), rate);
     ASSERT_TRUE(stretched);
-    auto beats = beatsOf(stretched->left, rate);
-    EXPECT_LE(beats[0].onset, 8u);
+    auto onsets = onsetsOf(stretched->left, rate);
+    EXPECT_LE(onsets[0], 8u);
     // The engine moves a hit by a few milliseconds at most.
     for (std::size_t beat = 1; beat < 4; ++beat)
-        EXPECT_NEAR(static_cast<double>(beats[beat].onset), static_cast<double>(beat * 22050) / rate, 441)
+        EXPECT_NEAR(static_cast<double>(onsets[beat]), static_cast<double>(beat * 22050) / rate, 441)
             << "beat " << beat;
 }
 
-// The command-line tool runs the same engine on the same input: what the library plays is what it writes.
+// The command-line tool runs the same engine on the same input: what the library plays is what it writes,
+// to the sample.
 TEST_P(OfflineStretchTest, SoundsAsTheCommandLineToolWrites)
 {
     double rate = GetParam();
@@ -118,16 +110,8 @@ TEST_P(OfflineStretchTest, SoundsAsTheCommandLineToolWrites)
 
     auto stretched = stretchOffline(input, rate);
     ASSERT_TRUE(stretched);
-    EXPECT_EQ(stretched->frameCount(), tool.value().frameCount());
-    // Not to the sample, as the tool feeds the engine its own way, but every hit where it puts it and at
-    // least as loud: the first comes out louder here.
-    auto ours = beatsOf(stretched->left, rate);
-    auto tools = beatsOf(tool.value().left, rate);
-    for (std::size_t beat = 0; beat < 4; ++beat) {
-        EXPECT_NEAR(static_cast<double>(ours[beat].onset), static_cast<double>(tools[beat].onset), 32)
-            << "beat " << beat;
-        EXPECT_GE(ours[beat].peak, 0.9f * tools[beat].peak) << "beat " << beat;
-    }
+    EXPECT_EQ(stretched->left, tool.value().left);
+    EXPECT_EQ(stretched->right, tool.value().right);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OfflineStretchTest, testing::Values(0.5, 0.75, 1.25, 1.5, 2.0));
