@@ -67,7 +67,7 @@ struct MidiRig {
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    JackMidi& midi = JackMidi::the();
+    MidiPorts& midi = MidiPorts::the();
     std::unique_ptr<MidiTestClient> pads;
 };
 

@@ -24,7 +24,8 @@ TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
     PolledMainQueue queue;
     MainQueue::install(&queue);
     auto& client = JackClient::the();
-    auto& midi = JackMidi::the();
+    JackMidi::the();
+    auto& midi = MidiPorts::the();
     std::vector<MidiMessage> received;
     midi.setReceiver([&](const std::vector<MidiInput>& inputs) {
         for (auto& input : inputs)
