@@ -31,16 +31,6 @@ TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
         for (auto& input : inputs)
             received.push_back(input.message);
     });
-    // PipeWire may not carry a new client's connections for a moment: what is sent before they do is
-    // lost, so each side sends again until the other hears it.
-    auto sentUntilHeard = [](const std::function<void()>& send, const std::function<bool()>& heard) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            send();
-            if (eventually(heard, std::chrono::seconds(1)))
-                return true;
-        }
-        return false;
-    };
     auto noteComesIn = [&](std::uint8_t note) {
         MidiTestClient pads;
         EXPECT_TRUE(sentUntilHeard(
