@@ -77,15 +77,23 @@ protected:
         return std::find(received.begin(), received.end(), message) != received.end();
     }
 
-    // A note comes in from the pads, and a pad's light goes out to them.
-    void notesComeInAndPadsGoOut(std::uint8_t note)
+    // Opens the pads, and connects them again until tilebeat hears them: its ports may still be
+    // coming.
+    [[nodiscard]] bool padsReachTilebeat(std::uint8_t controller)
     {
         pads = std::make_unique<MidiTestClient>(tilebeatsPorts);
-        EXPECT_TRUE(sentUntilHeard(
+        return sentUntilHeard(
             [&] {
-                pads->send({ 0xB0, note, 100 });
+                pads->connect();
+                pads->send({ 0xB0, controller, 100 });
             },
-            [&] { return heard({ .status = 0xB0, .data1 = note, .data2 = 100 }); }));
+            [&] { return heard({ .status = 0xB0, .data1 = controller, .data2 = 100 }); });
+    }
+
+    // A control change comes in from the pads, and a pad's light goes out to them.
+    void controlsComeInAndPadsGoOut(std::uint8_t note)
+    {
+        EXPECT_TRUE(padsReachTilebeat(note));
         std::vector<Bytes> told;
         EXPECT_TRUE(sentUntilHeard([&] { EXPECT_TRUE(midi.send({ MidiMessage::noteOn(note, 127) })); },
             [&] {
@@ -116,7 +124,7 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ThePortsAreThereBesideTheAudioAndCome
             [&](const char* port) { return ports.find(std::string(port) + "\n") != std::string::npos; });
     };
     EXPECT_TRUE(eventually(allThere)) << ports;
-    notesComeInAndPadsGoOut(40);
+    controlsComeInAndPadsGoOut(40);
 
     pads.reset();
     pipeWire.stop();
@@ -132,7 +140,7 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ThePortsAreThereBesideTheAudioAndCome
             return engine->isRunning();
         },
         std::chrono::seconds(10)));
-    notesComeInAndPadsGoOut(41);
+    controlsComeInAndPadsGoOut(41);
 }
 
 // The thread sanitizer slows the clients down so much that the graph's cycles leave them behind: what
@@ -148,13 +156,7 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
     auto decoded = decodeMp3(loopFile().string(), PipeWireSession::sampleRate);
     ASSERT_FALSE(decoded.isError());
     auto& expected = decoded.value().left;
-    pads = std::make_unique<MidiTestClient>(tilebeatsPorts);
-    // Until the links carry the pads' notes.
-    ASSERT_TRUE(sentUntilHeard(
-        [&] {
-            pads->send({ 0xB0, 1, 1 });
-        },
-        [&] { return heard({ .status = 0xB0, .data1 = 1, .data2 = 1 }); }));
+    ASSERT_TRUE(padsReachTilebeat(1));
 
     for (auto offset : { 0u, quantum / 2 + 3, quantum - 1 }) {
         SCOPED_TRACE(offset);
@@ -186,12 +188,7 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
 
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, AFloodAndMalformedMessagesLeaveTheNextNoteToBeTold)
 {
-    pads = std::make_unique<MidiTestClient>(tilebeatsPorts);
-    ASSERT_TRUE(sentUntilHeard(
-        [&] {
-            pads->send({ 0xB0, 1, 1 });
-        },
-        [&] { return heard({ .status = 0xB0, .data1 = 1, .data2 = 1 }); }));
+    ASSERT_TRUE(padsReachTilebeat(1));
     std::vector<MidiTestClient::Event> flood;
     for (std::uint32_t event = 0; event < 10000; ++event)
         flood.push_back({ event % quantum, { 0x90, static_cast<std::uint8_t>(event % 128), 100 } });
