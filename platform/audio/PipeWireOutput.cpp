@@ -122,16 +122,17 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     pw_thread_loop_lock(stream.loop);
     stream.context = pw_context_new(pw_thread_loop_get_loop(stream.loop), nullptr, 0);
     stream.core = stream.context ? pw_context_connect(stream.context, nullptr, 0) : nullptr;
-    stream.stream = stream.core ? pw_stream_new(stream.core, mediaName, properties) : nullptr;
+    // The MIDI ports come first: the stream's callback reads them from its first period on.
+    if (stream.core)
+        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the());
+    stream.stream = stream.midi && stream.midi->isConnected()
+        ? pw_stream_new(stream.core, mediaName, properties)
+        : nullptr;
     if (!stream.stream)
         pw_properties_free(properties);
     else
         pw_stream_add_listener(stream.stream, &stream.listener, &events, &stream);
     bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, m_sampleRate, 2);
-    if (connected) {
-        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the());
-        connected = stream.midi->isConnected();
-    }
     pw_thread_loop_unlock(stream.loop);
     if (!connected || pw_thread_loop_start(stream.loop) != 0) {
         stop();
@@ -148,9 +149,10 @@ void PipeWireOutput::stop()
     auto& stream = *m_stream;
     pw_thread_loop_lock(stream.loop);
     stream.stopping = true;
-    stream.midi.reset();
+    // The stream's callback reads the MIDI ports until the stream is gone.
     if (stream.stream)
         pw_stream_destroy(stream.stream);
+    stream.midi.reset();
     if (stream.core)
         pw_core_disconnect(stream.core);
     if (stream.context)
@@ -172,7 +174,7 @@ void PipeWireOutput::Stream::process(void* self) noexcept
         auto frames = std::min(channels.datas[0].maxsize, channels.datas[1].maxsize) / sizeof(float);
         if (buffer->requested)
             frames = std::min<std::size_t>(frames, buffer->requested);
-        if (auto* position = stream.position.load(); position && stream.midi)
+        if (auto* position = stream.position.load())
             stream.midi->receiveDue(*position, static_cast<std::uint32_t>(frames));
         stream.renderer.render(
             static_cast<float*>(channels.datas[0].data), static_cast<float*>(channels.datas[1].data), frames);
