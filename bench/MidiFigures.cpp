@@ -246,10 +246,8 @@ int runMidiOnPipeWire(const Fixtures& fixtures, const std::filesystem::path& res
         // Every node runs at this period, the pads' and the recorder's too.
         runCommand("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(periodFrames));
         for (auto rate : pipeWireRates) {
-            MidiRig rig(fixtures, opened(openAudioOutput(AudioOutputChoice::PipeWire)), rate,
-                { .midiIn = "tilebeat-midi:midi_in",
-                    .midiOut = "tilebeat-midi:midi_out",
-                    .audio = "tilebeat:output_FL" });
+            MidiRig rig(
+                fixtures, opened(openAudioOutput(AudioOutputChoice::PipeWire)), rate, tilebeatOnPipeWire);
             // tilebeat's ports may still be coming, and PipeWire may not carry a new client's links for a
             // moment.
             if (!sentUntilHeard(

@@ -6,10 +6,8 @@
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/PipeWireSession.h"
 
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string>
 
 using namespace tilebeat;
 
@@ -17,8 +15,7 @@ namespace {
 
 TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
 {
-    const char* libraries = std::getenv("LD_LIBRARY_PATH");
-    if (!libraries || std::string(libraries).find("pipewire-0.3/jack") == std::string::npos)
+    if (!runsOnPipeWiresJackLayer())
         GTEST_SKIP() << "runs with PipeWire's libjack";
     PipeWireSession pipeWire;
     PolledMainQueue queue;

@@ -16,7 +16,6 @@
 #include "tests/support/TestAudio.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -27,16 +26,6 @@ namespace {
 using Bytes = MidiTestClient::Bytes;
 
 constexpr std::uint32_t quantum = 256;
-constexpr MidiTestClient::Ports tilebeatsPorts {
-    .midiIn = "tilebeat-midi:midi_in", .midiOut = "tilebeat-midi:midi_out", .audio = "tilebeat:output_FL"
-};
-
-bool runsOnPipeWiresJackLayer()
-{
-    const char* path = std::getenv("LD_LIBRARY_PATH");
-    return path && std::string(path).find("pipewire-0.3/jack") != std::string::npos;
-}
-
 class PipeWireMidiWithPadsOnTheJackLayer : public testing::Test {
 protected:
     void SetUp() override
@@ -81,7 +70,7 @@ protected:
     // coming.
     [[nodiscard]] bool padsReachTilebeat(std::uint8_t controller)
     {
-        pads = std::make_unique<MidiTestClient>(tilebeatsPorts);
+        pads = std::make_unique<MidiTestClient>(tilebeatOnPipeWire);
         return sentUntilHeard(
             [&] {
                 pads->connect();

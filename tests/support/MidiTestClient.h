@@ -91,4 +91,9 @@ private:
     std::atomic<std::uint64_t> m_recordingStart = 0;
 };
 
+// tilebeat's ports on the PipeWire output, as PipeWire's JACK layer names them.
+inline constexpr MidiTestClient::Ports tilebeatOnPipeWire {
+    .midiIn = "tilebeat-midi:midi_in", .midiOut = "tilebeat-midi:midi_out", .audio = "tilebeat:output_FL"
+};
+
 } // namespace tilebeat
