@@ -1,8 +1,9 @@
 #pragma once
 
 // The PipeWire output's MIDI ports, `midi_in` and `midi_out`, on a node of their own ("tilebeat-midi")
-// beside the audio stream, on its connection and its driver: the desktop's session manager links a
-// stream's audio by itself, which it does not do for a node that also has MIDI ports.
+// beside the audio stream, on its connection and its driver. One node for both would have to be a
+// filter, whose audio ports the desktop's session manager (WirePlumber 0.4) does not link by itself as
+// it links a stream's: it finds no format to set on them.
 // Both nodes run on the connection's one real-time thread, in the same cycles but in either order, so
 // what comes in on `midi_in` is started by the audio stream one period later, on the same frame of
 // its period: every note waits the same, one period. What the process's MIDI ports send goes out on
