@@ -572,7 +572,10 @@ TEST_F(RemoteControlOnTheJackLayer, APadControllerPlaysTheLoopsOfThePipeWireOutp
         << output();
     EXPECT_TRUE(padsShow(pads, told, litPads(note)));
     auto heard = pipeWire.record(std::chrono::milliseconds(1000));
-    EXPECT_GT(std::ranges::max(heard, {}, [](float sample) { return std::abs(sample); }), 0.1f) << output();
+    float peak = 0;
+    for (float sample : heard)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.1f) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
     EXPECT_TRUE(padsShow(pads, told, litPads(0))) << output();
 }
