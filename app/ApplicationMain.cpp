@@ -9,8 +9,8 @@
 #include "app/TerminationSignals.h"
 #include "app/TransportFollowing.h"
 #include "main/ViewController.h"
+#include "midi/MidiPorts.h"
 #include "platform/dbus/SleepInterruptions.h"
-#include "platform/jack/JackMidi.h"
 #include "platform/linux/DefaultsFile.h"
 #include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtFrameClock.h"
@@ -88,7 +88,7 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
         if (session)
             session->follow(*window, loadedMainScreen);
-        if (auto* midi = JackMidi::inUse())
+        if (auto* midi = MidiPorts::inUse())
             midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
                 &AudioEngine::shared().audioThreadStarts(),
                 DefaultsFile::configurationDirectory() / "midi-map.plist");

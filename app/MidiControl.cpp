@@ -1,8 +1,8 @@
 #include "app/MidiControl.h"
 
 #include "midi/LitPads.h"
+#include "midi/MidiPorts.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
 
 } // namespace
 
-MidiControl::MidiControl(ViewController& mainScreen, JackMidi& midi, AudioThreadStarts* starts,
+MidiControl::MidiControl(ViewController& mainScreen, MidiPorts& midi, AudioThreadStarts* starts,
     const std::filesystem::path& mapFile)
     : m_mainScreen(mainScreen)
     , m_midi(midi)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The main screen played from MIDI on JACK: the map of notes and control changes to the tiles, Stop
+// The main screen played from MIDI: the map of notes and control changes to the tiles, Stop
 // and the sliders (kept in midi-map.plist beside the defaults), what each message received does, the
 // lit pads, and learning a control's trigger. Made once the main screen's view has loaded; main
 // thread only.
@@ -18,12 +18,12 @@
 
 namespace tilebeat {
 
-class JackMidi;
+class MidiPorts;
 
 class MidiControl {
 public:
     // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
-    MidiControl(ViewController& mainScreen, JackMidi&, AudioThreadStarts* starts,
+    MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts,
         const std::filesystem::path& mapFile);
     // The ports go on without it: nothing they receive reaches it any more.
     ~MidiControl();
@@ -51,7 +51,7 @@ private:
     void showLitTile();
 
     ViewController& m_mainScreen;
-    JackMidi& m_midi;
+    MidiPorts& m_midi;
     DefaultsFile m_mapFile;
     MidiMap m_map;
     std::optional<MidiTarget> m_learning;

@@ -26,8 +26,12 @@ std::vector<Finding> measureFolderWindow(const Fixtures&, const std::filesystem:
 // Restarts of a private PipeWire session under each output path.
 std::vector<Finding> measureSoundServer(const std::filesystem::path& log);
 std::vector<Finding> measurePipeWireTapLatency();
-// A MIDI note to its loop's first frame on JACK, and the callback under a flood of MIDI events.
-std::vector<Finding> measureMidi(const Fixtures&);
+// A MIDI note to its loop's first frame on JACK and on PipeWire, and the callback under a flood of
+// MIDI events.
+std::vector<Finding> measureMidi(const Fixtures&, const std::filesystem::path& log);
+// The PipeWire part runs as `midiOnPipeWireCommand RESULT`, with PipeWire's libjack.
+constexpr auto midiOnPipeWireCommand = "midi-on-pipewire";
+int runMidiOnPipeWire(const Fixtures&, const std::filesystem::path& result);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);

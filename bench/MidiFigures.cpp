@@ -1,24 +1,29 @@
 // MIDI on the JACK output, against a private dummy server and a pad controller of the benchmark's own:
 // how far from its event's frame a note's loop starts, and how long tilebeat's callback takes under a
-// flood of MIDI events.
+// flood of MIDI events. The same start on the PipeWire output, in a private PipeWire session, with the
+// pad controller on PipeWire's JACK layer: in a process of its own, which loads that layer's libjack.
 
 #include "bench/Figures.h"
 #include "bench/Hits.h"
 #include "bench/Measure.h"
 #include "midi/MidiMap.h"
+#include "midi/MidiPorts.h"
+#include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/JackOutput.h"
 #include "platform/audio/Mp3Decoder.h"
-#include "platform/jack/JackMidi.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
+#include "tests/support/PipeWireSession.h"
+#include "tests/support/RunCommand.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace tilebeat {
@@ -29,21 +34,18 @@ constexpr double sampleRate = 44100;
 constexpr std::size_t repetitions = 5;
 const MidiTestClient::Bytes noteOfTheLoop { 0x90, MidiMap::firstTileNote, 100 };
 
-// The engine on the JACK output of a private server, with the tap loop as tile 0 and the pads connected.
+// The engine on an output, with the tap loop as tile 0 and the pads connected to its MIDI ports.
 struct MidiRig {
-    MidiRig(const Fixtures& fixtures, unsigned periodFrames, double rate)
-        : server(periodFrames)
+    MidiRig(const Fixtures& fixtures, std::unique_ptr<OutputDriver> output, double rate,
+        MidiTestClient::Ports ports)
     {
         MainQueue::install(&mainQueue);
-        auto output = JackOutput::open();
-        if (output.isError())
-            throw std::runtime_error(output.error().message);
-        engine = std::make_unique<GraphEngine>(session, std::move(output.value()));
+        engine = std::make_unique<GraphEngine>(session, std::move(output));
         loop = startOneLoop(*engine, fixtures.tapLoop() / "s0.mp3");
         loop.timePitch->setRate(rate);
         midi.routing().update(MidiMap(1), { loop.player });
         midi.setAudioThreadStarts(&engine->audioThreadStarts());
-        pads = std::make_unique<MidiTestClient>();
+        pads = std::make_unique<MidiTestClient>(ports);
         // The stretcher's heads are made once the tempo rests.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -62,49 +64,117 @@ struct MidiRig {
         mainQueue.runPendingTasks();
     }
 
-    JackServer server;
     PolledMainQueue mainQueue;
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    JackMidi& midi = JackMidi::the();
+    MidiPorts& midi = MidiPorts::the();
     std::unique_ptr<MidiTestClient> pads;
 };
 
-// Frames from the event's frame to the loop's first hit in the recording, minus where the hit lies in
-// the loop: a stretched play opens on the loop's own first frames.
-std::vector<Finding> measureNoteToFirstFrame(const Fixtures& fixtures)
+std::unique_ptr<OutputDriver> opened(ErrorOr<std::unique_ptr<OutputDriver>> output)
 {
-    auto decoded = decodeMp3((fixtures.tapLoop() / "s0.mp3").string(), static_cast<unsigned>(sampleRate));
+    if (output.isError())
+        throw std::runtime_error(output.error().message);
+    return std::move(output.value());
+}
+
+// The JACK rig, on a private server of its own.
+struct JackMidiRig {
+    JackMidiRig(const Fixtures& fixtures, unsigned periodFrames, double rate)
+        : server(periodFrames)
+        , rig(fixtures, opened(JackOutput::open()), rate, {})
+    {
+    }
+
+    JackServer server;
+    MidiRig rig;
+};
+
+// Where the tap loop's hit lies: a stretched play opens on the loop's own first frames.
+struct LoopHit {
+    float threshold = 0;
+    double frame = 0;
+};
+
+LoopHit hitOfTheTapLoop(const Fixtures& fixtures, unsigned rate)
+{
+    auto decoded = decodeMp3((fixtures.tapLoop() / "s0.mp3").string(), rate);
     if (decoded.isError())
         throw std::runtime_error(decoded.error().message);
     auto threshold = hitThreshold(decoded.value());
-    auto hitInLoop = static_cast<double>(firstHit(decoded.value().left, threshold));
+    return { threshold, static_cast<double>(firstHit(decoded.value().left, threshold)) };
+}
 
+// Five notes spread over the period, never on its first frame, each meant to start its loop `delay`
+// frames after its event: the frames from there to the loop's first hit in the recording, minus where
+// the hit lies in the loop, and the notes' offsets in the period.
+struct Starts {
+    double medianError = 0;
+    double medianOffset = 0;
+};
+
+Starts measureStarts(MidiRig& rig, const LoopHit& hit, unsigned periodFrames, std::uint64_t delay)
+{
+    std::vector<double> errors;
+    std::vector<double> offsets;
+    for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
+        rig.quiet();
+        rig.pads->startRecording();
+        auto offset = static_cast<std::uint32_t>((repetition * 2 + 1) * periodFrames / (2 * repetitions));
+        auto sent = rig.pads->sendInOnePeriod({ { offset, noteOfTheLoop } });
+        auto at = sent.periodStart + delay + offset - rig.pads->recordingStart();
+        eventually([&] { return rig.pads->recording().size() > at + 8192; });
+        auto first = static_cast<double>(firstHit(rig.pads->recording(), hit.threshold));
+        errors.push_back(std::abs(first - static_cast<double>(at) - hit.frame));
+        offsets.push_back(offset);
+    }
+    return { median(errors), median(offsets) };
+}
+
+Finding startFinding(
+    const std::string& output, unsigned periodFrames, double rate, const Starts& starts, const char* goal)
+{
+    auto label = "MIDI note to first frame" + output + ", period " + std::to_string(periodFrames) + ", "
+        + rateText(rate) + ", median of 5";
+    return { "16 MIDI start", label, { starts.medianError, "frames" }, "a start at the period's start",
+        Measurement { starts.medianOffset, "frames" }, std::nullopt, goal, starts.medianError == 0 };
+}
+
+std::vector<Finding> measureNoteToFirstFrame(const Fixtures& fixtures)
+{
+    auto hit = hitOfTheTapLoop(fixtures, static_cast<unsigned>(sampleRate));
     std::vector<Finding> findings;
     for (unsigned periodFrames : { 64u, 256u, 1024u }) {
         for (double rate : { 1.0, 1.5 }) {
-            MidiRig rig(fixtures, periodFrames, rate);
-            std::vector<double> errors;
-            std::vector<double> quantised;
-            for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-                rig.quiet();
-                rig.pads->startRecording();
-                // Offsets spread over the period, never its first frame.
-                auto offset
-                    = static_cast<std::uint32_t>((repetition * 2 + 1) * periodFrames / (2 * repetitions));
-                auto sent = rig.pads->sendInOnePeriod({ { offset, noteOfTheLoop } });
-                auto at = sent.periodStart + offset - rig.pads->recordingStart();
-                eventually([&] { return rig.pads->recording().size() > at + 8192; });
-                auto hit = static_cast<double>(firstHit(rig.pads->recording(), threshold));
-                errors.push_back(std::abs(hit - static_cast<double>(at) - hitInLoop));
-                quantised.push_back(offset);
-            }
-            auto label = "MIDI note to first frame, period " + std::to_string(periodFrames) + ", "
-                + rateText(rate) + ", median of 5";
-            findings.push_back({ "16 MIDI start", label, { median(errors), "frames" },
-                "a start at the period's start", Measurement { median(quantised), "frames" }, std::nullopt,
-                "0 frames after the event's frame", median(errors) == 0 });
+            JackMidiRig jack(fixtures, periodFrames, rate);
+            findings.push_back(startFinding("", periodFrames, rate,
+                measureStarts(jack.rig, hit, periodFrames, 0), "0 frames after the event's frame"));
+        }
+    }
+    return findings;
+}
+
+constexpr unsigned pipeWirePeriods[] = { 256, 1024 };
+constexpr double pipeWireRates[] = { 1.0, 1.5 };
+
+std::vector<Finding> measureNoteToFirstFrameOnPipeWire(const std::filesystem::path& log)
+{
+    auto result = log.parent_path() / "midi-on-pipewire.result";
+    std::filesystem::remove(result);
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run = runProgram({ "env", "LD_LIBRARY_PATH=" TILEBEAT_PIPEWIRE_JACK_LIBRARIES, self,
+                              midiOnPipeWireCommand, result.string() },
+        log);
+    std::ifstream file(result);
+    std::vector<Finding> findings;
+    for (auto periodFrames : pipeWirePeriods) {
+        for (auto rate : pipeWireRates) {
+            Starts starts;
+            if (run.exitStatus != 0 || !(file >> starts.medianError >> starts.medianOffset))
+                throw std::runtime_error("the MIDI starts on PipeWire failed; see " + log.string());
+            findings.push_back(startFinding(" on PipeWire (a period later)", periodFrames, rate, starts,
+                "0 frames after the event's frame and one period"));
         }
     }
     return findings;
@@ -127,7 +197,8 @@ std::vector<Finding> measureFloodedCallbacks(const Fixtures& fixtures)
     };
     Callbacks flooded;
     Callbacks calm;
-    MidiRig rig(fixtures, periodFrames, 1.0);
+    JackMidiRig jack(fixtures, periodFrames, 1.0);
+    auto& rig = jack.rig;
     auto timeCallbacks = [&](Callbacks& callbacks) {
         rig.pads->startRecording();
         eventually([&] { return rig.pads->recording().size() > 2 * 44100; }, std::chrono::seconds(10));
@@ -155,12 +226,42 @@ std::vector<Finding> measureFloodedCallbacks(const Fixtures& fixtures)
 
 } // namespace
 
-std::vector<Finding> measureMidi(const Fixtures& fixtures)
+std::vector<Finding> measureMidi(const Fixtures& fixtures, const std::filesystem::path& log)
 {
     auto findings = measureNoteToFirstFrame(fixtures);
+    auto onPipeWire = measureNoteToFirstFrameOnPipeWire(log);
     auto callbacks = measureFloodedCallbacks(fixtures);
+    findings.insert(findings.end(), onPipeWire.begin(), onPipeWire.end());
     findings.insert(findings.end(), callbacks.begin(), callbacks.end());
     return findings;
+}
+
+int runMidiOnPipeWire(const Fixtures& fixtures, const std::filesystem::path& result)
+{
+    PipeWireSession pipeWire;
+    unsetenv("JACK_DEFAULT_SERVER");
+    auto hit = hitOfTheTapLoop(fixtures, PipeWireSession::sampleRate);
+    std::ofstream file(result);
+    for (auto periodFrames : pipeWirePeriods) {
+        // Every node runs at this period, the pads' and the recorder's too.
+        runCommand("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(periodFrames));
+        for (auto rate : pipeWireRates) {
+            MidiRig rig(
+                fixtures, opened(openAudioOutput(AudioOutputChoice::PipeWire)), rate, tilebeatOnPipeWire);
+            // tilebeat's ports may still be coming, and PipeWire may not carry a new client's links for a
+            // moment.
+            if (!sentUntilHeard(
+                    [&] {
+                        rig.pads->connect();
+                        rig.pads->send(noteOfTheLoop);
+                    },
+                    [&] { return rig.loop.player->isPlaying(); }))
+                throw std::runtime_error("the pads' notes do not reach tilebeat");
+            auto starts = measureStarts(rig, hit, periodFrames, periodFrames);
+            file << starts.medianError << ' ' << starts.medianOffset << '\n';
+        }
+    }
+    return file ? 0 : 1;
 }
 
 } // namespace tilebeat

@@ -67,7 +67,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 10, "10, sound-server restarts (a few minutes)", [&] { return measureSoundServer(log); } },
         { 11, "11, tap latency on PipeWire", [&] { return measurePipeWireTapLatency(); } },
         { 12, "12 to 15, playing", [&] { return measurePlaying(fixtures); } },
-        { 16, "16, MIDI", [&] { return measureMidi(fixtures); } },
+        { 16, "16, MIDI", [&] { return measureMidi(fixtures, log); } },
         { 17, "17 to 21, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
@@ -104,6 +104,8 @@ int main(int argc, char** argv)
             return runFolderWindow(argv[2], argv[3], argv[4]);
         if (argc == 4 && std::string_view(argv[1]) == soundServerCommand)
             return runSoundServerRestarts(argv[2], argv[3]);
+        if (argc == 3 && std::string_view(argv[1]) == midiOnPipeWireCommand)
+            return runMidiOnPipeWire(Fixtures(TILEBEAT_SOURCE_RESOURCES), argv[2]);
         auto json = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results.json";
         std::optional<int> only;
         for (int next = 1; next < argc; next += 2) {

@@ -1,14 +1,17 @@
 #include "platform/audio/PipeWireOutput.h"
 
 #include "platform/audio/PipeWireGraphRate.h"
+#include "platform/audio/PipeWireMidi.h"
 #include "platform/audio/PipeWireStream.h"
 #include "platform/audio/UnixSocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <pipewire/pipewire.h>
+#include <spa/node/io.h>
 
 namespace tilebeat {
 
@@ -44,15 +47,29 @@ bool daemonAnswers()
 } // namespace
 
 struct PipeWireOutput::Stream {
+    Stream(PipeWireOutput& output_, AudioRenderer& renderer_)
+        : output(output_)
+        , renderer(renderer_)
+    {
+    }
+
     PipeWireOutput& output;
     AudioRenderer& renderer;
     pw_thread_loop* loop = nullptr;
+    // The audio stream and the MIDI ports share one connection, and so one real-time thread.
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
     pw_stream* stream = nullptr;
+    spa_hook listener {};
+    std::unique_ptr<PipeWireMidi> midi;
+    // The graph's position, once the stream is told where it is.
+    std::atomic<spa_io_position*> position = nullptr;
     // Set on the main thread, under the loop's lock, before the stream is taken down on purpose.
     bool stopping = false;
 
     static void process(void* self) noexcept;
     static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) noexcept;
+    static void ioChanged(void* self, std::uint32_t id, void* area, std::uint32_t size) noexcept;
 };
 
 ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open()
@@ -68,6 +85,8 @@ PipeWireOutput::PipeWireOutput(unsigned sampleRate)
     : OutputDriver(daemonAnswers)
     , m_sampleRate(sampleRate)
 {
+    // MIDI goes where the audio goes: its ports serve from now on.
+    MidiPorts::the();
 }
 
 PipeWireOutput::~PipeWireOutput()
@@ -82,16 +101,17 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "tilebeat", PW_KEY_APP_ID, "org.tilebeat.Tilebeat",
         PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_LATENCY,
-        latency.c_str(), nullptr);
+        latency.c_str(), PW_KEY_NODE_GROUP, "tilebeat", nullptr);
 
     static const pw_stream_events events = [] {
         pw_stream_events handlers {};
         handlers.version = PW_VERSION_STREAM_EVENTS;
         handlers.state_changed = Stream::stateChanged;
         handlers.process = Stream::process;
+        handlers.io_changed = Stream::ioChanged;
         return handlers;
     }();
-    m_stream.reset(new Stream { *this, renderer });
+    m_stream = std::make_unique<Stream>(*this, renderer);
     auto& stream = *m_stream;
     stream.loop = pw_thread_loop_new("tilebeat-pipewire", nullptr);
     if (!stream.loop) {
@@ -100,9 +120,18 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
         return Error { "cannot make the PipeWire thread loop" };
     }
     pw_thread_loop_lock(stream.loop);
-    stream.stream
-        = pw_stream_new_simple(pw_thread_loop_get_loop(stream.loop), mediaName, properties, &events, &stream);
-
+    stream.context = pw_context_new(pw_thread_loop_get_loop(stream.loop), nullptr, 0);
+    stream.core = stream.context ? pw_context_connect(stream.context, nullptr, 0) : nullptr;
+    // The MIDI ports come first: the stream's callback reads them from its first period on.
+    if (stream.core)
+        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the());
+    stream.stream = stream.midi && stream.midi->isConnected()
+        ? pw_stream_new(stream.core, mediaName, properties)
+        : nullptr;
+    if (!stream.stream)
+        pw_properties_free(properties);
+    else
+        pw_stream_add_listener(stream.stream, &stream.listener, &events, &stream);
     bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, m_sampleRate, 2);
     pw_thread_loop_unlock(stream.loop);
     if (!connected || pw_thread_loop_start(stream.loop) != 0) {
@@ -120,8 +149,14 @@ void PipeWireOutput::stop()
     auto& stream = *m_stream;
     pw_thread_loop_lock(stream.loop);
     stream.stopping = true;
+    // The stream's callback reads the MIDI ports until the stream is gone.
     if (stream.stream)
         pw_stream_destroy(stream.stream);
+    stream.midi.reset();
+    if (stream.core)
+        pw_core_disconnect(stream.core);
+    if (stream.context)
+        pw_context_destroy(stream.context);
     pw_thread_loop_unlock(stream.loop);
     pw_thread_loop_stop(stream.loop);
     pw_thread_loop_destroy(stream.loop);
@@ -139,6 +174,8 @@ void PipeWireOutput::Stream::process(void* self) noexcept
         auto frames = std::min(channels.datas[0].maxsize, channels.datas[1].maxsize) / sizeof(float);
         if (buffer->requested)
             frames = std::min<std::size_t>(frames, buffer->requested);
+        if (auto* position = stream.position.load())
+            stream.midi->receiveDue(*position, static_cast<std::uint32_t>(frames));
         stream.renderer.render(
             static_cast<float*>(channels.datas[0].data), static_cast<float*>(channels.datas[1].data), frames);
         for (std::size_t channel = 0; channel < 2; ++channel) {
@@ -158,6 +195,13 @@ void PipeWireOutput::Stream::stateChanged(
     auto& stream = *static_cast<Stream*>(self);
     if (!stream.stopping && (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED))
         stream.output.reportLost();
+}
+
+void PipeWireOutput::Stream::ioChanged(void* self, std::uint32_t id, void* area, std::uint32_t size) noexcept
+{
+    if (id == SPA_IO_Position)
+        static_cast<Stream*>(self)->position
+            = size >= sizeof(spa_io_position) ? static_cast<spa_io_position*>(area) : nullptr;
 }
 
 } // namespace tilebeat

@@ -1,16 +1,21 @@
-// The real application on Qt's offscreen platform, with a private JACK server and defaults of its own.
+// The real application on Qt's offscreen platform, with a private JACK server (or PipeWire session) and
+// defaults of its own.
 
+#include "midi/MidiMap.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
+#include "tests/support/PipeWireSession.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -308,6 +313,32 @@ protected:
         ASSERT_EQ(outcome.status, 0) << outcome.output;
     }
 
+    // What the pads show with `litNote` lit: Stop's note, then one note a loop from 36 on, the lit
+    // one on and every other off.
+    static std::vector<MidiTestClient::Bytes> litPads(std::uint8_t litNote)
+    {
+        std::size_t loops = 0;
+        for (auto& entry : std::filesystem::directory_iterator(resources->path()))
+            loops += entry.path().extension() == ".mp3";
+        std::vector<MidiTestClient::Bytes> messages;
+        for (std::uint8_t note = 35; messages.size() < loops + 1; ++note)
+            messages.push_back({ static_cast<std::uint8_t>(note == litNote ? 0x90 : 0x80), note,
+                static_cast<std::uint8_t>(note == litNote ? 127 : 0) });
+        return messages;
+    }
+    // Whether the last messages the pads were told (gathered in `told`) are `expected`.
+    static bool padsShow(MidiTestClient& pads, std::vector<MidiTestClient::Bytes>& told,
+        const std::vector<MidiTestClient::Bytes>& expected)
+    {
+        return eventually([&] {
+            for (auto& bytes : pads.takeReceived())
+                told.push_back(bytes);
+            return told.size() >= expected.size()
+                && std::equal(expected.begin(), expected.end(),
+                    told.end() - static_cast<std::ptrdiff_t>(expected.size()));
+        });
+    }
+
     static inline TemporaryDirectory* resources = nullptr;
     DBusDaemon bus;
 };
@@ -505,35 +536,48 @@ TEST_F(RemoteControl, APadControllerPlaysTheLoopsLightsItsPadsAndDarkensThemAtQu
     ASSERT_TRUE(portsListed()) << output();
     MidiTestClient pads;
     std::vector<MidiTestClient::Bytes> told;
-    // Whether the last messages the pads were told are `expected`.
-    auto padsShow = [&](std::vector<MidiTestClient::Bytes> expected) {
-        return eventually([&] {
-            for (auto& bytes : pads.takeReceived())
-                told.push_back(bytes);
-            return told.size() >= expected.size()
-                && std::equal(expected.begin(), expected.end(),
-                    told.end() - static_cast<std::ptrdiff_t>(expected.size()));
-        });
-    };
-
-    // Stop's note, then one note a loop from 36 on.
-    std::size_t loops = 0;
-    for (auto& entry : std::filesystem::directory_iterator(resources->path()))
-        loops += entry.path().extension() == ".mp3";
-    auto lit = [loops](std::uint8_t litNote) {
-        std::vector<MidiTestClient::Bytes> messages;
-        for (std::uint8_t note = 35; messages.size() < loops + 1; ++note)
-            messages.push_back({ static_cast<std::uint8_t>(note == litNote ? 0x90 : 0x80), note,
-                static_cast<std::uint8_t>(note == litNote ? 127 : 0) });
-        return messages;
-    };
 
     pads.send({ 0x90, 37, 100 });
     EXPECT_TRUE(plays(1)) << output();
-    EXPECT_TRUE(padsShow(lit(37)));
+    EXPECT_TRUE(padsShow(pads, told, litPads(37)));
     EXPECT_GT(recordedPeak(), 0.1) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
-    EXPECT_TRUE(padsShow(lit(0))) << output();
+    EXPECT_TRUE(padsShow(pads, told, litPads(0))) << output();
+}
+
+// On the PipeWire output, with the pads on PipeWire's JACK layer: the test runs with its libjack.
+using RemoteControlOnTheJackLayer = RemoteControl;
+
+TEST_F(RemoteControlOnTheJackLayer, APadControllerPlaysTheLoopsOfThePipeWireOutputAndLightsItsPads)
+{
+    if (!runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs with PipeWire's libjack";
+    PipeWireSession pipeWire;
+    start({ "--resources", resources->path().string(), "--audio", "pipewire" });
+    ASSERT_TRUE(eventually(
+        [] { return runCommand("pw-link -i").output.find("tilebeat-midi:midi_in\n") != std::string::npos; },
+        std::chrono::seconds(10)))
+        << output();
+    MidiTestClient pads(tilebeatOnPipeWire);
+    std::vector<MidiTestClient::Bytes> told;
+
+    // The links may not carry the first notes: each try plays the next tile.
+    std::uint8_t note = MidiMap::firstTileNote;
+    ASSERT_TRUE(sentUntilHeard(
+        [&] {
+            pads.connect();
+            pads.send({ 0x90, ++note, 100 });
+        },
+        [&] { return output().find("Players playing: 1\n") != std::string::npos; }))
+        << output();
+    EXPECT_TRUE(padsShow(pads, told, litPads(note)));
+    auto heard = pipeWire.record(std::chrono::milliseconds(1000));
+    float peak = 0;
+    for (float sample : heard)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.1f) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_TRUE(padsShow(pads, told, litPads(0))) << output();
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
     TemporaryDirectory directory;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    JackMidi& midi = JackMidi::the();
+    MidiPorts& midi = MidiPorts::the();
     std::unique_ptr<MidiTestClient> pads;
     std::vector<MidiMessage> received;
 };
@@ -118,13 +118,13 @@ TEST_F(JackMidiTest, AFloodAndMalformedMessagesLeaveTheNextNoteToBeTold)
     // The server's MIDI buffer holds a few thousand events a period; every one that went is told, up
     // to what the main thread is told of in one period.
     EXPECT_GT(sent.events, 1000u);
-    ASSERT_TRUE(receives(std::min(sent.events, JackMidi::inputCapacity)));
+    ASSERT_TRUE(receives(std::min(sent.events, MidiPorts::inputCapacity)));
 
     Bytes runningStatusFlood { 0xB0 };
     for (int message = 0; message < 10000; ++message)
         runningStatusFlood.insert(runningStatusFlood.end(), { 1, 64 });
     pads->send(runningStatusFlood);
-    ASSERT_TRUE(receives(received.size() + JackMidi::inputCapacity));
+    ASSERT_TRUE(receives(received.size() + MidiPorts::inputCapacity));
     for (auto& malformed : std::vector<Bytes> { { 0x90 }, { 0x90, 36 }, { 36, 100 }, { 0xF0, 0x90, 36 },
              { 0xF7 }, { 0xFF, 0xF8, 0xF4 }, { 0xC0 } })
         pads->send(malformed);

@@ -6,10 +6,8 @@
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/PipeWireSession.h"
 
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string>
 
 using namespace tilebeat;
 
@@ -17,29 +15,19 @@ namespace {
 
 TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
 {
-    const char* libraries = std::getenv("LD_LIBRARY_PATH");
-    if (!libraries || std::string(libraries).find("pipewire-0.3/jack") == std::string::npos)
+    if (!runsOnPipeWiresJackLayer())
         GTEST_SKIP() << "runs with PipeWire's libjack";
     PipeWireSession pipeWire;
     PolledMainQueue queue;
     MainQueue::install(&queue);
     auto& client = JackClient::the();
-    auto& midi = JackMidi::the();
+    JackMidi::the();
+    auto& midi = MidiPorts::the();
     std::vector<MidiMessage> received;
     midi.setReceiver([&](const std::vector<MidiInput>& inputs) {
         for (auto& input : inputs)
             received.push_back(input.message);
     });
-    // PipeWire may not carry a new client's connections for a moment: what is sent before they do is
-    // lost, so each side sends again until the other hears it.
-    auto sentUntilHeard = [](const std::function<void()>& send, const std::function<bool()>& heard) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            send();
-            if (eventually(heard, std::chrono::seconds(1)))
-                return true;
-        }
-        return false;
-    };
     auto noteComesIn = [&](std::uint8_t note) {
         MidiTestClient pads;
         EXPECT_TRUE(sentUntilHeard(

@@ -48,12 +48,6 @@ const OutputPath outputPaths[] = {
     { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
 };
 
-bool runsOnPipeWiresJackLayer()
-{
-    const char* path = std::getenv("LD_LIBRARY_PATH");
-    return path && std::string(path).find("pipewire-0.3/jack") != std::string::npos;
-}
-
 // The share of one core this process used during `duration`, in which it is left alone.
 double coreShareDuring(std::chrono::milliseconds duration)
 {

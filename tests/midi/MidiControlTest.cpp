@@ -66,7 +66,7 @@ protected:
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), JackMidi::the(), starts, mapFile());
+        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, mapFile());
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)

@@ -15,4 +15,14 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+bool sentUntilHeard(const std::function<void()>& send, const std::function<bool()>& heard)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        send();
+        if (eventually(heard, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace tilebeat

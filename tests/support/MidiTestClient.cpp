@@ -23,7 +23,13 @@ std::int64_t nanosecondsNow()
 } // namespace
 
 MidiTestClient::MidiTestClient()
-    : m_samples(30 * 44100)
+    : MidiTestClient(Ports {})
+{
+}
+
+MidiTestClient::MidiTestClient(Ports ports)
+    : m_ports(ports)
+    , m_samples(30 * 44100)
     , m_callbackSeconds(m_samples.size() / 64)
 {
     m_pads = openJackClient("pads");
@@ -52,9 +58,9 @@ MidiTestClient::~MidiTestClient()
 
 void MidiTestClient::connect()
 {
-    jack_connect(m_pads, jack_port_name(m_midiOut), "tilebeat:midi_in");
-    jack_connect(m_pads, "tilebeat:midi_out", jack_port_name(m_midiIn));
-    jack_connect(m_recorder, "tilebeat:out_1", jack_port_name(m_audioIn));
+    jack_connect(m_pads, jack_port_name(m_midiOut), m_ports.midiIn);
+    jack_connect(m_pads, m_ports.midiOut, jack_port_name(m_midiIn));
+    jack_connect(m_recorder, m_ports.audio, jack_port_name(m_audioIn));
 }
 
 MidiTestClient::Sent MidiTestClient::sendInOnePeriod(const std::vector<Event>& events)

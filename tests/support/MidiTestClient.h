@@ -2,8 +2,8 @@
 
 // A pad controller and a recorder for tests, as two JACK clients of the default server: "pads" sends
 // MIDI into tilebeat:midi_in and takes what tilebeat:midi_out sends, "recorder" records tilebeat:out_1
-// with the server's frame time. Being two clients, the three of them run in that order within one
-// period, so a frame time means the same frame for all of them.
+// with the server's frame time (or the ports given, as on PipeWire's JACK layer). Being two clients, the
+// three of them run in that order within one period, so a frame time means the same frame for all of them.
 
 #include <atomic>
 #include <cstdint>
@@ -21,8 +21,16 @@ public:
         Bytes bytes;
     };
 
+    // The ports of tilebeat's that the clients connect to.
+    struct Ports {
+        const char* midiIn = "tilebeat:midi_in";
+        const char* midiOut = "tilebeat:midi_out";
+        const char* audio = "tilebeat:out_1";
+    };
+
     // Opens both clients and connects them to tilebeat's ports, which must exist.
     MidiTestClient();
+    explicit MidiTestClient(Ports);
     ~MidiTestClient();
     MidiTestClient(const MidiTestClient&) = delete;
     MidiTestClient& operator=(const MidiTestClient&) = delete;
@@ -59,6 +67,7 @@ private:
     static int processPads(jack_nframes_t, void*);
     static int processRecorder(jack_nframes_t, void*);
 
+    Ports m_ports;
     jack_client_t* m_pads = nullptr;
     jack_client_t* m_recorder = nullptr;
     jack_port_t* m_midiOut = nullptr;
@@ -80,6 +89,11 @@ private:
     std::vector<double> m_callbackSeconds;
     std::atomic<std::int64_t> m_padsEndNanoseconds = 0;
     std::atomic<std::uint64_t> m_recordingStart = 0;
+};
+
+// tilebeat's ports on the PipeWire output, as PipeWire's JACK layer names them.
+inline constexpr MidiTestClient::Ports tilebeatOnPipeWire {
+    .midiIn = "tilebeat-midi:midi_in", .midiOut = "tilebeat-midi:midi_out", .audio = "tilebeat:output_FL"
 };
 
 } // namespace tilebeat

@@ -42,6 +42,12 @@ bool succeeds(const std::string& command)
 
 } // namespace
 
+bool runsOnPipeWiresJackLayer()
+{
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    return path && std::string(path).find("pipewire-0.3/jack") != std::string::npos;
+}
+
 PipeWireSession::PipeWireSession()
 {
     auto folder = m_folder.path();

@@ -16,6 +16,10 @@
 
 namespace tilebeat {
 
+// Whether this process runs with PipeWire's libjack, as under `pw-jack`: its JACK clients are then
+// clients of the session's daemon.
+bool runsOnPipeWiresJackLayer();
+
 class PipeWireSession {
 public:
     static constexpr auto sinkName = "tilebeat-test-sink";
