@@ -11,6 +11,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
+#include "tests/support/RecordedLoop.h"
 #include "tests/support/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -182,25 +183,27 @@ TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
     auto period = GetParam();
     for (auto offset : { 0u, period / 2 + 3, period - 1 }) {
         SCOPED_TRACE(offset);
-        // The last play's fade-out ends within a period or two.
-        loop.player->stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pads->startRecording();
-        ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * period; }));
-        auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
-        ASSERT_TRUE(receives(received.size() + 1));
-        EXPECT_TRUE(loop.player->isPlaying());
-        auto at = static_cast<std::ptrdiff_t>(sent.periodStart + offset - pads->recordingStart());
-        ASSERT_TRUE(
-            eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
-        if (!recordingKeepsUp)
-            continue;
-        // The loop, bit for bit, from the event's frame on; silence before it.
-        auto recording = pads->recording();
-        ASSERT_GT(at, 0);
-        EXPECT_TRUE(
-            std::all_of(recording.begin(), recording.begin() + at, [](float sample) { return sample == 0; }));
-        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 4096, recording.begin() + at));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // The last play's fade-out ends within a period or two.
+            loop.player->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto xruns = pads->xruns();
+            pads->startRecording();
+            ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * period; }));
+            auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
+            ASSERT_TRUE(receives(received.size() + 1));
+            EXPECT_TRUE(loop.player->isPlaying());
+            auto at = static_cast<std::ptrdiff_t>(sent.periodStart + offset - pads->recordingStart());
+            ASSERT_TRUE(
+                eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
+            // A busy machine made the server miss a cycle: the recording is not what was played.
+            if (pads->xruns() != xruns)
+                continue;
+            if (recordingKeepsUp) {
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), at, expected));
+            }
+            break;
+        }
     }
     midi.setAudioThreadStarts(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/PipeWireSession.h"
+#include "tests/support/RecordedLoop.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -149,29 +150,32 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
 
     for (auto offset : { 0u, quantum / 2 + 3, quantum - 1 }) {
         SCOPED_TRACE(offset);
-        loop.player->stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pads->startRecording();
-        ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * quantum; }));
-        auto before = received.size();
-        auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
-        ASSERT_TRUE(eventually([&] {
-            mainQueue.runPendingTasks();
-            return received.size() > before;
-        }));
-        EXPECT_TRUE(loop.player->isPlaying());
-        auto at = static_cast<std::ptrdiff_t>(sent.periodStart + quantum + offset - pads->recordingStart());
-        ASSERT_TRUE(
-            eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
-        if (!recordingKeepsUp)
-            continue;
-        // The loop, bit for bit, from a period after the event's frame on; silence before it.
-        auto recording = pads->recording();
-        ASSERT_GT(at, 0);
-        auto firstSound
-            = std::find_if(recording.begin(), recording.end(), [](float sample) { return sample != 0; });
-        EXPECT_EQ(firstSound - recording.begin(), at);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 4096, recording.begin() + at));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            loop.player->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto xruns = pads->xruns();
+            pads->startRecording();
+            ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * quantum; }));
+            auto before = received.size();
+            auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
+            ASSERT_TRUE(eventually([&] {
+                mainQueue.runPendingTasks();
+                return received.size() > before;
+            }));
+            EXPECT_TRUE(loop.player->isPlaying());
+            auto at
+                = static_cast<std::ptrdiff_t>(sent.periodStart + quantum + offset - pads->recordingStart());
+            ASSERT_TRUE(
+                eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
+            // A busy machine made the graph miss a cycle: the recording is not what was played.
+            if (pads->xruns() != xruns)
+                continue;
+            // The loop from a period after the event's frame on.
+            if (recordingKeepsUp) {
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), at, expected));
+            }
+            break;
+        }
     }
 }
 

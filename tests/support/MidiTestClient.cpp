@@ -41,6 +41,7 @@ MidiTestClient::MidiTestClient(Ports ports)
     m_audioIn = jack_port_register(m_recorder, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pads, processPads, this);
     jack_set_process_callback(m_recorder, processRecorder, this);
+    jack_set_xrun_callback(m_recorder, countXrun, this);
     jack_activate(m_pads);
     jack_activate(m_recorder);
     connect();
@@ -159,6 +160,12 @@ int MidiTestClient::processRecorder(jack_nframes_t frames, void* client)
     auto count = std::min<std::size_t>(frames, self.m_samples.size() - at);
     std::copy_n(input, count, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));
     self.m_recordedFrames = at + count;
+    return 0;
+}
+
+int MidiTestClient::countXrun(void* client)
+{
+    ++static_cast<MidiTestClient*>(client)->m_xruns;
     return 0;
 }
 

@@ -59,6 +59,9 @@ public:
     void startRecording();
     std::vector<float> recording() const;
     std::uint64_t recordingStart() const { return m_recordingStart; }
+    // The cycles the server has missed since the clients opened: a recording across one is not what
+    // was played.
+    std::size_t xruns() const { return m_xruns; }
     // For each period recorded, the seconds from the end of the pads' callback to the start of the
     // recorder's: tilebeat's callback, which runs between them, and the server's hand-overs.
     std::vector<double> callbackSeconds() const;
@@ -66,6 +69,7 @@ public:
 private:
     static int processPads(jack_nframes_t, void*);
     static int processRecorder(jack_nframes_t, void*);
+    static int countXrun(void*);
 
     Ports m_ports;
     jack_client_t* m_pads = nullptr;
@@ -89,6 +93,7 @@ private:
     std::vector<double> m_callbackSeconds;
     std::atomic<std::int64_t> m_padsEndNanoseconds = 0;
     std::atomic<std::uint64_t> m_recordingStart = 0;
+    std::atomic<std::size_t> m_xruns = 0;
 };
 
 // tilebeat's ports on the PipeWire output, as PipeWire's JACK layer names them.
