@@ -187,20 +187,14 @@ TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
             // The last play's fade-out ends within a period or two.
             loop.player->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto xruns = pads->xruns();
-            pads->startRecording();
-            ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * period; }));
-            auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
-            ASSERT_TRUE(receives(received.size() + 1));
-            EXPECT_TRUE(loop.player->isPlaying());
-            auto at = static_cast<std::ptrdiff_t>(sent.periodStart + offset - pads->recordingStart());
-            ASSERT_TRUE(
-                eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
-            // A busy machine made the server miss a cycle: the recording is not what was played.
-            if (pads->xruns() != xruns)
+            auto at = pads->recordNote(offset, { 0x90, 36, 100 }, 0, [&] {
+                EXPECT_TRUE(receives(received.size() + 1));
+                EXPECT_TRUE(loop.player->isPlaying());
+            });
+            if (!at)
                 continue;
             if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), at, expected));
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), *at, expected));
             }
             break;
         }

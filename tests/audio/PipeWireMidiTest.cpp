@@ -153,26 +153,19 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
         for (int attempt = 0; attempt < 3; ++attempt) {
             loop.player->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto xruns = pads->xruns();
-            pads->startRecording();
-            ASSERT_TRUE(eventually([&] { return pads->recording().size() > 2 * quantum; }));
             auto before = received.size();
-            auto sent = pads->sendInOnePeriod({ { offset, { 0x90, 36, 100 } } });
-            ASSERT_TRUE(eventually([&] {
-                mainQueue.runPendingTasks();
-                return received.size() > before;
-            }));
-            EXPECT_TRUE(loop.player->isPlaying());
-            auto at
-                = static_cast<std::ptrdiff_t>(sent.periodStart + quantum + offset - pads->recordingStart());
-            ASSERT_TRUE(
-                eventually([&] { return pads->recording().size() > static_cast<std::size_t>(at) + 4096; }));
-            // A busy machine made the graph miss a cycle: the recording is not what was played.
-            if (pads->xruns() != xruns)
+            auto at = pads->recordNote(offset, { 0x90, 36, 100 }, quantum, [&] {
+                EXPECT_TRUE(eventually([&] {
+                    mainQueue.runPendingTasks();
+                    return received.size() > before;
+                }));
+                EXPECT_TRUE(loop.player->isPlaying());
+            });
+            if (!at)
                 continue;
             // The loop from a period after the event's frame on.
             if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), at, expected));
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), *at, expected));
             }
             break;
         }

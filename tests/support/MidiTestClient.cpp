@@ -80,6 +80,23 @@ MidiTestClient::Sent MidiTestClient::sendInOnePeriod(const std::vector<Event>& e
     return m_sent;
 }
 
+std::optional<std::ptrdiff_t> MidiTestClient::recordNote(
+    std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<void()>& sent)
+{
+    auto xruns = m_xruns.load();
+    startRecording();
+    auto period = jack_get_buffer_size(m_recorder);
+    if (!eventually([&] { return m_recordedFrames > 2 * period; }))
+        throw std::runtime_error("the recorder's periods did not come");
+    auto at = sendInOnePeriod({ { offset, note } }).periodStart + delay + offset - m_recordingStart;
+    sent();
+    if (!eventually([&] { return m_recordedFrames > at + 4096; }))
+        throw std::runtime_error("the recorder's periods did not come");
+    if (m_xruns != xruns)
+        return std::nullopt;
+    return static_cast<std::ptrdiff_t>(at);
+}
+
 void MidiTestClient::repeatEveryPeriod(const std::vector<Event>& events)
 {
     std::lock_guard guard(m_lock);

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <jack/jack.h>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tilebeat {
@@ -59,9 +61,12 @@ public:
     void startRecording();
     std::vector<float> recording() const;
     std::uint64_t recordingStart() const { return m_recordingStart; }
-    // The cycles the server has missed since the clients opened: a recording across one is not what
-    // was played.
-    std::size_t xruns() const { return m_xruns; }
+    // Records a note sent at `offset` into a period, until 4096 frames past `delay` frames after the
+    // note's own frame, calling `sent` once it went. Returns the frame of the recording `delay` frames
+    // after the note's, or none when the server missed a cycle meanwhile: a busy machine makes it do
+    // that, and the recording is then not what was played.
+    std::optional<std::ptrdiff_t> recordNote(
+        std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<void()>& sent);
     // For each period recorded, the seconds from the end of the pads' callback to the start of the
     // recorder's: tilebeat's callback, which runs between them, and the server's hand-overs.
     std::vector<double> callbackSeconds() const;
