@@ -102,7 +102,7 @@ private:
     bool m_playbackWhileMuted = false;
     StretchTiming m_timing;
     // Read by the worker thread.
-    std::atomic<std::size_t> m_lead = 768;
+    std::atomic<std::size_t> m_periodFrames = 256;
     StretchStreamPool m_streams;
     // Commands held back by `applyTogether`, and how deep its calls are.
     std::vector<VoiceCommand> m_heldCommands;

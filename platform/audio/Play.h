@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/audio/DecodedAudio.h"
+#include "platform/audio/StretchStream.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tilebeat {
 
-class StretchStream;
 struct LoopHead;
 
 // The mixing buffers a play renders into, each of at least the block's frames.
@@ -76,6 +76,10 @@ private:
     std::size_t ownFramesLeft() const noexcept;
     void copyOwn(float* left, float* right, std::size_t frames) const noexcept;
     bool wantsStream(double rate) const noexcept;
+    // What the play tells its stream after each cycle: what it wants from it, and where its own frames
+    // end.
+    StretchStream::Wanted wanted(double rate, bool waiting) const noexcept;
+    std::size_t ownUntil() const noexcept;
     // The head runs out before the play does, and the stream goes on from there.
     bool continuesInStream() const noexcept;
     bool reachedEnd() const noexcept;
