@@ -230,7 +230,7 @@ std::size_t Play::render(
         float* right = scratch.right + written;
         copyOwn(left, right, count);
         if (m_crossing) {
-            // Both sources hold the same frames here, so the fade only hides what little differs.
+            // Both sources hold about the same sound here, so the fade only hides what little differs.
             auto got = m_stream->read(m_index, scratch.otherLeft, scratch.otherRight, count);
             for (std::size_t frame = 0; frame < got; ++frame) {
                 float toStream = static_cast<float>(m_crossFramesDone + frame + 1) / crossFrames;

@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t workBlock = 512;
 // The fade from the frames made at the old rate to those of the stretcher started at the new one.
 constexpr std::size_t restartFrames = 256;
+// A start of the stretcher costs a few milliseconds: while the tempo is dragged, the stretcher starts
+// again at most this often, at the latest rate, and keeps its rate in between.
+constexpr std::size_t restartSpacing = 2048;
 
 std::size_t framesAt(double rate, std::size_t frames)
 {
@@ -96,7 +99,7 @@ void StretchStream::produce(std::size_t lead, std::size_t passes)
         }
         auto restartIndex = std::clamp(heardFrom, m_segment.index, m_madeIndex);
         // A restart fades from the frames made at the old rate: they are made first.
-        bool restarts = rate != m_segment.rate;
+        bool restarts = rate != m_segment.rate && restartIndex >= m_segment.index + restartSpacing;
         if (restarts && m_madeIndex >= restartIndex + restartFrames) {
             restartAt(restartIndex, rate);
             continue;

@@ -228,4 +228,23 @@ TEST(Play, TheLengthFollowsEveryMoveOfSeveral)
     }
 }
 
+// The tempo dragged, a move every period: the stretcher starts again only now and then, at the latest
+// rate, and the sound goes on whole, without a gap or a step.
+TEST(Play, ATempoDraggedEveryPeriodKeepsTheSoundWhole)
+{
+    auto audio = sineLoop();
+    for (auto worker : { inCycle, ahead }) {
+        SCOPED_TRACE(worker.name);
+        PlayRun run(audio, 1.0, nullptr, worker);
+        for (int period = 0; period < 200; ++period) {
+            run.setRate(1.0 + 0.5 * std::sin(period / 20.0));
+            ASSERT_TRUE(run.cycle());
+        }
+        run.toEnd();
+        EXPECT_LT(largestStep(run.heard), 1.5 * sineStep);
+        for (std::size_t frame = 1; frame < run.heard.size(); ++frame)
+            ASSERT_FALSE(run.heard[frame] == 0.0f && run.heard[frame - 1] == 0.0f) << frame;
+    }
+}
+
 } // namespace
