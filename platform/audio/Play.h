@@ -22,10 +22,10 @@ struct PlayScratch {
 // (at rate 1.0), the loop's head stretched ahead at the play's rate (which may be the whole play, stretched
 // with the offline engine), or its stretch stream, which a worker fills ahead. It crosses over to the
 // stream when the rate moves or the head runs out, over a short fade; the stream starts at the input
-// frame the play has reached, so both sources hold about the same sound there. A play on its stream moves over to the whole play stretched ahead once it is offered at
-// the rate the play has kept from its start, at the same frame, over an equal-power fade, as the two
-// engines' frames differ in phase; the fade is scaled by how alike the two are there, so that frames
-// in phase do not swell. The play owns its stream until it ends.
+// frame the play has reached, so both sources hold about the same sound there. A play on its stream moves
+// over to the whole play stretched ahead once it is offered at the rate the play has kept from its start, at
+// the same frame, over an equal-power fade, as the two engines' frames differ in phase; the fade is scaled by
+// how alike the two are there, so that frames in phase do not swell. The play owns its stream until it ends.
 // Nothing here allocates, locks or waits.
 class Play {
 public:
