@@ -6,8 +6,9 @@
 
 namespace tilebeat {
 
-LoopBank::LoopBank(const std::filesystem::path& resources, double rate, StretchTiming timing)
-    : m_output(new OfflineOutput)
+LoopBank::LoopBank(const std::filesystem::path& resources, double rate, StretchTiming timing,
+    std::optional<unsigned> periodFrames)
+    : m_output(periodFrames ? new OfflineOutput(*periodFrames) : new OfflineOutput)
     , m_engine(m_session, std::unique_ptr<OutputDriver>(m_output), timing)
     , m_services(resources)
     , m_tempo(static_cast<float>(rate), 0.5f, 1.5f)
@@ -54,6 +55,18 @@ void LoopBank::waitForHeads()
         for (double deadline = wallSeconds() + 10; !ready() && wallSeconds() < deadline;)
             sleepUntil(wallSeconds() + 0.005);
     }
+}
+
+void LoopBank::waitForCopy(std::size_t index)
+{
+    auto& player = static_cast<FilePlayer&>(*m_model->players.at(index));
+    double rate = m_model->timePitches[index]->rate();
+    auto ready = [&] {
+        const auto* copy = player.voice().copy();
+        return copy && copy->rate == rate;
+    };
+    for (double deadline = wallSeconds() + 30; !ready() && wallSeconds() < deadline;)
+        sleepUntil(wallSeconds() + 0.005);
 }
 
 void LoopBank::pull(float* left, float* right, std::size_t frames)

@@ -21,8 +21,10 @@ class LoopBank {
 public:
     // Builds the bank with the tempo slider at `rate`: every loop is opened, decoded and waited for.
     // Pulled at the pace of a sound card, the bank wants its stretching done ahead, as for a real output;
-    // pulled as fast as it renders, in the cycle.
-    LoopBank(const std::filesystem::path& resources, double rate, StretchTiming);
+    // pulled as fast as it renders, in the cycle. Pulled `periodFrames` at a time, the output tells the
+    // engine that period, as a sound card does.
+    LoopBank(const std::filesystem::path& resources, double rate, StretchTiming,
+        std::optional<unsigned> periodFrames = std::nullopt);
     ~LoopBank();
     LoopBank(const LoopBank&) = delete;
     LoopBank& operator=(const LoopBank&) = delete;
@@ -35,6 +37,8 @@ public:
     void setRate(double rate);
     // Waits until every loop's head is stretched at the current rate, as it is once the tempo rested.
     void waitForHeads();
+    // Waits until loop `index` is stretched whole at the current rate, as it is once the tempo rested.
+    void waitForCopy(std::size_t index);
 
     void pull(float* left, float* right, std::size_t frames);
 

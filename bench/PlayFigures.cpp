@@ -78,7 +78,8 @@ std::vector<Finding> measureSilentPeriods(const Fixtures& fixtures)
         for (auto tap : { Tap::SameLoop, Tap::OtherLoop }) {
             std::vector<double> counts;
             for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-                LoopBank bank(fixtures.toneLoops(), rate, StretchTiming::Ahead);
+                LoopBank bank(
+                    fixtures.toneLoops(), rate, StretchTiming::Ahead, static_cast<unsigned>(periodFrames));
                 bank.waitForHeads();
                 auto periodsPerPlay = spacing * sampleRate / static_cast<double>(periodFrames);
                 std::size_t played = 0;
@@ -104,7 +105,8 @@ std::vector<Finding> measureSilentPeriods(const Fixtures& fixtures)
 }
 
 // One stretched loop at 1.5x, the tempo moved every second, against the same periods with nothing
-// playing: the longest pull, and the pulls longer than their period.
+// playing: the longest pull, and the pulls longer than their period. Then the same loop once it is
+// stretched whole, the tempo at rest: a play that copies.
 std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
 {
     constexpr double seconds = 60;
@@ -116,10 +118,13 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
         std::vector<double> worstCpu;
         std::vector<double> overruns;
         std::vector<double> idleOverruns;
+        std::vector<double> readyOverruns;
         for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-            LoopBank idle(fixtures.renderedLoopDirectory(), 1.5, StretchTiming::Ahead);
+            LoopBank idle(fixtures.renderedLoopDirectory(), 1.5, StretchTiming::Ahead,
+                static_cast<unsigned>(periodFrames));
             auto quiet = runPaced(idle, periodFrames, seconds, [](std::size_t) {});
-            LoopBank bank(fixtures.renderedLoopDirectory(), 1.5, StretchTiming::Ahead);
+            LoopBank bank(fixtures.renderedLoopDirectory(), 1.5, StretchTiming::Ahead,
+                static_cast<unsigned>(periodFrames));
             bank.waitForHeads();
             auto playing = runPaced(bank, periodFrames, seconds, [&](std::size_t number) {
                 if (number % perSecond == 0)
@@ -136,6 +141,14 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
                 *std::max_element(playing.pullCpuSeconds.begin(), playing.pullCpuSeconds.end()));
             overruns.push_back(over(playing));
             idleOverruns.push_back(over(quiet));
+            LoopBank ready(fixtures.renderedLoopDirectory(), 1.5, StretchTiming::Ahead,
+                static_cast<unsigned>(periodFrames));
+            ready.waitForCopy(0);
+            auto copying = runPaced(ready, periodFrames, seconds, [&](std::size_t) {
+                if (!ready.model().firstPlayingIndex())
+                    ready.model().playLoop(0);
+            });
+            readyOverruns.push_back(over(copying));
         }
         auto label = "period " + std::to_string(periodFrames) + ", one loop at 1.5x, median of 5 runs of "
             + std::to_string(static_cast<int>(seconds)) + " s";
@@ -149,6 +162,13 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
         findings.push_back({ "13 callback", label + ", tempo moved every second: pulls over their period",
             { median(overruns), "pulls" }, "nothing playing", Measurement { median(idleOverruns), "pulls" },
             std::nullopt, "no more than with nothing playing", median(overruns) <= median(idleOverruns) });
+        findings.push_back({ "13 callback",
+            "period " + std::to_string(periodFrames)
+                + ", one loop ready at 1.5x (stretched whole), tempo at rest, median of 5 runs of "
+                + std::to_string(static_cast<int>(seconds)) + " s: pulls over their period",
+            { median(readyOverruns), "pulls" }, "nothing playing",
+            Measurement { median(idleOverruns), "pulls" }, std::nullopt, "no more than with nothing playing",
+            median(readyOverruns) <= median(idleOverruns) });
     }
     return findings;
 }
@@ -165,7 +185,7 @@ struct RateMove {
 RateMove moveRate(const Fixtures& fixtures, double from, double to)
 {
     constexpr std::size_t periodFrames = 256;
-    LoopBank bank(fixtures.toneLoops(), from, StretchTiming::Ahead);
+    LoopBank bank(fixtures.toneLoops(), from, StretchTiming::Ahead, static_cast<unsigned>(periodFrames));
     bank.waitForHeads();
     auto movedAt = static_cast<std::size_t>(0.5 * sampleRate / periodFrames);
     // Until the play has ended, however late the move is heard.

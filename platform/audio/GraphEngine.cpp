@@ -28,8 +28,11 @@ constexpr std::size_t headThreads = 4;
 constexpr std::size_t copyThreads = 4;
 
 // Frames a stream keeps ready ahead of its play, beyond the period: enough for the worker to come back
-// late by a few milliseconds, few enough that a tempo move is heard soon.
+// late by a few milliseconds.
 constexpr std::size_t streamMargin = 512;
+// A tempo move is heard this many frames past the next period: time for the worker to start the
+// stretcher at the new rate. Less than the margin by the fade of a restart, whose frames are then made.
+constexpr std::size_t restartMargin = 256;
 
 bool mayStartInTheBackground()
 {
@@ -147,7 +150,7 @@ std::optional<Error> GraphEngine::start()
         if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
             return error;
     }
-    m_lead.store(m_output->periodFrames() + streamMargin, std::memory_order_relaxed);
+    m_periodFrames.store(m_output->periodFrames(), std::memory_order_relaxed);
     m_running = true;
     m_restartsWanted = true;
     return std::nullopt;
@@ -238,12 +241,16 @@ PlayRequest GraphEngine::request(
         head = player.heads().current();
     if (!head || head->rate != rate || fromFrame != 0 || endFrame != audio.frameCount())
         head = nullptr;
-    auto opening
-        = !head && rate != 1.0 ? StretchStream::Opening::AtFirstFrame : StretchStream::Opening::AheadOfPlay;
+    // The play's own frames: the loop's or a whole play's to the end, a head's, or none.
+    auto ownUntil = StretchStream::noIndex;
+    if (head && !head->isWholePlay)
+        ownUntil = head->frameCount;
+    else if (!head && rate != 1.0)
+        ownUntil = 0;
     auto* stream = m_streams.take();
     if (stream)
-        stream->begin(audio, fromFrame, endFrame, rate, voice.liveRate(), opening);
-    return { &voice, &audio, fromFrame, endFrame, head, stream, 0 };
+        stream->begin(audio, fromFrame, endFrame, rate, voice.liveRate(), ownUntil);
+    return { &voice, &audio, fromFrame, endFrame, rate, head, stream, 0 };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)
@@ -278,8 +285,9 @@ void GraphEngine::stop(FilePlayer& player)
 
 void GraphEngine::rateChanged(FilePlayer&)
 {
-    // A play that sounds follows the rate through its stream by itself; the heads and the copies are
-    // made again.
+    // A play that sounds follows the rate through its stream, which the worker starts at the new rate
+    // at once; the heads and the copies are made again.
+    m_worker.wake();
     m_headMaker.changed();
     m_copies.changed();
 }
@@ -309,8 +317,9 @@ void GraphEngine::work()
 {
     forwardEvents();
     if (m_timing == StretchTiming::Ahead) {
-        auto lead = m_lead.load(std::memory_order_relaxed);
-        m_streams.forEach([&](StretchStream& stream) { stream.work(lead, lead); });
+        auto period = m_periodFrames.load(std::memory_order_relaxed);
+        m_streams.forEach(
+            [&](StretchStream& stream) { stream.work(period + streamMargin, period + restartMargin); });
     }
 }
 

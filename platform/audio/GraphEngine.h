@@ -7,8 +7,9 @@
 // A tap does nothing heavy: a play at rate 1.0 copies the loop's frames, a play at another rate copies
 // the loop's whole play stretched ahead with the offline engine once the tempo rested, or, until that is
 // made, starts with the loop's head, stretched ahead at that rate, and moves over to the whole play once
-// it is there. Every play has a stretch stream that a worker thread keeps filled ahead of it, which it
-// crosses over to when the rate moves or the head runs out. The audio thread only copies and mixes.
+// it is there. Every play has a stretch stream, which rests while the play copies; a worker thread starts
+// it at the input frame the play has reached when the rate moves or the head is about to run out, and
+// the play crosses over to it. The audio thread only copies and mixes.
 //
 // While the engine is stopped a play does nothing: the player does not report playing. A stop through
 // `stop`, and a lost output, silence every player. What happens to plays on the audio thread (a natural
@@ -102,7 +103,7 @@ private:
     bool m_playbackWhileMuted = false;
     StretchTiming m_timing;
     // Read by the worker thread.
-    std::atomic<std::size_t> m_lead = 768;
+    std::atomic<std::size_t> m_periodFrames = 256;
     StretchStreamPool m_streams;
     // Commands held back by `applyTogether`, and how deep its calls are.
     std::vector<VoiceCommand> m_heldCommands;

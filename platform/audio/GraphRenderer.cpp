@@ -70,7 +70,8 @@ bool GraphRenderer::startAt(const PlayRequest& play, std::uint32_t frameOffset) 
 
 void GraphRenderer::start(const PlayRequest& play) noexcept
 {
-    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.head, play.stream, play.generation);
+    play.voice->start(
+        *play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream, play.generation);
 }
 
 void GraphRenderer::apply(const VoiceCommand& command) noexcept

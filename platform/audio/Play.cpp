@@ -31,9 +31,6 @@ void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t e
         m_source = Source::Head;
     else
         m_source = rate == 1.0 ? Source::Loop : Source::Stream;
-    // A play that starts from its stream has nothing else to match, and follows the rate at once.
-    if (m_source == Source::Stream && m_stream)
-        m_stream->follow();
 }
 
 void Play::fadeOut()
@@ -101,6 +98,22 @@ bool Play::wantsStream(double rate) const noexcept
     return false;
 }
 
+StretchStream::Wanted Play::wanted(double rate, bool waiting) const noexcept
+{
+    if (m_source == Source::Stream)
+        return waiting ? StretchStream::Wanted::Now : StretchStream::Wanted::Ahead;
+    if (m_crossing || m_handingOver || rate != m_startRate)
+        return StretchStream::Wanted::Ahead;
+    return StretchStream::Wanted::Nothing;
+}
+
+std::size_t Play::ownUntil() const noexcept
+{
+    if (m_source == Source::Stream)
+        return m_index;
+    return continuesInStream() ? m_head->frameCount : StretchStream::noIndex;
+}
+
 bool Play::takesCopy(const LoopHead* copy, double rate) const noexcept
 {
     return copy && m_source == Source::Stream && !m_handingOver && m_keptRate && copy->rate == rate
@@ -132,7 +145,10 @@ void Play::beginHandOver(const LoopHead* copy, const PlayScratch& scratch) noexc
 std::size_t Play::handOver(float* left, float* right, std::size_t frames, const PlayScratch& scratch) noexcept
 {
     frames = std::min(frames, crossFrames - m_crossFramesDone);
-    m_stream->read(m_index, left, right, frames);
+    // The stream had the whole fade ready, and takes back no frame this close to the play.
+    auto got = m_stream->read(m_index, left, right, frames);
+    std::fill(left + got, left + frames, 0.0f);
+    std::fill(right + got, right + frames, 0.0f);
     std::copy_n(m_head->left.data() + m_index, frames, scratch.otherLeft);
     std::copy_n(m_head->right.data() + m_index, frames, scratch.otherRight);
     for (std::size_t frame = 0; frame < frames; ++frame) {
@@ -178,7 +194,6 @@ std::size_t Play::render(
             && m_stream->readyFrom(m_index) >= std::min(crossFrames, ownFramesLeft())) {
             m_crossing = true;
             m_crossFramesDone = 0;
-            m_stream->follow();
         }
         if (m_source == Source::Stream) {
             if (!m_stream || m_stream->endsBefore(m_index)) {
@@ -201,26 +216,32 @@ std::size_t Play::render(
                 m_ended = true;
                 break;
             }
+            m_crossing = false;
             m_source = Source::Stream;
-            m_stream->follow();
             continue;
         }
         auto count = std::min(wanted, own);
         if (m_crossing)
             count = std::min(count, crossFrames - m_crossFramesDone);
+        else if (continuesInStream() && own > crossFrames)
+            // The cross-over to the stream begins a fade's length before the head runs out.
+            count = std::min(count, own - crossFrames);
         float* left = scratch.left + written;
         float* right = scratch.right + written;
         copyOwn(left, right, count);
         if (m_crossing) {
-            // Both sources hold the same frames here, so the fade only hides what little differs.
-            count = m_stream->read(m_index, scratch.otherLeft, scratch.otherRight, count);
-            for (std::size_t frame = 0; frame < count; ++frame) {
+            // Both sources hold about the same sound here, so the fade only hides what little differs.
+            auto got = m_stream->read(m_index, scratch.otherLeft, scratch.otherRight, count);
+            for (std::size_t frame = 0; frame < got; ++frame) {
                 float toStream = static_cast<float>(m_crossFramesDone + frame + 1) / crossFrames;
                 left[frame] += (scratch.otherLeft[frame] - left[frame]) * toStream;
                 right[frame] += (scratch.otherRight[frame] - right[frame]) * toStream;
             }
-            m_crossFramesDone += count;
-            if (m_crossFramesDone == crossFrames || count == own) {
+            m_crossFramesDone += got;
+            if (got < count) {
+                // The stream took its frames back, for a rate that moved back: the play keeps its own.
+                m_crossing = false;
+            } else if (m_crossFramesDone == crossFrames || count == own) {
                 m_crossing = false;
                 m_source = Source::Stream;
             }
@@ -231,7 +252,7 @@ std::size_t Play::render(
     if (!m_ended)
         m_ended = reachedEnd();
     if (m_stream)
-        m_stream->consumedUpTo(m_index, waiting && m_source == Source::Stream);
+        m_stream->consumedUpTo(m_index, wanted(rate, waiting), ownUntil());
     std::fill(scratch.left + written, scratch.left + frames, 0.0f);
     std::fill(scratch.right + written, scratch.right + frames, 0.0f);
     return written;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/audio/DecodedAudio.h"
+#include "platform/audio/StretchStream.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tilebeat {
 
-class StretchStream;
 struct LoopHead;
 
 // The mixing buffers a play renders into, each of at least the block's frames.
@@ -21,11 +21,11 @@ struct PlayScratch {
 // One play of a loop, on the audio thread. It copies frames from one of three places: the loop itself
 // (at rate 1.0), the loop's head stretched ahead at the play's rate (which may be the whole play, stretched
 // with the offline engine), or its stretch stream, which a worker fills ahead. It crosses over to the
-// stream when the rate moves or the head runs out, over a short fade, and both sources hold the same
-// frames there. A play on its stream moves over to the whole play stretched ahead once it is offered at
-// the rate the play has kept from its start, at the same frame, over an equal-power fade, as the two
-// engines' frames differ in phase; the fade is scaled by how alike the two are there, so that frames
-// in phase do not swell. The play owns its stream until it ends.
+// stream when the rate moves or the head runs out, over a short fade; the stream starts at the input
+// frame the play has reached, so both sources hold about the same sound there. A play on its stream moves
+// over to the whole play stretched ahead once it is offered at the rate the play has kept from its start, at
+// the same frame, over an equal-power fade, as the two engines' frames differ in phase; the fade is scaled by
+// how alike the two are there, so that frames in phase do not swell. The play owns its stream until it ends.
 // Nothing here allocates, locks or waits.
 class Play {
 public:
@@ -76,6 +76,10 @@ private:
     std::size_t ownFramesLeft() const noexcept;
     void copyOwn(float* left, float* right, std::size_t frames) const noexcept;
     bool wantsStream(double rate) const noexcept;
+    // What the play tells its stream after each cycle: what it wants from it, and where its own frames
+    // end.
+    StretchStream::Wanted wanted(double rate, bool waiting) const noexcept;
+    std::size_t ownUntil() const noexcept;
     // The head runs out before the play does, and the stream goes on from there.
     bool continuesInStream() const noexcept;
     bool reachedEnd() const noexcept;

@@ -1,6 +1,7 @@
 #include "platform/audio/StretchStream.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tilebeat {
 
@@ -8,16 +9,23 @@ namespace {
 
 // The worker makes frames in blocks of this many.
 constexpr std::size_t workBlock = 512;
-// The fade from the frames made at the start rate to those of a stretcher primed at the new one.
+// The fade from the frames made at the old rate to those of the stretcher started at the new one.
 constexpr std::size_t restartFrames = 256;
+// A start of the stretcher costs a few milliseconds: while the tempo is dragged, the stretcher starts
+// again at most this often, at the latest rate, and keeps its rate in between.
+constexpr std::size_t restartSpacing = 2048;
+
+std::size_t framesAt(double rate, std::size_t frames)
+{
+    return static_cast<std::size_t>(std::llround(static_cast<double>(frames) * rate));
+}
 
 } // namespace
 
 StretchStream::StretchStream(unsigned sampleRate)
     : m_stretcher(sampleRate)
-    , m_left(capacity)
-    , m_right(capacity)
-    , m_discard(2 * workBlock)
+    , m_fadeFrom(2 * workBlock)
+    , m_fadeTo(2 * workBlock)
 {
 }
 
@@ -28,160 +36,146 @@ bool StretchStream::tryTake() noexcept
 }
 
 void StretchStream::begin(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame,
-    double startRate, const std::atomic<double>& liveRate, Opening opening) noexcept
+    double startRate, const std::atomic<double>& liveRate, std::size_t ownUntil) noexcept
 {
     m_audio = &audio;
     m_fromFrame = fromFrame;
     m_endFrame = endFrame;
     m_startRate = startRate;
     m_liveRate = &liveRate;
-    m_following.store(false, std::memory_order_relaxed);
-    m_firstIndex.store(unknownEnd, std::memory_order_relaxed);
-    m_writeIndex.store(0, std::memory_order_relaxed);
+    m_ring.clear();
+    m_ring.takeBackFrom(0);
     m_readIndex.store(0, std::memory_order_relaxed);
-    m_waiting.store(opening == Opening::AtFirstFrame, std::memory_order_relaxed);
-    m_endIndex.store(unknownEnd, std::memory_order_relaxed);
+    m_wanted.store(ownUntil == 0 ? Wanted::Now : Wanted::Nothing, std::memory_order_relaxed);
+    m_ownUntil.store(ownUntil, std::memory_order_relaxed);
+    m_endIndex.store(noIndex, std::memory_order_relaxed);
     m_state.store(State::Begun, std::memory_order_release);
 }
 
-void StretchStream::work(std::size_t lead, std::size_t comesBackWithin)
+void StretchStream::work(std::size_t lead, std::size_t passes)
 {
     switch (m_state.load(std::memory_order_acquire)) {
     case State::Free:
     case State::Taken:
         return;
-    case State::Begun:
-        // The pre-roll is the costly part of a start, and it runs here rather than in a tap.
-        m_stretcher.preRoll(*m_audio, m_fromFrame, m_endFrame, m_startRate, Stretcher::Start::FromLoopFrames);
-        m_madeIndex = 0;
-        m_followed = false;
-        m_state.store(State::Running, std::memory_order_release);
+    case State::Begun: {
+        auto begun = State::Begun;
+        // The play may have ended already: the stream is then finished, and given back next time.
+        if (!m_state.compare_exchange_strong(begun, State::Running, std::memory_order_acq_rel))
+            return;
         [[fallthrough]];
+    }
     case State::Running:
-        produce(lead, comesBackWithin);
+        produce(lead, passes);
         return;
     case State::Finished:
+        rest();
         m_state.store(State::Free, std::memory_order_release);
         return;
     }
 }
 
-void StretchStream::produce(std::size_t lead, std::size_t comesBackWithin)
+void StretchStream::produce(std::size_t lead, std::size_t passes)
 {
-    while (m_state.load(std::memory_order_acquire) == State::Running
-        && m_endIndex.load(std::memory_order_relaxed) == unknownEnd) {
+    while (m_state.load(std::memory_order_acquire) == State::Running) {
         auto readIndex = m_readIndex.load(std::memory_order_acquire);
-        auto firstIndex = m_firstIndex.load(std::memory_order_relaxed);
-        bool writing = firstIndex != unknownEnd;
-        if (writing && m_writeIndex.load(std::memory_order_relaxed) < readIndex) {
-            // The play has passed every frame made (it was cut short by a slow worker, or a long cycle):
-            // the stream starts again ahead of it.
-            m_firstIndex.store(unknownEnd, std::memory_order_release);
-            writing = false;
+        auto wanted = m_wanted.load(std::memory_order_relaxed);
+        auto ownUntil = m_ownUntil.load(std::memory_order_relaxed);
+        double rate = m_liveRate->load(std::memory_order_relaxed);
+        // New frames are heard from here: a play that waits for them sounds nothing meanwhile.
+        auto heardFrom = wanted == Wanted::Now ? readIndex : readIndex + passes;
+        if (wanted == Wanted::Nothing && rate == m_startRate && ownUntil > heardFrom + lead) {
+            rest();
+            return;
         }
-        if (writing) {
-            auto writeIndex = m_writeIndex.load(std::memory_order_relaxed);
-            auto oldest = std::max(firstIndex, readIndex);
-            if (writeIndex >= readIndex + lead || writeIndex - oldest + workBlock > capacity)
-                return;
-        }
-        bool following = m_following.load(std::memory_order_acquire);
-        double rate = following ? m_liveRate->load(std::memory_order_relaxed) : m_startRate;
-        if (following && !m_followed && writing) {
-            m_followed = true;
-            if (rate != m_startRate) {
-                restartAt(rate);
-                continue;
-            }
-        }
-        m_stretcher.setRate(rate);
-
-        // The frames the play has passed, or will have passed before the worker comes back, are made
-        // only to keep the stretcher's state, and dropped.
-        bool waiting = m_waiting.load(std::memory_order_acquire);
-        auto skipTo = waiting ? readIndex : readIndex + comesBackWithin;
-        if (!writing && m_madeIndex < skipTo) {
-            float* discard[] = { m_discard.data(), m_discard.data() + workBlock };
-            auto count = std::min(workBlock, skipTo - m_madeIndex);
-            auto made = m_stretcher.render(discard[0], discard[1], count);
-            m_madeIndex += made;
-            if (made < count)
-                m_endIndex.store(m_madeIndex, std::memory_order_release);
+        if (m_endIndex.load(std::memory_order_relaxed) != noIndex)
+            return;
+        auto first = m_ring.first();
+        if (!m_stretching.load(std::memory_order_relaxed) || first == noIndex || m_madeIndex < readIndex
+            || heardFrom < first) {
+            // Where the play's own frames end, it goes on with the stream's.
+            startAt(std::min(heardFrom, ownUntil), rate);
             continue;
         }
-        if (!writing) {
-            m_writeIndex.store(m_madeIndex, std::memory_order_relaxed);
-            m_firstIndex.store(m_madeIndex, std::memory_order_release);
+        auto restartIndex = std::clamp(heardFrom, m_segment.index, m_madeIndex);
+        // A restart fades from the frames made at the old rate: they are made first.
+        bool restarts = rate != m_segment.rate && restartIndex >= m_segment.index + restartSpacing;
+        if (restarts && m_madeIndex >= restartIndex + restartFrames) {
+            restartAt(restartIndex, rate);
+            continue;
         }
-        auto slot = m_madeIndex % capacity;
-        auto count = std::min(workBlock, capacity - slot);
-        auto made = m_stretcher.render(m_left.data() + slot, m_right.data() + slot, count);
-        m_madeIndex += made;
-        m_writeIndex.store(m_madeIndex, std::memory_order_release);
-        if (made < count)
-            m_endIndex.store(m_madeIndex, std::memory_order_release);
+        auto oldest = std::max(first, readIndex);
+        if (!restarts
+            && (m_madeIndex >= readIndex + lead || m_madeIndex - oldest + workBlock > StretchRing::capacity))
+            return;
+        make();
     }
 }
 
-void StretchStream::restartAt(double rate)
+void StretchStream::make()
 {
-    // The stretcher's output at the start rate stands for input frames at that rate from the play's
-    // first frame: exactly at 1.0, within a few frames for a head.
-    auto inputFrame = m_fromFrame + static_cast<std::size_t>(static_cast<double>(m_madeIndex) * m_startRate);
-    if (inputFrame >= m_endFrame)
+    float* left = m_fadeTo.data();
+    float* right = m_fadeTo.data() + workBlock;
+    auto made = m_stretcher.render(left, right, workBlock);
+    m_ring.write(m_madeIndex, left, right, made);
+    madeUntil(m_madeIndex + made, made < workBlock);
+}
+
+void StretchStream::startAt(std::size_t index, double rate)
+{
+    // The play copies its own frames up to `index`: the loop's at 1.0, or a head's or a copy's, which
+    // stand for input frames at the start rate, exactly at 1.0 and within a few frames for a head.
+    auto input = m_fromFrame + framesAt(m_startRate, index);
+    // A play's first frame fades in from the loop's own; a later one is crossed over to by the play.
+    auto start = index == 0 ? Stretcher::Start::FromLoopFrames : Stretcher::Start::Stretched;
+    m_stretcher.preRoll(*m_audio, input, m_endFrame, rate, start);
+    m_endIndex.store(noIndex, std::memory_order_relaxed);
+    m_ring.startAt(index);
+    m_madeIndex = index;
+    m_segment = { index, input, rate };
+    m_stretching.store(true, std::memory_order_release);
+}
+
+void StretchStream::restartAt(std::size_t index, double rate)
+{
+    auto input = m_segment.input + framesAt(m_segment.rate, index - m_segment.index);
+    if (input >= m_endFrame) {
+        // The frames made hold the play's end already.
+        m_segment.rate = rate;
         return;
-    float* oldLeft = m_discard.data();
-    float* oldRight = m_discard.data() + workBlock;
-    auto oldFrames = m_stretcher.render(oldLeft, oldRight, restartFrames);
-    m_stretcher.preRoll(*m_audio, inputFrame, m_endFrame, rate, Stretcher::Start::Stretched);
-    std::vector<float> newLeft(restartFrames);
-    std::vector<float> newRight(restartFrames);
-    auto newFrames = m_stretcher.render(newLeft.data(), newRight.data(), restartFrames);
-    for (std::size_t frame = 0; frame < newFrames; ++frame) {
+    }
+    float* fromLeft = m_fadeFrom.data();
+    float* fromRight = m_fadeFrom.data() + workBlock;
+    float* toLeft = m_fadeTo.data();
+    float* toRight = m_fadeTo.data() + workBlock;
+    m_ring.readBack(index, fromLeft, fromRight, restartFrames);
+    m_stretcher.preRoll(*m_audio, input, m_endFrame, rate, Stretcher::Start::Stretched);
+    auto made = m_stretcher.render(toLeft, toRight, restartFrames);
+    for (std::size_t frame = 0; frame < made; ++frame) {
         float toNew = static_cast<float>(frame + 1) / restartFrames;
-        float oldL = frame < oldFrames ? oldLeft[frame] : 0.0f;
-        float oldR = frame < oldFrames ? oldRight[frame] : 0.0f;
-        newLeft[frame] = oldL + (newLeft[frame] - oldL) * toNew;
-        newRight[frame] = oldR + (newRight[frame] - oldR) * toNew;
+        toLeft[frame] = fromLeft[frame] + (toLeft[frame] - fromLeft[frame]) * toNew;
+        toRight[frame] = fromRight[frame] + (toRight[frame] - fromRight[frame]) * toNew;
     }
-    write(newLeft.data(), newRight.data(), newFrames);
-    if (newFrames < restartFrames)
-        m_endIndex.store(m_madeIndex, std::memory_order_release);
+    m_ring.takeBackFrom(index);
+    m_ring.write(index, toLeft, toRight, made);
+    m_segment = { index, input, rate };
+    madeUntil(index + made, made < restartFrames);
 }
 
-void StretchStream::write(const float* left, const float* right, std::size_t frames)
+void StretchStream::rest() noexcept
 {
-    for (std::size_t done = 0; done < frames;) {
-        auto slot = (m_madeIndex + done) % capacity;
-        auto run = std::min(frames - done, capacity - slot);
-        std::copy_n(left + done, run, m_left.data() + slot);
-        std::copy_n(right + done, run, m_right.data() + slot);
-        done += run;
-    }
-    m_madeIndex += frames;
-    m_writeIndex.store(m_madeIndex, std::memory_order_release);
+    if (!m_stretching.load(std::memory_order_relaxed))
+        return;
+    m_ring.clear();
+    m_stretching.store(false, std::memory_order_release);
 }
 
-std::size_t StretchStream::readyFrom(std::size_t index) const noexcept
+void StretchStream::madeUntil(std::size_t index, bool ended) noexcept
 {
-    auto firstIndex = m_firstIndex.load(std::memory_order_acquire);
-    auto writeIndex = m_writeIndex.load(std::memory_order_acquire);
-    if (firstIndex == unknownEnd || index < firstIndex || index >= writeIndex)
-        return 0;
-    return writeIndex - index;
-}
-
-std::size_t StretchStream::read(std::size_t index, float* left, float* right, std::size_t frames) noexcept
-{
-    auto count = std::min(frames, readyFrom(index));
-    for (std::size_t done = 0; done < count;) {
-        auto slot = (index + done) % capacity;
-        auto run = std::min(count - done, capacity - slot);
-        std::copy_n(m_left.data() + slot, run, left + done);
-        std::copy_n(m_right.data() + slot, run, right + done);
-        done += run;
-    }
-    return count;
+    m_madeIndex = index;
+    m_ring.readyUntil(index);
+    if (ended)
+        m_endIndex.store(index, std::memory_order_release);
 }
 
 bool StretchStream::endsBefore(std::size_t index) const noexcept
@@ -189,9 +183,10 @@ bool StretchStream::endsBefore(std::size_t index) const noexcept
     return index >= m_endIndex.load(std::memory_order_acquire);
 }
 
-void StretchStream::consumedUpTo(std::size_t index, bool waiting) noexcept
+void StretchStream::consumedUpTo(std::size_t index, Wanted wanted, std::size_t ownUntil) noexcept
 {
-    m_waiting.store(waiting, std::memory_order_relaxed);
+    m_wanted.store(wanted, std::memory_order_relaxed);
+    m_ownUntil.store(ownUntil, std::memory_order_relaxed);
     m_readIndex.store(index, std::memory_order_release);
 }
 

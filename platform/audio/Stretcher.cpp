@@ -21,6 +21,7 @@ Stretcher::Stretcher(unsigned sampleRate)
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
             | RubberBandStretcher::OptionWindowShort))
     , m_silence(largestBlock)
+    , m_discarded(largestBlock)
 {
     m_stretcher->setMaxProcessSize(largestBlock);
 }
@@ -43,23 +44,28 @@ void Stretcher::preRoll(
     m_ended = false;
     m_stretcher->setTimeRatio(1.0 / rate);
 
-    const float* silence[] = { m_silence.data(), m_silence.data() };
-    for (auto pad = m_stretcher->getPreferredStartPad(); pad > 0;) {
-        auto block = std::min(pad, largestBlock);
-        m_stretcher->process(silence, block, false);
-        pad -= block;
+    // A play's start comes out of silence; a stretcher that takes over in the middle of a play is fed
+    // the frames before its first instead, so that its first frames come at their full level.
+    auto pad = m_stretcher->getPreferredStartPad();
+    bool padWithLoop = start == Start::Stretched && m_fromFrame >= pad;
+    for (auto left = pad; left > 0;) {
+        auto block = std::min(left, largestBlock);
+        auto from = m_fromFrame - left;
+        const float* silence[] = { m_silence.data(), m_silence.data() };
+        const float* loop[] = { audio.left.data() + from, audio.right.data() + from };
+        m_stretcher->process(padWithLoop ? loop : silence, block, false);
+        left -= block;
     }
     // The delay depends on the ratio, so it is read once the ratio is set.
     auto delay = m_stretcher->getStartDelay();
-    std::vector<float> discarded(std::max(delay, std::size_t(1)));
-    float* discard[] = { discarded.data(), discarded.data() };
+    float* discard[] = { m_discarded.data(), m_discarded.data() };
     while (delay > 0) {
         auto available = m_stretcher->available();
         if (available <= 0) {
             feed();
             continue;
         }
-        auto frames = std::min(static_cast<std::size_t>(available), delay);
+        auto frames = std::min({ static_cast<std::size_t>(available), delay, m_discarded.size() });
         m_stretcher->retrieve(discard, frames);
         delay -= frames;
     }

@@ -24,8 +24,8 @@ namespace tilebeat {
 // out with silence rather than a final block, which would process the whole tail in one period.
 //
 // `preRoll` fills the stretcher's start delay so that the first frame taken out is the loop's first
-// frame; it allocates and costs a few milliseconds, so it runs on a worker thread, as does everything
-// else here: the audio thread never touches a stretcher.
+// frame; it costs a few milliseconds, so it runs on a worker thread, as does everything else here: the
+// audio thread never touches a stretcher.
 class Stretcher {
 public:
     explicit Stretcher(unsigned sampleRate);
@@ -58,6 +58,7 @@ private:
 
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
     std::vector<float> m_silence;
+    std::vector<float> m_discarded;
     const DecodedAudio* m_audio = nullptr;
     std::size_t m_fromFrame = 0;
     Start m_start = Start::FromLoopFrames;

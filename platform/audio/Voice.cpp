@@ -11,13 +11,13 @@ bool Voice::isPlaying() const
         && current != m_overGeneration.load(std::memory_order_acquire);
 }
 
-void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame,
+void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
     const LoopHead* head, StretchStream* stream, std::uint32_t generation)
 {
     // The play that sounded fades out under the new one.
     fadeOut();
     m_renderedFrames.store(0, std::memory_order_release);
-    m_sounding.start(audio, fromFrame, endFrame, rate(), head, stream, generation);
+    m_sounding.start(audio, fromFrame, endFrame, rate, head, stream, generation);
     publishReads();
 }
 

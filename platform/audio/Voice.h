@@ -45,7 +45,7 @@ public:
     std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
 
     // Audio thread, and the main thread while the output is stopped.
-    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, const LoopHead*,
+    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double rate, const LoopHead*,
         StretchStream*, std::uint32_t generation);
     // Fades out the play of `generation`, if it still sounds.
     void stop(std::uint32_t generation);
