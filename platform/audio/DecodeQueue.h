@@ -26,6 +26,7 @@ public:
     static unsigned threadCount();
 
 private:
+    static void takeLoopsFromTheThreadsHeaps();
     void work();
 
     std::mutex m_lock;
