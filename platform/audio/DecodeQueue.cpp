@@ -49,6 +49,20 @@ void DecodeQueue::add(std::function<void()> task)
     m_taskAdded.notify_one();
 }
 
+bool DecodeQueue::runNewest()
+{
+    std::function<void()> task;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_tasks.empty())
+            return false;
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+    }
+    task();
+    return true;
+}
+
 void DecodeQueue::work()
 {
     while (true) {

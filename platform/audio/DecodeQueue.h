@@ -22,6 +22,9 @@ public:
     DecodeQueue& operator=(const DecodeQueue&) = delete;
 
     void add(std::function<void()> task);
+    // Runs the task added last on the calling thread, if one is waiting: a thread that waits for one
+    // result works meanwhile on what the workers would come to last. False when no task waits.
+    bool runNewest();
     // How many tasks run at once.
     static unsigned threadCount();
 
