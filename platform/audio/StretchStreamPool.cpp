@@ -14,14 +14,32 @@ StretchStreamPool::StretchStreamPool(unsigned sampleRate)
 
 StretchStreamPool::~StretchStreamPool() = default;
 
+void StretchStreamPool::makeAhead(std::size_t count)
+{
+    m_madeAhead = std::async(std::launch::async, [count, sampleRate = m_sampleRate] {
+        std::vector<std::unique_ptr<StretchStream>> streams;
+        while (streams.size() < count)
+            streams.push_back(std::make_unique<StretchStream>(sampleRate));
+        return streams;
+    });
+}
+
 void StretchStreamPool::keepFree(std::size_t count)
 {
+    std::vector<std::unique_ptr<StretchStream>> madeAhead;
+    if (m_madeAhead.valid())
+        madeAhead = m_madeAhead.get();
     std::size_t free = 0;
     for (auto& entry : m_entries) {
         if (free == count)
             return;
         if (!entry.owned) {
-            entry.owned = std::make_unique<StretchStream>(m_sampleRate);
+            if (madeAhead.empty()) {
+                entry.owned = std::make_unique<StretchStream>(m_sampleRate);
+            } else {
+                entry.owned = std::move(madeAhead.back());
+                madeAhead.pop_back();
+            }
             entry.stream.store(entry.owned.get(), std::memory_order_release);
         }
         if (entry.owned->isFree())

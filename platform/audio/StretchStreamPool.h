@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace tilebeat {
 
@@ -22,6 +24,10 @@ public:
     StretchStreamPool(const StretchStreamPool&) = delete;
     StretchStreamPool& operator=(const StretchStreamPool&) = delete;
 
+    // Main thread: starts making `count` streams on a thread of its own, for the next `keepFree` to take
+    // first. A stretcher takes milliseconds to make: an engine that starts after loading its loops then
+    // does not make them after the loading.
+    void makeAhead(std::size_t count);
     // Main thread: makes streams until `count` of them are free.
     void keepFree(std::size_t count);
     // Any thread. Null when every stream made is taken.
@@ -46,6 +52,7 @@ private:
     };
 
     unsigned m_sampleRate;
+    std::future<std::vector<std::unique_ptr<StretchStream>>> m_madeAhead;
     std::array<Entry, capacity> m_entries;
 };
 
