@@ -40,13 +40,14 @@ void DecodeQueue::add(std::function<void()> task)
     {
         std::lock_guard guard(m_lock);
         m_tasks.push_back(std::move(task));
-        if (m_threads.empty()) {
-            takeLoopsFromTheThreadsHeaps();
-            for (unsigned count = threadCount(); count > 0; --count)
-                m_threads.emplace_back([this] { work(); });
-        }
     }
     m_taskAdded.notify_one();
+    // Outside the lock, so that the first thread made starts on the task while the others are made.
+    std::call_once(m_threadsStarted, [this] {
+        takeLoopsFromTheThreadsHeaps();
+        for (unsigned count = threadCount(); count > 0; --count)
+            m_threads.emplace_back([this] { work(); });
+    });
 }
 
 bool DecodeQueue::runNewest()

@@ -35,6 +35,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_taskAdded;
     std::deque<std::function<void()>> m_tasks;
+    std::once_flag m_threadsStarted;
     std::vector<std::thread> m_threads;
     bool m_ending = false;
 };

@@ -16,29 +16,24 @@ StretchStreamPool::~StretchStreamPool() = default;
 
 void StretchStreamPool::makeAhead(std::size_t count)
 {
-    m_madeAhead = std::async(std::launch::async, [count, sampleRate = m_sampleRate] {
-        std::vector<std::unique_ptr<StretchStream>> streams;
-        while (streams.size() < count)
-            streams.push_back(std::make_unique<StretchStream>(sampleRate));
-        return streams;
-    });
+    while (m_madeAhead.size() < count) {
+        m_madeAhead.push_back(DecodeJob<std::shared_ptr<StretchStream>>::start(
+            [sampleRate = m_sampleRate] { return std::make_shared<StretchStream>(sampleRate); }));
+    }
 }
 
 void StretchStreamPool::keepFree(std::size_t count)
 {
-    std::vector<std::unique_ptr<StretchStream>> madeAhead;
-    if (m_madeAhead.valid())
-        madeAhead = m_madeAhead.get();
     std::size_t free = 0;
     for (auto& entry : m_entries) {
         if (free == count)
             return;
         if (!entry.owned) {
-            if (madeAhead.empty()) {
-                entry.owned = std::make_unique<StretchStream>(m_sampleRate);
+            if (m_madeAhead.empty()) {
+                entry.owned = std::make_shared<StretchStream>(m_sampleRate);
             } else {
-                entry.owned = std::move(madeAhead.back());
-                madeAhead.pop_back();
+                entry.owned = m_madeAhead.back()->result();
+                m_madeAhead.pop_back();
             }
             entry.stream.store(entry.owned.get(), std::memory_order_release);
         }
