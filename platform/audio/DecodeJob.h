@@ -27,10 +27,11 @@ public:
         return std::shared_ptr<DecodeJob>(new DecodeJob(std::move(work)));
     }
 
-    // Waits for the result, or works it out on this thread.
+    // Works the result out on this thread, or waits for it while doing other queued work.
     const Result& result()
     {
         run();
+        while (!m_done.load(std::memory_order_acquire) && DecodeQueue::the().runNewest()) { }
         m_done.wait(false, std::memory_order_acquire);
         return *m_result;
     }

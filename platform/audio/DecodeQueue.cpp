@@ -1,5 +1,7 @@
 #include "platform/audio/DecodeQueue.h"
 
+#include <malloc.h>
+
 namespace tilebeat {
 
 DecodeQueue& DecodeQueue::the()
@@ -19,6 +21,15 @@ DecodeQueue::~DecodeQueue()
         thread.join();
 }
 
+void DecodeQueue::takeLoopsFromTheThreadsHeaps()
+{
+    // A decoded channel (about 0.7 MiB for a few seconds of a loop) is over glibc's threshold for a
+    // mapping of its own, and the threads' mappings and first writes into them then wait on one another
+    // in the kernel: 300 loops on 14 threads decoded in 125-180 ms so, in 100-120 ms from the threads'
+    // own heaps (one thread: 1250 ms either way).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+}
+
 unsigned DecodeQueue::threadCount()
 {
     return std::max(2u, std::thread::hardware_concurrency()) - 1;
@@ -29,12 +40,28 @@ void DecodeQueue::add(std::function<void()> task)
     {
         std::lock_guard guard(m_lock);
         m_tasks.push_back(std::move(task));
-        if (m_threads.empty()) {
-            for (unsigned count = threadCount(); count > 0; --count)
-                m_threads.emplace_back([this] { work(); });
-        }
     }
     m_taskAdded.notify_one();
+    // Outside the lock, so that the first thread made starts on the task while the others are made.
+    std::call_once(m_threadsStarted, [this] {
+        takeLoopsFromTheThreadsHeaps();
+        for (unsigned count = threadCount(); count > 0; --count)
+            m_threads.emplace_back([this] { work(); });
+    });
+}
+
+bool DecodeQueue::runNewest()
+{
+    std::function<void()> task;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_tasks.empty())
+            return false;
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+    }
+    task();
+    return true;
 }
 
 void DecodeQueue::work()

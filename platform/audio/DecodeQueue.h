@@ -22,15 +22,20 @@ public:
     DecodeQueue& operator=(const DecodeQueue&) = delete;
 
     void add(std::function<void()> task);
+    // Runs the task added last on the calling thread, if one is waiting: a thread that waits for one
+    // result works meanwhile on what the workers would come to last. False when no task waits.
+    bool runNewest();
     // How many tasks run at once.
     static unsigned threadCount();
 
 private:
+    static void takeLoopsFromTheThreadsHeaps();
     void work();
 
     std::mutex m_lock;
     std::condition_variable m_taskAdded;
     std::deque<std::function<void()>> m_tasks;
+    std::once_flag m_threadsStarted;
     std::vector<std::thread> m_threads;
     bool m_ending = false;
 };

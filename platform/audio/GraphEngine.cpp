@@ -55,6 +55,7 @@ GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> ou
 {
     m_renderer.setWorker(&m_worker);
     m_output->setEvents(this);
+    m_streams.makeAhead(streamsKeptFree);
 }
 
 GraphEngine::~GraphEngine()

@@ -4,11 +4,17 @@ namespace tilebeat {
 
 void RestClock::moved(std::mutex& lock, std::condition_variable& wake)
 {
+    bool rested = false;
     {
         std::lock_guard guard(lock);
-        m_lastMove = std::chrono::steady_clock::now();
+        auto now = std::chrono::steady_clock::now();
+        rested = now >= m_lastMove + m_restTime;
+        m_lastMove = now;
     }
-    wake.notify_all();
+    // While the settings move, every worker already waits for the last move's rest and then looks again:
+    // waking them for each move of a bank being loaded (hundreds) would only take cores from its decoding.
+    if (rested)
+        wake.notify_all();
 }
 
 bool RestClock::rests(std::unique_lock<std::mutex>& guard, std::condition_variable& wake) const

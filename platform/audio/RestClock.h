@@ -15,7 +15,7 @@ public:
     {
     }
 
-    // The settings moved: takes `lock`, and wakes the workers waiting on `wake` to wait again.
+    // The settings moved: takes `lock`, and wakes the workers waiting on `wake` if they rested.
     void moved(std::mutex& lock, std::condition_variable& wake);
     // With the workers' lock held by `guard`: waits until the settings rest, or until `wake` wakes it;
     // returns whether they rest.

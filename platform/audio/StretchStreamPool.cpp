@@ -14,6 +14,14 @@ StretchStreamPool::StretchStreamPool(unsigned sampleRate)
 
 StretchStreamPool::~StretchStreamPool() = default;
 
+void StretchStreamPool::makeAhead(std::size_t count)
+{
+    while (m_madeAhead.size() < count) {
+        m_madeAhead.push_back(DecodeJob<std::shared_ptr<StretchStream>>::start(
+            [sampleRate = m_sampleRate] { return std::make_shared<StretchStream>(sampleRate); }));
+    }
+}
+
 void StretchStreamPool::keepFree(std::size_t count)
 {
     std::size_t free = 0;
@@ -21,7 +29,12 @@ void StretchStreamPool::keepFree(std::size_t count)
         if (free == count)
             return;
         if (!entry.owned) {
-            entry.owned = std::make_unique<StretchStream>(m_sampleRate);
+            if (m_madeAhead.empty()) {
+                entry.owned = std::make_shared<StretchStream>(m_sampleRate);
+            } else {
+                entry.owned = m_madeAhead.back()->result();
+                m_madeAhead.pop_back();
+            }
             entry.stream.store(entry.owned.get(), std::memory_order_release);
         }
         if (entry.owned->isFree())
