@@ -184,8 +184,9 @@ int main(int argc, char** argv)
         << "soak: the engine started again after every restart of the server: " << (restarted ? "yes" : "no")
         << "\n";
     bool passed = measured->overBudget() == 0 && growth < allowedGrowthMiB && calls.empty() && restarted;
+    if (auto error = engine.stop())
+        std::cout << "soak: the engine did not stop: " << error->message << "\n";
     std::cout << (passed ? "soak: passed" : "soak: FAILED") << std::endl;
-    engine.stop();
     // The engine and the JACK client end with the process, as in the application.
     std::_Exit(passed ? 0 : 1);
 }
