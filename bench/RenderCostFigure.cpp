@@ -15,13 +15,18 @@ constexpr std::size_t plays = 8;
 constexpr std::size_t runs = 5;
 constexpr double sampleRate = 44100;
 
-// CPU seconds the audio thread spends per second of audio it renders.
+// CPU seconds the audio thread spends per second of audio it renders, with the stretching done in the
+// pull. Before each play the tempo moves by a hair to a rate not played before, so that the play is
+// stretched as it sounds, as after a move of the tempo, rather than copied from a loop stretched ahead
+// once the tempo rested.
 double engineCost(LoopBank& bank, double rate)
 {
     std::vector<float> left(GraphEngine::preferredPeriodFrames);
     std::vector<float> right(GraphEngine::preferredPeriodFrames);
     double cpuSeconds = 0;
     for (std::size_t play = 0; play < plays; ++play) {
+        if (rate != 1.0)
+            bank.setRate(rate * (1 + 1e-4 * static_cast<double>(play + 1)));
         bank.model().playLoop(0);
         while (bank.model().firstPlayingIndex()) {
             double before = threadCpuSeconds();
