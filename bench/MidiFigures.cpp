@@ -91,45 +91,48 @@ struct JackMidiRig {
     MidiRig rig;
 };
 
-// Where the tap loop's hit lies: a stretched play opens on the loop's own first frames.
-struct LoopHit {
-    float threshold = 0;
-    double frame = 0;
-};
-
-LoopHit hitOfTheTapLoop(const Fixtures& fixtures, unsigned rate)
+// The level at which the tap loop's first hit counts as arrived.
+float tapHitThreshold(const Fixtures& fixtures, unsigned rate)
 {
     auto decoded = decodeMp3((fixtures.tapLoop() / "s0.mp3").string(), rate);
     if (decoded.isError())
         throw std::runtime_error(decoded.error().message);
-    auto threshold = hitThreshold(decoded.value());
-    return { threshold, static_cast<double>(firstHit(decoded.value().left, threshold)) };
+    return hitThreshold(decoded.value());
 }
 
-// Five notes spread over the period, never on its first frame, each meant to start its loop `delay`
-// frames after its event: the frames from there to the loop's first hit in the recording, minus where
-// the hit lies in the loop, and the notes' offsets in the period.
+// A note at `offset` in a period, meant to start its loop `delay` frames after its event: the frames from
+// there to the loop's first hit in the recording.
+double framesToHit(MidiRig& rig, float threshold, std::uint32_t offset, std::uint64_t delay)
+{
+    rig.quiet();
+    rig.pads->startRecording();
+    auto sent = rig.pads->sendInOnePeriod({ { offset, noteOfTheLoop } });
+    auto at = sent.periodStart + delay + offset - rig.pads->recordingStart();
+    eventually([&] { return rig.pads->recording().size() > at + 8192; });
+    return static_cast<double>(firstHit(rig.pads->recording(), threshold)) - static_cast<double>(at);
+}
+
+// Five notes spread over the period, never on its first frame, each after a note on the period's first
+// frame: how much later than in that start the loop's first hit comes. A play at another rate than 1.0
+// reads the loop stretched ahead at its rate, whose first hit lies a few frames from the loop's own, so the
+// start on the first frame, through the same engine at the same rate, tells where the hit lies in what
+// the play reads.
 struct Starts {
     double medianError = 0;
-    double medianOffset = 0;
+    double medianReference = 0;
 };
 
-Starts measureStarts(MidiRig& rig, const LoopHit& hit, unsigned periodFrames, std::uint64_t delay)
+Starts measureStarts(MidiRig& rig, float threshold, unsigned periodFrames, std::uint64_t delay)
 {
     std::vector<double> errors;
-    std::vector<double> offsets;
+    std::vector<double> references;
     for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-        rig.quiet();
-        rig.pads->startRecording();
+        auto reference = framesToHit(rig, threshold, 0, delay);
         auto offset = static_cast<std::uint32_t>((repetition * 2 + 1) * periodFrames / (2 * repetitions));
-        auto sent = rig.pads->sendInOnePeriod({ { offset, noteOfTheLoop } });
-        auto at = sent.periodStart + delay + offset - rig.pads->recordingStart();
-        eventually([&] { return rig.pads->recording().size() > at + 8192; });
-        auto first = static_cast<double>(firstHit(rig.pads->recording(), hit.threshold));
-        errors.push_back(std::abs(first - static_cast<double>(at) - hit.frame));
-        offsets.push_back(offset);
+        errors.push_back(std::abs(framesToHit(rig, threshold, offset, delay) - reference));
+        references.push_back(reference);
     }
-    return { median(errors), median(offsets) };
+    return { median(errors), median(references) };
 }
 
 Finding startFinding(
@@ -137,19 +140,20 @@ Finding startFinding(
 {
     auto label = "MIDI note to first frame" + output + ", period " + std::to_string(periodFrames) + ", "
         + rateText(rate) + ", median of 5";
-    return { "16 MIDI start", label, { starts.medianError, "frames" }, "a start at the period's start",
-        Measurement { starts.medianOffset, "frames" }, std::nullopt, goal, starts.medianError == 0 };
+    return { "16 MIDI start", label, { starts.medianError, "frames" },
+        "a note on the period's first frame: frames to the hit",
+        Measurement { starts.medianReference, "frames" }, std::nullopt, goal, starts.medianError == 0 };
 }
 
 std::vector<Finding> measureNoteToFirstFrame(const Fixtures& fixtures)
 {
-    auto hit = hitOfTheTapLoop(fixtures, static_cast<unsigned>(sampleRate));
+    auto threshold = tapHitThreshold(fixtures, static_cast<unsigned>(sampleRate));
     std::vector<Finding> findings;
     for (unsigned periodFrames : { 64u, 256u, 1024u }) {
         for (double rate : { 1.0, 1.5 }) {
             JackMidiRig jack(fixtures, periodFrames, rate);
             findings.push_back(startFinding("", periodFrames, rate,
-                measureStarts(jack.rig, hit, periodFrames, 0), "0 frames after the event's frame"));
+                measureStarts(jack.rig, threshold, periodFrames, 0), "0 frames after the event's frame"));
         }
     }
     return findings;
@@ -171,7 +175,7 @@ std::vector<Finding> measureNoteToFirstFrameOnPipeWire(const std::filesystem::pa
     for (auto periodFrames : pipeWirePeriods) {
         for (auto rate : pipeWireRates) {
             Starts starts;
-            if (run.exitStatus != 0 || !(file >> starts.medianError >> starts.medianOffset))
+            if (run.exitStatus != 0 || !(file >> starts.medianError >> starts.medianReference))
                 throw std::runtime_error("the MIDI starts on PipeWire failed; see " + log.string());
             findings.push_back(startFinding(" on PipeWire (a period later)", periodFrames, rate, starts,
                 "0 frames after the event's frame and one period"));
@@ -240,7 +244,7 @@ int runMidiOnPipeWire(const Fixtures& fixtures, const std::filesystem::path& res
 {
     PipeWireSession pipeWire;
     unsetenv("JACK_DEFAULT_SERVER");
-    auto hit = hitOfTheTapLoop(fixtures, PipeWireSession::sampleRate);
+    auto threshold = tapHitThreshold(fixtures, PipeWireSession::sampleRate);
     std::ofstream file(result);
     for (auto periodFrames : pipeWirePeriods) {
         // Every node runs at this period, the pads' and the recorder's too.
@@ -257,8 +261,8 @@ int runMidiOnPipeWire(const Fixtures& fixtures, const std::filesystem::path& res
                     },
                     [&] { return rig.loop.player->isPlaying(); }))
                 throw std::runtime_error("the pads' notes do not reach tilebeat");
-            auto starts = measureStarts(rig, hit, periodFrames, periodFrames);
-            file << starts.medianError << ' ' << starts.medianOffset << '\n';
+            auto starts = measureStarts(rig, threshold, periodFrames, periodFrames);
+            file << starts.medianError << ' ' << starts.medianReference << '\n';
         }
     }
     return file ? 0 : 1;
