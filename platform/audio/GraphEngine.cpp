@@ -219,6 +219,7 @@ void GraphEngine::applyTogether(const std::function<void()>& changes)
         return;
     (void)m_renderer.send(m_heldCommands.data(), m_heldCommands.size());
     m_heldCommands.clear();
+    afterSending();
 }
 
 void GraphEngine::send(const VoiceCommand& command)
@@ -228,6 +229,19 @@ void GraphEngine::send(const VoiceCommand& command)
         return;
     }
     (void)m_renderer.send(&command, 1);
+    afterSending();
+}
+
+void GraphEngine::afterSending()
+{
+    if (m_playedPlayers.empty())
+        return;
+    // Waits for the copy makers' lock, and may make a stream: a millisecond or more that a tap's
+    // commands do not wait for.
+    for (const auto* player : m_playedPlayers)
+        m_copies.played(*player);
+    m_playedPlayers.clear();
+    m_streams.keepFree(streamsKeptFree);
 }
 
 PlayRequest GraphEngine::request(
@@ -269,9 +283,8 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
     auto play = request(player, audio, fromFrame, endFrame);
     play.generation = player.voice().beginPlay();
-    m_copies.played(player);
+    m_playedPlayers.push_back(&player);
     send({ VoiceCommand::Kind::Play, play });
-    m_streams.keepFree(streamsKeptFree);
 }
 
 void GraphEngine::stop(FilePlayer& player)

@@ -82,6 +82,9 @@ private:
     void stopOutput();
     void restartOutput();
     void send(const VoiceCommand&);
+    // Once the commands are on their way: the work a play leaves for later, so that it does not hold
+    // them back.
+    void afterSending();
     // A play of `player` from its current settings; its stream, if any, is begun.
     PlayRequest request(
         FilePlayer&, const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame) noexcept;
@@ -108,6 +111,8 @@ private:
     // Commands held back by `applyTogether`, and how deep its calls are.
     std::vector<VoiceCommand> m_heldCommands;
     int m_holdDepth = 0;
+    // The players asked to play since the commands were last sent.
+    std::vector<const FilePlayer*> m_playedPlayers;
     // The players whose voices the renderer mixes, while the output runs.
     std::vector<FilePlayer*> m_renderedPlayers;
     // The engine as tasks queued from other threads see it: they hold it weakly and find it expired once
