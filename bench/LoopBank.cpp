@@ -2,7 +2,10 @@
 
 #include "bench/Measure.h"
 #include "platform/audio/FilePlayer.h"
+#include "platform/audio/LoopHead.h"
 #include "platform/audio/OfflineOutput.h"
+
+#include <stdexcept>
 
 namespace tilebeat {
 
@@ -67,6 +70,27 @@ void LoopBank::waitForCopy(std::size_t index)
     };
     for (double deadline = wallSeconds() + 30; !ready() && wallSeconds() < deadline;)
         sleepUntil(wallSeconds() + 0.005);
+}
+
+const std::vector<float>& LoopBank::framesPlayedAtRest(std::size_t index)
+{
+    auto& player = static_cast<FilePlayer&>(*m_model->players.at(index));
+    double rate = m_model->timePitches[index]->rate();
+    if (rate == 1.0)
+        return decoded(index).left;
+    auto copyAtRate = [&] {
+        const auto* copy = player.voice().copy();
+        return copy && copy->rate == rate ? copy : nullptr;
+    };
+    for (double deadline = wallSeconds() + 2; !copyAtRate() && wallSeconds() < deadline;)
+        sleepUntil(wallSeconds() + 0.005);
+    if (const auto* copy = copyAtRate())
+        return copy->left;
+    waitForHeads();
+    const auto* head = player.heads().current();
+    if (!head || head->rate != rate)
+        throw std::runtime_error("the loop's head was not stretched at its rate");
+    return head->left;
 }
 
 void LoopBank::pull(float* left, float* right, std::size_t frames)

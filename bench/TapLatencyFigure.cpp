@@ -104,11 +104,14 @@ TapCase measureCase(const Fixtures& fixtures, std::size_t periodFrames, double r
     auto threshold = hitThreshold(loop);
     double expectedHit = static_cast<double>(firstHit(loop.left, threshold)) / rate;
     measureStart(offline, tapCase, expectedHit, threshold);
-    // At the pace of a sound card, as the application plays, for the latency.
+    // At the pace of a sound card, as the application plays, for the latency: from the call to the
+    // hit, less where the hit lies in the frames the play reads (a loop stretched whole with the offline
+    // engine has its hit a few frames from the loop's own over the rate).
     for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
         LoopBank bank(fixtures.tapLoop(), rate, StretchTiming::Ahead);
         bank.waitForHeads();
-        measureLatency(bank, tapCase, expectedHit, threshold);
+        auto playedHit = static_cast<double>(firstHit(bank.framesPlayedAtRest(0), threshold));
+        measureLatency(bank, tapCase, playedHit, threshold);
     }
     return tapCase;
 }
