@@ -187,14 +187,14 @@ TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
             // The last play's fade-out ends within a period or two.
             loop.player->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto at = pads->recordNote(offset, { 0x90, 36, 100 }, 0, [&] {
-                EXPECT_TRUE(receives(received.size() + 1));
-                EXPECT_TRUE(loop.player->isPlaying());
-            });
-            if (!at)
+            auto before = received.size();
+            auto note = pads->recordNote(offset, { 0x90, 36, 100 }, 0, [&] { return receives(before + 1); });
+            if (!note)
                 continue;
+            EXPECT_TRUE(note->heard);
+            EXPECT_TRUE(loop.player->isPlaying());
             if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), *at, expected));
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), note->at, expected));
             }
             break;
         }

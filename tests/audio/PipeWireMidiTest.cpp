@@ -154,18 +154,19 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
             loop.player->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             auto before = received.size();
-            auto at = pads->recordNote(offset, { 0x90, 36, 100 }, quantum, [&] {
-                EXPECT_TRUE(eventually([&] {
+            auto note = pads->recordNote(offset, { 0x90, 36, 100 }, quantum, [&] {
+                return eventually([&] {
                     mainQueue.runPendingTasks();
                     return received.size() > before;
-                }));
-                EXPECT_TRUE(loop.player->isPlaying());
+                });
             });
-            if (!at)
+            if (!note)
                 continue;
+            EXPECT_TRUE(note->heard);
+            EXPECT_TRUE(loop.player->isPlaying());
             // The loop from a period after the event's frame on.
             if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), *at, expected));
+                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), note->at, expected));
             }
             break;
         }

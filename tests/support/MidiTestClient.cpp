@@ -80,21 +80,23 @@ MidiTestClient::Sent MidiTestClient::sendInOnePeriod(const std::vector<Event>& e
     return m_sent;
 }
 
-std::optional<std::ptrdiff_t> MidiTestClient::recordNote(
-    std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<void()>& sent)
+std::optional<MidiTestClient::RecordedNote> MidiTestClient::recordNote(
+    std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<bool()>& heard)
 {
     auto xruns = m_xruns.load();
     startRecording();
     auto period = jack_get_buffer_size(m_recorder);
     if (!eventually([&] { return m_recordedFrames > 2 * period; }))
         throw std::runtime_error("the recorder's periods did not come");
-    auto at = sendInOnePeriod({ { offset, note } }).periodStart + delay + offset - m_recordingStart;
-    sent();
+    auto sent = sendInOnePeriod({ { offset, note } });
+    auto at = sent.periodStart + delay + offset - m_recordingStart;
+    bool wasHeard = sent.events == 1 && heard();
     if (!eventually([&] { return m_recordedFrames > at + 4096; }))
         throw std::runtime_error("the recorder's periods did not come");
-    if (m_xruns != xruns)
+    // The note did not go when the period it was sent in was shorter than its offset.
+    if (m_xruns != xruns || sent.events == 0)
         return std::nullopt;
-    return static_cast<std::ptrdiff_t>(at);
+    return RecordedNote { static_cast<std::ptrdiff_t>(at), wasHeard };
 }
 
 void MidiTestClient::repeatEveryPeriod(const std::vector<Event>& events)

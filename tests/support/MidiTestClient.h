@@ -62,11 +62,16 @@ public:
     std::vector<float> recording() const;
     std::uint64_t recordingStart() const { return m_recordingStart; }
     // Records a note sent at `offset` into a period, until 4096 frames past `delay` frames after the
-    // note's own frame, calling `sent` once it went. Returns the frame of the recording `delay` frames
-    // after the note's, or none when the server missed a cycle meanwhile: a busy machine makes it do
-    // that, and the recording is then not what was played.
-    std::optional<std::ptrdiff_t> recordNote(
-        std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<void()>& sent);
+    // note's own frame, and asks `heard` once it went whether tilebeat took it. Returns the frame of the
+    // recording `delay` frames after the note's, or none when the server missed a cycle meanwhile (a
+    // busy machine makes it do that; the note may be lost then, and the recording is not what was
+    // played) or when the period was shorter than the note's offset, so that it could not go.
+    struct RecordedNote {
+        std::ptrdiff_t at = 0;
+        bool heard = false;
+    };
+    std::optional<RecordedNote> recordNote(
+        std::uint32_t offset, const Bytes& note, std::uint64_t delay, const std::function<bool()>& heard);
     // For each period recorded, the seconds from the end of the pads' callback to the start of the
     // recorder's: tilebeat's callback, which runs between them, and the server's hand-overs.
     std::vector<double> callbackSeconds() const;
