@@ -41,7 +41,7 @@ const OutputPath outputPaths[] = {
             "application.icon_name = \"org.tilebeat.tilebeat\"",
             // At the graph's rate, so not converted on its way, asking for the session's preferred
             // buffer: 1024 frames at 44.1 kHz, 1115 at the graph's 48 kHz.
-            "sample specification: float32le 2ch 48000hz", "node.latency = \"1115/48000\"" } },
+            "float32le 2ch 48000hz", "node.latency = \"1115/48000\"" } },
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
     { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
     // A JACK client shows the desktop ports, not a stream: see JackOnPipeWire below.
