@@ -11,7 +11,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
-#include "tests/support/RecordedLoop.h"
+#include "tests/support/NoteStarts.h"
 #include "tests/support/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -156,14 +156,6 @@ TEST_F(JackMidiTest, ThePortsComeBackWithTheServer)
     EXPECT_TRUE(receives(1));
 }
 
-// The thread sanitizer slows the clients down so much that the dummy server's real-time cycles leave
-// them behind: what is recorded then is not what was played.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool recordingKeepsUp = false;
-#else
-constexpr bool recordingKeepsUp = true;
-#endif
-
 class JackMidiStartTest : public JackMidiTest, public testing::WithParamInterface<unsigned> {
 protected:
     JackMidiStartTest()
@@ -181,24 +173,8 @@ TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
     auto& expected = decoded.value().left;
 
     auto period = GetParam();
-    for (auto offset : { 0u, period / 2 + 3, period - 1 }) {
-        SCOPED_TRACE(offset);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            // The last play's fade-out ends within a period or two.
-            loop.player->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto before = received.size();
-            auto note = pads->recordNote(offset, { 0x90, 36, 100 }, 0, [&] { return receives(before + 1); });
-            if (!note)
-                continue;
-            EXPECT_TRUE(note->heard);
-            EXPECT_TRUE(loop.player->isPlaying());
-            if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), note->at, expected));
-            }
-            break;
-        }
-    }
+    // The loop from each note's own frame on.
+    expectNotesToStartTheLoop(*pads, mainQueue, received, *loop.player, expected, period, 0);
     midi.setAudioThreadStarts(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/RecordedLoop.h"
 #include "tests/support/RecordingClient.h"
 #include "tests/support/TestAudio.h"
 
@@ -33,14 +34,6 @@ std::optional<std::size_t> findLoop(const std::vector<float>& recorded, const st
     }
     return std::nullopt;
 }
-
-// The thread sanitizer slows the clients down so much that the dummy server's real-time cycles leave
-// them behind: what is recorded then is not what was played.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool recordingKeepsUp = false;
-#else
-constexpr bool recordingKeepsUp = true;
-#endif
 
 class JackOutputTest : public testing::Test {
 protected:

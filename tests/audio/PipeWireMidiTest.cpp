@@ -11,8 +11,8 @@
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MidiTestClient.h"
+#include "tests/support/NoteStarts.h"
 #include "tests/support/PipeWireSession.h"
-#include "tests/support/RecordedLoop.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -133,14 +133,6 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ThePortsAreThereBesideTheAudioAndCome
     controlsComeInAndPadsGoOut(41);
 }
 
-// The thread sanitizer slows the clients down so much that the graph's cycles leave them behind: what
-// is recorded then is not what was played.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool recordingKeepsUp = false;
-#else
-constexpr bool recordingKeepsUp = true;
-#endif
-
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEventsFrame)
 {
     auto decoded = decodeMp3(loopFile().string(), PipeWireSession::sampleRate);
@@ -148,29 +140,8 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
     auto& expected = decoded.value().left;
     ASSERT_TRUE(padsReachTilebeat(1));
 
-    for (auto offset : { 0u, quantum / 2 + 3, quantum - 1 }) {
-        SCOPED_TRACE(offset);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            loop.player->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto before = received.size();
-            auto note = pads->recordNote(offset, { 0x90, 36, 100 }, quantum, [&] {
-                return eventually([&] {
-                    mainQueue.runPendingTasks();
-                    return received.size() > before;
-                });
-            });
-            if (!note)
-                continue;
-            EXPECT_TRUE(note->heard);
-            EXPECT_TRUE(loop.player->isPlaying());
-            // The loop from a period after the event's frame on.
-            if (recordingKeepsUp) {
-                EXPECT_TRUE(recordsTheLoopFrom(pads->recording(), note->at, expected));
-            }
-            break;
-        }
-    }
+    // The loop from a period after each note's frame on.
+    expectNotesToStartTheLoop(*pads, mainQueue, received, *loop.player, expected, quantum, quantum);
 }
 
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, AFloodAndMalformedMessagesLeaveTheNextNoteToBeTold)

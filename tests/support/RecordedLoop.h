@@ -7,6 +7,14 @@
 
 namespace tilebeat {
 
+// The thread sanitizer slows the clients down so much that the dummy server's real-time cycles leave
+// them behind: what is recorded then is not what was played.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool recordingKeepsUp = false;
+#else
+inline constexpr bool recordingKeepsUp = true;
+#endif
+
 // Whether `recording` is silent up to frame `at` and holds the loop's first 4096 frames, bit for bit,
 // from there.
 inline testing::AssertionResult recordsTheLoopFrom(
