@@ -91,8 +91,12 @@ void PipeWireMidi::readInput(const spa_io_position& position) noexcept
 void PipeWireMidi::writeOutput() noexcept
 {
     auto* buffer = pw_filter_dequeue_buffer(m_output);
-    if (!buffer)
+    if (!buffer) {
+        // The port has no buffers while nothing is linked to it: what waits goes nowhere, as it does
+        // from a JACK port that nothing is connected to, rather than wait for a controller forever.
+        m_ports.sendWaiting([](const MidiMessage&) { return true; });
         return;
+    }
     auto& data = buffer->buffer->datas[0];
     if (data.data) {
         spa_pod_builder builder {};

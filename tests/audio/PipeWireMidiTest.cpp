@@ -133,6 +133,13 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ThePortsAreThereBesideTheAudioAndCome
     controlsComeInAndPadsGoOut(41);
 }
 
+TEST_F(PipeWireMidiWithPadsOnTheJackLayer, WhatIsSentWithNothingLinkedToMidiOutGoesWithoutWaiting)
+{
+    // As at quit, turning the pads off with no controller there.
+    ASSERT_TRUE(midi.send({ MidiMessage::noteOn(36, 0), MidiMessage::noteOn(37, 0) }));
+    EXPECT_TRUE(midi.waitUntilSent(std::chrono::seconds(2)));
+}
+
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEventsFrame)
 {
     auto decoded = decodeMp3(loopFile().string(), PipeWireSession::sampleRate);
