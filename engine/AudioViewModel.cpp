@@ -65,8 +65,10 @@ bool AudioViewModel::loadPlayers()
     if (!urls)
         return false;
     auto& engine = AudioEngine::shared();
-    for (auto& url : *urls) {
-        auto file = engine.openFile(url);
+    auto files = engine.openFiles(*urls);
+    for (std::size_t index = 0; index < urls->size(); ++index) {
+        const auto& url = (*urls)[index];
+        auto& file = files[index];
         if (file.isError()) {
             logLine("Unable to create all players!");
             // The library's reason starts with the file's path, which the file's name replaces.
@@ -92,16 +94,31 @@ void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files,
     };
     if (!files)
         skip(source + ": cannot read the folder");
-    m_listedFiles = listingOf(files.value_or(std::vector<Url> {}));
+    auto listed = files.value_or(std::vector<Url> {});
+    m_listedFiles = listingOf(listed);
+    // A file whose kept chain still holds what the file holds now is not opened again.
+    auto keptChain = [this](const Url& url, const FileStamp& stamp) -> Chain* {
+        auto kept = m_reusableChains.find(url.path());
+        return kept != m_reusableChains.end() && kept->second.stamp == stamp ? &kept->second : nullptr;
+    };
+    std::vector<FileStamp> stamps;
+    std::vector<Url> changed;
+    for (const auto& url : listed) {
+        stamps.push_back(stampOf(url));
+        if (!keptChain(url, stamps.back()))
+            changed.push_back(url);
+    }
     auto& engine = AudioEngine::shared();
-    for (auto& url : files.value_or(std::vector<Url> {})) {
-        auto stamp = stampOf(url);
-        if (auto kept = m_reusableChains.find(url.path());
-            kept != m_reusableChains.end() && kept->second.stamp == stamp) {
-            addLoop(url, std::move(kept->second));
+    auto opened = engine.openFiles(changed);
+    auto next = opened.begin();
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        const auto& url = listed[index];
+        const auto& stamp = stamps[index];
+        if (auto* kept = keptChain(url, stamp)) {
+            addLoop(url, std::move(*kept));
             continue;
         }
-        auto file = engine.openFile(url);
+        auto& file = *next++;
         if (file.isError())
             skip(file.error().message);
         else

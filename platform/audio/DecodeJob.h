@@ -27,6 +27,16 @@ public:
         return std::shared_ptr<DecodeJob>(new DecodeJob(std::move(work)));
     }
 
+    // Work that was done before it was asked for: its result is there at once.
+    static std::shared_ptr<DecodeJob> finished(Result result)
+    {
+        auto job = deferred(nullptr);
+        job->m_result.emplace(std::move(result));
+        job->m_taken.store(true, std::memory_order_relaxed);
+        job->m_done.store(true, std::memory_order_release);
+        return job;
+    }
+
     // Works the result out on this thread, or waits for it while doing other queued work.
     const Result& result()
     {

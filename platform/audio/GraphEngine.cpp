@@ -70,6 +70,20 @@ ErrorOr<std::shared_ptr<AudioFile>> GraphEngine::openFile(const Url& url)
     return Mp3File::open(url, sampleRate());
 }
 
+std::vector<ErrorOr<std::shared_ptr<AudioFile>>> GraphEngine::openFiles(const std::vector<Url>& urls)
+{
+    // Each file is opened and decoded by one task: no more files are open at once than there are decode
+    // threads, and this thread only queues them, while the threads decode, before it helps.
+    using Opening = DecodeJob<ErrorOr<std::shared_ptr<AudioFile>>>;
+    std::vector<std::shared_ptr<Opening>> openings;
+    for (const auto& url : urls)
+        openings.push_back(Opening::start([url, rate = sampleRate()] { return Mp3File::open(url, rate); }));
+    std::vector<ErrorOr<std::shared_ptr<AudioFile>>> files;
+    for (const auto& opening : openings)
+        files.push_back(opening->result());
+    return files;
+}
+
 std::shared_ptr<PlayerNode> GraphEngine::makePlayer(std::shared_ptr<AudioFile> file, FileReopening)
 {
     // The file is decoded whole into memory, so it never needs to be opened again.

@@ -48,6 +48,8 @@ public:
     ~GraphEngine() override;
 
     [[nodiscard]] ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) override;
+    [[nodiscard]] std::vector<ErrorOr<std::shared_ptr<AudioFile>>> openFiles(
+        const std::vector<Url>&) override;
     std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile>, FileReopening) override;
     std::shared_ptr<TimePitchNode> makeTimePitch(
         std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap) override;

@@ -4,13 +4,19 @@
 
 namespace tilebeat {
 
-LoopAudio::LoopAudio(std::function<ErrorOr<DecodedAudio>()> decode, unsigned sampleRate)
-    : m_decoded(DecodeJob<Frames>::deferred([decode = std::move(decode)]() -> Frames {
-        auto decoded = decode();
-        if (decoded.isError())
-            return decoded.error();
-        return std::make_shared<const DecodedAudio>(std::move(decoded.value()));
-    }))
+namespace {
+
+LoopAudio::Frames shared(ErrorOr<DecodedAudio> decoded)
+{
+    if (decoded.isError())
+        return decoded.error();
+    return std::make_shared<const DecodedAudio>(std::move(decoded.value()));
+}
+
+} // namespace
+
+LoopAudio::LoopAudio(ErrorOr<DecodedAudio> decoded, unsigned sampleRate)
+    : m_decoded(shared(std::move(decoded)))
 {
     convertFor(sampleRate);
 }
@@ -20,11 +26,12 @@ void LoopAudio::convertFor(unsigned sampleRate)
     if (m_converted && sampleRate == m_sampleRate)
         return;
     m_sampleRate = sampleRate;
-    m_converted = DecodeJob<Frames>::start([decoded = m_decoded, sampleRate]() -> Frames {
-        const auto& source = decoded->result();
-        if (source.isError() || source.value()->sampleRate == sampleRate)
-            return source;
-        auto converted = convertSampleRate(*source.value(), sampleRate);
+    if (m_decoded.isError() || m_decoded.value()->sampleRate == sampleRate) {
+        m_converted = DecodeJob<Frames>::finished(m_decoded);
+        return;
+    }
+    m_converted = DecodeJob<Frames>::start([decoded = m_decoded.value(), sampleRate]() -> Frames {
+        auto converted = convertSampleRate(*decoded, sampleRate);
         if (converted.isError())
             return converted.error();
         return std::make_shared<const DecodedAudio>(std::move(converted.value()));

@@ -4,20 +4,19 @@
 #include "platform/audio/DecodedAudio.h"
 #include "platform/core/ErrorOr.h"
 
-#include <functional>
 #include <memory>
 
 namespace tilebeat {
 
-// A loop's frames at the output's rate. The loop is decoded once, at its file's own rate, on the decode
-// queue; each new rate the output asks for is converted from that decoding, on the decode queue too,
-// so that a bank of loops converts in parallel.
+// A loop's frames at the output's rate. The loop is decoded once, at its file's own rate, when its file is
+// opened; each new rate the output asks for is converted from that decoding on the decode queue, so that a
+// bank of loops converts in parallel.
 class LoopAudio {
 public:
     using Frames = ErrorOr<std::shared_ptr<const DecodedAudio>>;
 
-    // Starts decoding, and then converting for `sampleRate`, as one piece of work.
-    LoopAudio(std::function<ErrorOr<DecodedAudio>()> decode, unsigned sampleRate);
+    // Takes the decoded loop, or why it could not be decoded, and starts converting it for `sampleRate`.
+    LoopAudio(ErrorOr<DecodedAudio> decoded, unsigned sampleRate);
 
     // Starts converting for `sampleRate`, unless these frames are for it already. The frames for the old
     // rate go: call it only while nothing reads them.
@@ -31,8 +30,7 @@ public:
     const DecodedAudio* readyFrames() const;
 
 private:
-    // Done by the first conversion, which waits for no other worker.
-    std::shared_ptr<DecodeJob<Frames>> m_decoded;
+    Frames m_decoded;
     std::shared_ptr<DecodeJob<Frames>> m_converted;
     unsigned m_sampleRate = 0;
 };

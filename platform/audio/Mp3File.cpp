@@ -9,7 +9,8 @@ ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampl
     auto decoding = openAudioFile(url.path());
     if (decoding.isError())
         return decoding.error();
-    return std::shared_ptr<AudioFile>(new Mp3File(LoopAudio(std::move(decoding.value()), sampleRate)));
+    // Decoded while it is open, and closed when this returns.
+    return std::shared_ptr<AudioFile>(new Mp3File(LoopAudio(decoding.value()(), sampleRate)));
 }
 
 } // namespace tilebeat

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tilebeat {
 
@@ -116,6 +117,15 @@ public:
     virtual ~AudioEngine() = default;
 
     [[nodiscard]] virtual ErrorOr<std::shared_ptr<AudioFile>> openFile(const Url&) = 0;
+    // Opens every file, each result in its url's place; an engine may open them in parallel.
+    [[nodiscard]] virtual std::vector<ErrorOr<std::shared_ptr<AudioFile>>> openFiles(
+        const std::vector<Url>& urls)
+    {
+        std::vector<ErrorOr<std::shared_ptr<AudioFile>>> files;
+        for (const auto& url : urls)
+            files.push_back(openFile(url));
+        return files;
+    }
     virtual std::shared_ptr<PlayerNode> makePlayer(std::shared_ptr<AudioFile>, FileReopening) = 0;
     virtual std::shared_ptr<TimePitchNode> makeTimePitch(
         std::shared_ptr<PlayerNode> input, double rate, double pitchCents, double overlap)

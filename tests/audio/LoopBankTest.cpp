@@ -1,6 +1,7 @@
 // The loop engine on the real audio graph library: real mp3 files, the real engine pulled offline.
 
 #include "engine/AudioViewModel.h"
+#include "platform/audio/DecodeQueue.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/OfflineOutput.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace tilebeat;
 
@@ -64,6 +66,37 @@ TEST_F(LoopBank, PlaysTheLoopOfATileOnceInItsOrderAndPitch)
     auto heard = pull(44100 / 4);
     EXPECT_NEAR(measureFrequency(heard, 0, heard.size(), 44100), 500, 1);
     EXPECT_FALSE(model.firstPlayingIndex().has_value());
+}
+
+TEST_F(LoopBank, ABankOfMoreLoopsThanTheProcessMayHoldOpenLoadsEveryLoop)
+{
+    // Loops that take longer to decode than to open, and room for a few more open files than there are
+    // decode threads.
+    auto loop = directory.path() / "long.mp3";
+    writeMp3(loop, sine(440, 4 * 44100));
+    constexpr std::size_t bankSize = 200;
+    for (std::size_t number = 100; number < 100 + bankSize; ++number)
+        std::filesystem::copy_file(loop, directory.path() / ("s" + std::to_string(number) + ".mp3"));
+    std::filesystem::remove(loop);
+    auto openNow = static_cast<rlim_t>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator {}));
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    auto lowered = limit;
+    lowered.rlim_cur = openNow + DecodeQueue::threadCount() + 16;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        AudioViewModel model(tempo, volume);
+        EXPECT_EQ(model.players.size(), bankSize + 3);
+        for (auto& player : model.players)
+            EXPECT_GT(static_cast<FilePlayer&>(*player).audio().frameCount(), 0u);
+    }
+    setrlimit(RLIMIT_NOFILE, &limit);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LoopBank, AStoppedEngineStopsThePlayAndStartsAgain)

@@ -17,8 +17,8 @@ TEST_F(AudioViewModelTest, BuildsOneChainPerLoopInNumericOrderAndStartsTheEngine
     EXPECT_EQ(build(), "s1.mp3\ns2.mp3\ns10.mp3\n");
 
     EXPECT_THAT(platform.engine.calls,
-        ElementsAre("mixer", "open s1.mp3", "player s1.mp3 reopening", "time-pitch s1.mp3", "open s2.mp3",
-            "player s2.mp3 reopening", "time-pitch s2.mp3", "open s10.mp3", "player s10.mp3 reopening",
+        ElementsAre("mixer", "open s1.mp3", "open s2.mp3", "open s10.mp3", "player s1.mp3 reopening",
+            "time-pitch s1.mp3", "player s2.mp3 reopening", "time-pitch s2.mp3", "player s10.mp3 reopening",
             "time-pitch s10.mp3", "connect s1.mp3", "connect s2.mp3", "connect s10.mp3", "output", "start"));
     ASSERT_EQ(model->players.size(), 3u);
     ASSERT_EQ(model->timePitches.size(), 3u);
@@ -91,7 +91,7 @@ TEST_F(AudioViewModelTest, AFileThatCannotBeOpenedStopsLoadingAndTheEngineIsNotS
     EXPECT_EQ(model->loadError, said);
     EXPECT_EQ(model->players.size(), 1u);
     EXPECT_EQ(model->timePitches.size(), 1u);
-    EXPECT_FALSE(platform.engine.called("open s3.mp3"));
+    EXPECT_FALSE(platform.engine.called("player s3.mp3 reopening"));
     EXPECT_FALSE(platform.engine.called("connect s1.mp3"));
     EXPECT_FALSE(platform.engine.called("output"));
     EXPECT_FALSE(platform.engine.called("start"));
