@@ -28,6 +28,11 @@ void DecodeQueue::takeLoopsFromTheThreadsHeaps()
     // in the kernel: 300 loops on 14 threads decoded in 125-180 ms so, in 100-120 ms from the threads'
     // own heaps (one thread: 1250 ms either way).
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // Each step by which a thread's heap grows is an mprotect, which holds the process's memory map while
+    // the other threads' first writes into their loops wait for it. In glibc's 128 KiB steps, decodes of a
+    // bank of 36 loops waited 3-6 ms so, and the bank took 15-19 ms to load; in 16 MiB steps, 12-14 ms.
+    // What a step adds is only reserved until it is written.
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 }
 
 unsigned DecodeQueue::threadCount()
