@@ -29,7 +29,6 @@ public:
     static unsigned threadCount();
 
 private:
-    static void takeLoopsFromTheThreadsHeaps();
     void work();
 
     std::mutex m_lock;
