@@ -27,13 +27,13 @@ ErrorOr<AudioFileDecoding> openAudioFile(const std::string& path)
     if (!isMp3(path)) {
         if (auto error = checkSoundFile(path))
             return *error;
-        return AudioFileDecoding([path] { return decodeSoundFile(path, std::nullopt); });
+        return AudioFileDecoding([path](unsigned sampleRate) { return decodeSoundFile(path, sampleRate); });
     }
     auto mp3 = OpenMp3::open(path);
     if (mp3.isError())
         return mp3.error();
     auto opened = std::make_shared<OpenMp3>(std::move(mp3.value()));
-    return AudioFileDecoding([opened] { return opened->decode(); });
+    return AudioFileDecoding([opened](unsigned sampleRate) { return decodeMp3(*opened, sampleRate); });
 }
 
 ErrorOr<DecodedAudio> decodeAudioFile(const std::string& path, unsigned sampleRate)

@@ -11,8 +11,9 @@
 
 namespace tilebeat {
 
-// Decodes a file that was checked when it was opened, whole, at its own rate; run once, on any thread.
-using AudioFileDecoding = std::function<ErrorOr<DecodedAudio>()>;
+// Decodes a file that was checked when it was opened, whole, converted to a sample rate; run once, on any
+// thread.
+using AudioFileDecoding = std::function<ErrorOr<DecodedAudio>(unsigned sampleRate)>;
 
 // Checks that the file can be decoded, reading no more of it than that.
 [[nodiscard]] ErrorOr<AudioFileDecoding> openAudioFile(const std::string& path);

@@ -6,41 +6,43 @@ namespace tilebeat {
 
 namespace {
 
-LoopAudio::Frames shared(ErrorOr<DecodedAudio> decoded)
+LoopAudio::Frames shared(ErrorOr<DecodedAudio> frames)
 {
-    if (decoded.isError())
-        return decoded.error();
-    return std::make_shared<const DecodedAudio>(std::move(decoded.value()));
+    if (frames.isError())
+        return frames.error();
+    return std::make_shared<const DecodedAudio>(std::move(frames.value()));
 }
 
 } // namespace
 
-LoopAudio::LoopAudio(ErrorOr<DecodedAudio> decoded, unsigned sampleRate)
-    : m_decoded(shared(std::move(decoded)))
+LoopAudio::LoopAudio(ErrorOr<DecodedAudio> frames, unsigned sampleRate, DecodingAgain decodeAgain)
+    : m_decodeAgain(std::move(decodeAgain))
+    , m_frames(DecodeJob<Frames>::finished(shared(std::move(frames))))
+    , m_sampleRate(sampleRate)
 {
-    convertFor(sampleRate);
 }
 
 void LoopAudio::convertFor(unsigned sampleRate)
 {
-    if (m_converted && sampleRate == m_sampleRate)
+    if (sampleRate == m_sampleRate)
         return;
     m_sampleRate = sampleRate;
-    if (m_decoded.isError() || m_decoded.value()->sampleRate == sampleRate) {
-        m_converted = DecodeJob<Frames>::finished(m_decoded);
-        return;
-    }
-    m_converted = DecodeJob<Frames>::start([decoded = m_decoded.value(), sampleRate]() -> Frames {
-        auto converted = convertSampleRate(*decoded, sampleRate);
-        if (converted.isError())
-            return converted.error();
-        return std::make_shared<const DecodedAudio>(std::move(converted.value()));
-    });
+    // The frames held now go once the new ones are made.
+    m_frames
+        = DecodeJob<Frames>::start([held = m_frames, decodeAgain = m_decodeAgain, sampleRate]() -> Frames {
+              const auto& frames = held->result();
+              if (frames.isError())
+                  return frames;
+              if (auto again = decodeAgain(sampleRate))
+                  return shared(std::move(*again));
+              // What lay above the old rate's band is lost.
+              return shared(convertSampleRate(*frames.value(), sampleRate));
+          });
 }
 
 const DecodedAudio* LoopAudio::readyFrames() const
 {
-    const auto* frames = m_converted->resultIfDone();
+    const auto* frames = m_frames->resultIfDone();
     return frames && !frames->isError() ? frames->value().get() : nullptr;
 }
 

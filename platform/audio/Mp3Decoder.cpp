@@ -87,6 +87,11 @@ ErrorOr<OpenMp3> OpenMp3::open(const std::string& path)
     return OpenMp3(std::move(stream));
 }
 
+const std::string& OpenMp3::path() const
+{
+    return m_stream->path;
+}
+
 ErrorOr<DecodedAudio> OpenMp3::decode()
 {
     auto* handle = m_stream->handle;
@@ -126,18 +131,23 @@ ErrorOr<DecodedAudio> OpenMp3::decode()
     return audio;
 }
 
+ErrorOr<DecodedAudio> decodeMp3(OpenMp3& mp3, unsigned sampleRate)
+{
+    auto decoded = mp3.decode();
+    if (decoded.isError() || decoded.value().sampleRate == sampleRate)
+        return decoded;
+    auto converted = convertSampleRate(decoded.value(), sampleRate);
+    if (converted.isError())
+        return fileError(mp3.path(), converted.error().message);
+    return converted;
+}
+
 ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate)
 {
     auto mp3 = OpenMp3::open(path);
     if (mp3.isError())
         return mp3.error();
-    auto decoded = mp3.value().decode();
-    if (decoded.isError() || decoded.value().sampleRate == sampleRate)
-        return decoded;
-    auto converted = convertSampleRate(decoded.value(), sampleRate);
-    if (converted.isError())
-        return fileError(path, converted.error().message);
-    return converted;
+    return decodeMp3(mp3.value(), sampleRate);
 }
 
 } // namespace tilebeat

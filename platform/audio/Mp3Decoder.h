@@ -27,6 +27,7 @@ public:
     // was cut short, or several mp3 files were joined into it) decodes as its frames are, with one line on
     // standard error saying so. Frames that cannot be decoded are an error.
     [[nodiscard]] ErrorOr<DecodedAudio> decode();
+    const std::string& path() const;
 
 private:
     struct Stream;
@@ -35,6 +36,8 @@ private:
     std::unique_ptr<Stream> m_stream;
 };
 
+// Decodes the open file, then converts it to `sampleRate`.
+[[nodiscard]] ErrorOr<DecodedAudio> decodeMp3(OpenMp3&, unsigned sampleRate);
 // Opens and decodes the file, then converts it to `sampleRate`.
 [[nodiscard]] ErrorOr<DecodedAudio> decodeMp3(const std::string& path, unsigned sampleRate);
 

@@ -4,6 +4,7 @@
 #include "platform/audio/Mp3File.h"
 #include "tests/support/TestAudio.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <latch>
 
@@ -55,8 +56,51 @@ TEST_F(LoopAudioTest, ConvertsTheDecodedLoopForEachNewRateAtItsTruePitch)
         EXPECT_EQ(converted.left, converted.right);
         EXPECT_EQ(audio.readyFrames(), &converted);
     }
-    // Back at the file's own rate, the decoded frames themselves: nothing converted, nothing held twice.
-    EXPECT_EQ(audio.frames().value(), decoded);
+    // Back at the file's own rate, the file decoded again.
+    EXPECT_EQ(audio.frames().value()->left, decoded->left);
+}
+
+TEST_F(LoopAudioTest, OnlyTheFramesForTheOutputsRateAreHeld)
+{
+    auto& audio = open(44100);
+    std::weak_ptr<const DecodedAudio> decoded = audio.frames().value();
+    audio.convertFor(48000);
+    std::weak_ptr<const DecodedAudio> converted = audio.frames().value();
+    EXPECT_TRUE(decoded.expired());
+    audio.convertFor(96000);
+    ASSERT_FALSE(audio.frames().isError());
+    EXPECT_TRUE(converted.expired());
+}
+
+TEST_F(LoopAudioTest, ALoopWhoseFileChangedIsConvertedFromTheFramesItHolds)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    for (const auto& [what, change] : {
+             Case { "removed", [](const auto& path) { std::filesystem::remove(path); } },
+             Case { "replaced by another loop",
+                 [](const auto& path) { writeMp3(path, sine(660, loopFrames / 2)); } },
+         }) {
+        SCOPED_TRACE(what);
+        auto& audio = open(44100);
+        audio.convertFor(48000);
+        ASSERT_FALSE(audio.frames().isError());
+        change(path());
+
+        testing::internal::CaptureStderr();
+        audio.convertFor(22050);
+        const auto& frames = audio.frames();
+        auto told = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(frames.isError()) << frames.error().message;
+        const auto& converted = *frames.value();
+        EXPECT_EQ(converted.sampleRate, 22050u);
+        EXPECT_NEAR(static_cast<double>(converted.frameCount()), loopFrames / 2.0, 2);
+        EXPECT_NEAR(centsBetween(measureFrequency(converted.left, 2205, 19845, 22050), 440), 0, 1);
+        EXPECT_NE(told.find("no longer what was loaded"), std::string::npos) << told;
+        writeMp3(path(), sine(440, loopFrames));
+    }
 }
 
 TEST_F(LoopAudioTest, TheFramesOfALoopNoWorkerHasStartedOnAreConvertedForWhoeverNeedsThem)
