@@ -6,7 +6,7 @@
 #include "bench/Hits.h"
 #include "bench/LoopBank.h"
 #include "bench/Measure.h"
-#include "bench/RealTimeThread.h"
+#include "bench/PacedRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,34 +20,6 @@ constexpr double sampleRate = 44100;
 constexpr std::size_t repetitions = 5;
 // The length of the tone loops.
 constexpr double toneSeconds = 4;
-
-// Pulls the bank at the pace of a sound card on the calling thread, for `seconds`, calling `between`
-// before each period with the period's number; keeps the frames and each pull's duration.
-struct PacedRun {
-    std::vector<float> left;
-    std::vector<double> pullSeconds;
-    std::vector<double> pullCpuSeconds;
-};
-
-template<typename Between>
-PacedRun runPaced(LoopBank& bank, std::size_t periodFrames, double seconds, Between between)
-{
-    auto periods = static_cast<std::size_t>(seconds * sampleRate / static_cast<double>(periodFrames));
-    PacedRun run { std::vector<float>(periods * periodFrames), {}, {} };
-    std::vector<float> right(periodFrames);
-    RealTimeThread realTime;
-    double start = wallSeconds() + 0.02;
-    for (std::size_t period = 0; period < periods; ++period) {
-        sleepUntil(start + static_cast<double>(period * periodFrames) / sampleRate);
-        between(period);
-        double before = wallSeconds();
-        double cpuBefore = threadCpuSeconds();
-        bank.pull(run.left.data() + period * periodFrames, right.data(), periodFrames);
-        run.pullCpuSeconds.push_back(threadCpuSeconds() - cpuBefore);
-        run.pullSeconds.push_back(wallSeconds() - before);
-    }
-    return run;
-}
 
 // Periods of nothing but silence after the first frame that sounded.
 std::size_t silentPeriods(const std::vector<float>& left, std::size_t periodFrames)
