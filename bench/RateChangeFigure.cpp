@@ -1,6 +1,7 @@
 #include "bench/Figures.h"
 #include "bench/LoopBank.h"
 #include "bench/Measure.h"
+#include "bench/PacedRun.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,20 +40,29 @@ struct PeriodTimes {
     std::vector<double> cpu;
 };
 
-// The loop plays over and over, one period at a time, for `renderedSeconds` of audio.
-PeriodTimes timePeriods(const Fixtures& fixtures, RateChanges changes)
+// The loop plays over and over, one period at a time, for `renderedSeconds` of audio. Ahead, as a sound
+// card's output does: the pulls keep its pace, and the worker stretches ahead of them. In the cycle, as
+// `render` does: the pulls follow one another, and stretch.
+PeriodTimes timePeriods(const Fixtures& fixtures, StretchTiming timing, RateChanges changes)
 {
-    LoopBank bank(fixtures.renderedLoopDirectory(), steadyRate, StretchTiming::InCycle);
+    LoopBank bank(fixtures.renderedLoopDirectory(), steadyRate, timing, periodFrames);
     RateSequence rates;
+    auto between = [&](std::size_t) {
+        if (!bank.model().firstPlayingIndex())
+            bank.model().playLoop(0);
+        if (changes == RateChanges::EveryPeriod)
+            bank.setRate(rates.next());
+    };
+    if (timing == StretchTiming::Ahead) {
+        auto run = runPaced(bank, periodFrames, renderedSeconds, between);
+        return { run.pullSeconds, run.pullCpuSeconds };
+    }
     std::vector<float> left(periodFrames);
     std::vector<float> right(periodFrames);
     PeriodTimes times;
     for (auto periods = static_cast<std::size_t>(renderedSeconds * sampleRate / periodFrames); periods > 0;
          --periods) {
-        if (!bank.model().firstPlayingIndex())
-            bank.model().playLoop(0);
-        if (changes == RateChanges::EveryPeriod)
-            bank.setRate(rates.next());
+        between(periods);
         double wallBefore = wallSeconds();
         double cpuBefore = threadCpuSeconds();
         bank.pull(left.data(), right.data(), periodFrames);
@@ -77,8 +87,9 @@ double percentile(std::vector<double> values, double fraction)
 
 std::vector<Finding> measureRateChanges(const Fixtures& fixtures)
 {
-    auto changing = timePeriods(fixtures, RateChanges::EveryPeriod);
-    auto steady = timePeriods(fixtures, RateChanges::None);
+    auto changing = timePeriods(fixtures, StretchTiming::Ahead, RateChanges::EveryPeriod);
+    auto steady = timePeriods(fixtures, StretchTiming::Ahead, RateChanges::None);
+    auto inTheCycle = timePeriods(fixtures, StretchTiming::InCycle, RateChanges::EveryPeriod);
 
     double budget = periodFrames / sampleRate;
     Measurement period { budget * 1000, "ms" };
@@ -97,6 +108,8 @@ std::vector<Finding> measureRateChanges(const Fixtures& fixtures)
             std::nullopt),
         finding("worst " + periodText + ", rate steady at " + rateText(steadyRate), worst(steady.wall), "",
             std::nullopt),
+        finding("worst " + periodText + ", rate changed every period, stretched in the pull as render does",
+            worst(inTheCycle.wall), "", std::nullopt),
     };
 }
 
