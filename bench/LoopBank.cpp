@@ -1,6 +1,7 @@
 #include "bench/LoopBank.h"
 
 #include "bench/Measure.h"
+#include "bench/PlayedFrames.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/LoopHead.h"
 #include "platform/audio/OfflineOutput.h"
@@ -74,23 +75,8 @@ void LoopBank::waitForCopy(std::size_t index)
 
 const std::vector<float>& LoopBank::framesPlayedAtRest(std::size_t index)
 {
-    auto& player = static_cast<FilePlayer&>(*m_model->players.at(index));
-    double rate = m_model->timePitches[index]->rate();
-    if (rate == 1.0)
-        return decoded(index).left;
-    auto copyAtRate = [&] {
-        const auto* copy = player.voice().copy();
-        return copy && copy->rate == rate ? copy : nullptr;
-    };
-    for (double deadline = wallSeconds() + 2; !copyAtRate() && wallSeconds() < deadline;)
-        sleepUntil(wallSeconds() + 0.005);
-    if (const auto* copy = copyAtRate())
-        return copy->left;
-    waitForHeads();
-    const auto* head = player.heads().current();
-    if (!head || head->rate != rate)
-        throw std::runtime_error("the loop's head was not stretched at its rate");
-    return head->left;
+    return tilebeat::framesPlayedAtRest(
+        static_cast<FilePlayer&>(*m_model->players.at(index)), m_model->timePitches[index]->rate());
 }
 
 void LoopBank::pull(float* left, float* right, std::size_t frames)

@@ -38,9 +38,7 @@ public:
     void setRate(double rate);
     // Waits until every loop's head is stretched at the current rate, as it is once the tempo rested.
     void waitForHeads();
-    // Loop `index`'s frames as a play at the current rate reads them once the tempo has rested: the loop
-    // itself at 1.0x, else the loop stretched whole, if it is within two seconds (a loop whose copy would
-    // not fit in the copies' memory has none), else its head.
+    // Loop `index`'s frames as a play at the current rate reads them once the tempo has rested.
     const std::vector<float>& framesPlayedAtRest(std::size_t index);
     // Waits until loop `index` is stretched whole at the current rate, as it is once the tempo rested.
     void waitForCopy(std::size_t index);

@@ -6,6 +6,8 @@
 #include "bench/Figures.h"
 #include "bench/Hits.h"
 #include "bench/Measure.h"
+#include "bench/PlayedFrames.h"
+#include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/JackOutput.h"
 #include "platform/audio/Mp3Decoder.h"
@@ -47,8 +49,8 @@ void transport(const char* command)
         throw std::runtime_error(std::string("jack_transport ") + command + " failed");
 }
 
-// Frames from the first rolling frame to where the loop's first hit sounds, less where the hit is in
-// the loop at `rate`, for each of `starts` transport starts.
+// Frames from the first rolling frame to where the loop's first hit sounds, less where the hit is in the
+// frames a play at `rate` reads, for each of `starts` transport starts.
 std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames, double rate, StartPath path)
 {
     JackServer server(periodFrames);
@@ -89,7 +91,8 @@ std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames
         if (decoded.isError())
             throw std::runtime_error(decoded.error().message);
         auto threshold = hitThreshold(decoded.value());
-        double expectedHit = static_cast<double>(firstHit(decoded.value().left, threshold)) / rate;
+        double expectedHit = static_cast<double>(
+            firstHit(framesPlayedAtRest(static_cast<FilePlayer&>(*player), rate), threshold));
 
         for (int start = 0; start < starts; ++start) {
             RecordingClient recorder(3);
