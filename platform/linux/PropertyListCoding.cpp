@@ -70,7 +70,9 @@ std::optional<PropertyListValue> NodeReader::valueFromNode(plist_t node, std::si
         return PropertyListValue { std::move(items) };
     }
     case PLIST_DICT:
-        return PropertyListValue { dictionaryFromNode(node, depth) };
+        // Made in place: from a moved temporary, GCC 12 warns (wrongly) that its variant may be
+        // uninitialized.
+        return std::optional<PropertyListValue>(std::in_place, dictionaryFromNode(node, depth));
     default:
         return std::nullopt;
     }
