@@ -1,6 +1,7 @@
 // Installs the build under a prefix of the test's own and runs what was installed.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/XServer.h"
@@ -96,8 +97,14 @@ TEST_F(Installation, TheWindowCarriesTheIconAndTheClassThatTheLauncherNames)
 
     auto window = server.mainWindow();
     ASSERT_TRUE(window) << contentOf(directory.path() / "tilebeat.log");
-    auto properties = runCommand(
-        "xprop -display " + server.display() + " -len 100000000 -id " + *window + " WM_CLASS _NET_WM_ICON");
+    // The window is listed as soon as it is made, before the toolkit has set its properties.
+    CommandOutcome properties;
+    eventually([&] {
+        properties = runCommand("xprop -display " + server.display() + " -len 100000000 -id " + *window
+            + " WM_CLASS _NET_WM_ICON");
+        return properties.output.find("WM_CLASS(STRING)") != std::string::npos
+            && properties.output.find("Icon (256 x 256)") != std::string::npos;
+    });
     std::smatch startupClass;
     auto entry = contentOf(installed("share/applications/org.tilebeat.Tilebeat.desktop"));
     ASSERT_TRUE(std::regex_search(entry, startupClass, std::regex("\nStartupWMClass=(.*)\n")));
