@@ -69,10 +69,13 @@ std::optional<PropertyListValue> NodeReader::valueFromNode(plist_t node, std::si
         }
         return PropertyListValue { std::move(items) };
     }
-    case PLIST_DICT:
-        // Made in place: from a moved temporary, GCC 12 warns (wrongly) that its variant may be
+    case PLIST_DICT: {
+        // Filled in place: from a moved temporary, GCC 12 warns (wrongly) that its variant may be
         // uninitialized.
-        return std::optional<PropertyListValue>(std::in_place, dictionaryFromNode(node, depth));
+        std::optional<PropertyListValue> value(std::in_place);
+        value->content = dictionaryFromNode(node, depth);
+        return value;
+    }
     default:
         return std::nullopt;
     }
