@@ -73,7 +73,7 @@ ErrorOr<std::shared_ptr<AudioFile>> GraphEngine::openFile(const Url& url)
 std::vector<ErrorOr<std::shared_ptr<AudioFile>>> GraphEngine::openFiles(const std::vector<Url>& urls)
 {
     // Each file is opened and decoded by one task: no more files are open at once than there are decode
-    // threads, and this thread only queues them, while the threads decode, before it helps.
+    // threads. This thread queues them all, then decodes beside the threads while it waits.
     using Opening = DecodeJob<ErrorOr<std::shared_ptr<AudioFile>>>;
     std::vector<std::shared_ptr<Opening>> openings;
     for (const auto& url : urls)
