@@ -101,19 +101,17 @@ void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files,
         auto kept = m_reusableChains.find(url.path());
         return kept != m_reusableChains.end() && kept->second.stamp == stamp ? &kept->second : nullptr;
     };
-    std::vector<FileStamp> stamps;
     std::vector<Url> changed;
-    for (const auto& url : listed) {
-        stamps.push_back(stampOf(url));
-        if (!keptChain(url, stamps.back()))
-            changed.push_back(url);
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (!keptChain(listed[index], m_listedFiles[index].second))
+            changed.push_back(listed[index]);
     }
     auto& engine = AudioEngine::shared();
     auto opened = engine.openFiles(changed);
     auto next = opened.begin();
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& url = listed[index];
-        const auto& stamp = stamps[index];
+        const auto& stamp = m_listedFiles[index].second;
         if (auto* kept = keptChain(url, stamp)) {
             addLoop(url, std::move(*kept));
             continue;
@@ -126,19 +124,6 @@ void AudioViewModel::loadUserLoops(const std::optional<std::vector<Url>>& files,
                 url, { engine.makePlayer(std::move(file.value()), FileReopening::FromUrl), nullptr, stamp });
     }
     connectAndStart();
-}
-
-AudioViewModel::FileStamp AudioViewModel::stampOf(const Url& url)
-{
-    std::error_code error;
-    auto size = std::filesystem::file_size(url.path(), error);
-    if (error)
-        return {};
-    auto modified = std::filesystem::last_write_time(url.path(), error);
-    if (error)
-        return {};
-    return { static_cast<std::int64_t>(size),
-        static_cast<std::int64_t>(modified.time_since_epoch().count()) };
 }
 
 // A chain without its time-pitch node is new: the node is made here, and the file's name printed.
@@ -198,12 +183,11 @@ bool AudioViewModel::refreshLoops()
     return true;
 }
 
-std::vector<std::pair<std::string, AudioViewModel::FileStamp>> AudioViewModel::listingOf(
-    const std::vector<Url>& files)
+std::vector<std::pair<std::string, FileStamp>> AudioViewModel::listingOf(const std::vector<Url>& files)
 {
     std::vector<std::pair<std::string, FileStamp>> listing;
     for (const auto& url : files)
-        listing.emplace_back(url.path(), stampOf(url));
+        listing.emplace_back(url.path(), stampOf(url.path()));
     return listing;
 }
 

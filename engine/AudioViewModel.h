@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileStamp.h"
 #include "platform/core/KeyValueObserving.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sound/AudioGraph.h"
@@ -101,13 +102,6 @@ private:
     [[nodiscard]] bool loadPlayers();
     // The user's own loops, listed from `source` (none when it cannot be listed).
     void loadUserLoops(const std::optional<std::vector<Url>>& files, const std::string& source);
-    // When a file was last written, and how long it is: a file whose stamp is the same is unchanged.
-    struct FileStamp {
-        std::int64_t size = -1;
-        std::int64_t modified = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const Url&);
     static std::vector<std::pair<std::string, FileStamp>> listingOf(const std::vector<Url>&);
     struct Chain {
         std::shared_ptr<PlayerNode> player;

@@ -1,43 +1,21 @@
 #include "platform/audio/Mp3File.h"
 
 #include "platform/audio/AudioFileDecoding.h"
+#include "platform/core/FileStamp.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace tilebeat {
 
 namespace {
 
-// What a file holds, as far as its size and last change tell.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stampOf(const std::string& path)
-{
-    std::error_code error;
-    FileStamp stamp { std::filesystem::file_size(path, error), {} };
-    if (error)
-        return std::nullopt;
-    stamp.modified = std::filesystem::last_write_time(path, error);
-    if (error)
-        return std::nullopt;
-    return stamp;
-}
-
 // Decodes the file again, if it still holds what was decoded when it was opened.
-LoopAudio::DecodingAgain decodingAgain(const std::string& path, std::optional<FileStamp> stamp)
+LoopAudio::DecodingAgain decodingAgain(const std::string& path, FileStamp stamp)
 {
     return [path, stamp](unsigned sampleRate) -> std::optional<DecodedAudio> {
-        if (stamp && stampOf(path) == stamp) {
-            if (auto decoding = openAudioFile(path); !decoding.isError()) {
-                if (auto decoded = decoding.value()(sampleRate); !decoded.isError())
-                    return std::move(decoded.value());
-            }
+        if (stamp.isKnown() && stampOf(path) == stamp) {
+            if (auto decoded = decodeAudioFile(path, sampleRate); !decoded.isError())
+                return std::move(decoded.value());
         }
         // From a decode thread, where the main thread's log is not to be used.
         std::fputs(("tilebeat: " + path
