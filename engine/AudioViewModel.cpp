@@ -3,6 +3,7 @@
 #include "audiobus/InterAppAudioSlots.h"
 #include "engine/LoopFolder.h"
 #include "engine/LoopOrder.h"
+#include "engine/NaturalOrder.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FatalError.h"
 #include "platform/core/Log.h"
@@ -155,7 +156,7 @@ void AudioViewModel::openLoopFolder(const std::string& folder)
 
 void AudioViewModel::openLoopFiles(std::vector<Url> files)
 {
-    sortInLoopOrder(files);
+    sortInNaturalOrder(files);
     m_openFiles = std::move(files);
     reloadLoops();
 }

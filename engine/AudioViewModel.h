@@ -49,7 +49,7 @@ public:
     // loop is forgotten, as its index names another loop now.
     // The loops of `folder`, which is remembered from now on.
     void openLoopFolder(const std::string& folder);
-    // Just these files, in loop order, for as long as this process runs: the remembered folder stays.
+    // Just these files, in the natural order of their names, for as long as this process runs: the remembered folder stays.
     void openLoopFiles(std::vector<Url> files);
     // The bundle's loops; no folder is remembered any more.
     void openBundledLoops();

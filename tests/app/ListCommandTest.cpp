@@ -60,7 +60,7 @@ TEST_F(ListCommand, OnlyRegularFilesAreLoopsAndEveryNamePrintsOnOneLine)
             << skipped;
 }
 
-TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
+TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInNaturalOrder)
 {
     auto folder = directory / "mine";
     std::filesystem::create_directories(folder / "s0.wav");
@@ -76,7 +76,7 @@ TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
         std::ofstream(folder / name) << "not really audio";
     auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+    EXPECT_EQ(outcome.output, "drums.aiff\nloops3.ogg\ns1.WAV\ns2.flac\ns4.opus\ns5.aif\ns10.mp3\n");
 }
 
 // A file that cannot be read has no number in the window, so it has none here either: loop 1 is the

@@ -99,7 +99,7 @@ TEST_F(LoopFolderScreenTest, ADroppedFolderReplacesTheLoopsAndIsRemembered)
     EXPECT_FALSE(hintShows());
 }
 
-TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInLoopOrderAndTheRememberedFolderStays)
+TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInNaturalOrderAndTheRememberedFolderStays)
 {
     useFolder({ "s0.wav" });
     open(1);
