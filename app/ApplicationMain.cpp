@@ -11,7 +11,6 @@
 #include "main/ViewController.h"
 #include "midi/MidiPorts.h"
 #include "platform/dbus/SleepInterruptions.h"
-#include "platform/linux/DefaultsFile.h"
 #include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtFrameClock.h"
 #include "platform/qt/QtMainQueue.h"
@@ -45,7 +44,7 @@ QIcon bundledIcon()
 } // namespace
 
 void applicationMain(const char* programName, ApplicationDelegate& delegate,
-    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session)
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session, UserDefaults& midiMap)
 {
     prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
@@ -89,9 +88,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         if (session)
             session->follow(*window, loadedMainScreen);
         if (auto* midi = MidiPorts::inUse())
-            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
-                &AudioEngine::shared().audioThreadStarts(),
-                DefaultsFile::configurationDirectory() / "midi-map.plist");
+            midiControl = std::make_unique<MidiControl>(
+                loadedMainScreen, *midi, &AudioEngine::shared().audioThreadStarts(), midiMap);
         lifecycle.followWindows();
     });
     QApplication::exec();

@@ -3,6 +3,7 @@
 
 #include "midi/MidiMap.h"
 #include "tests/dbus/SleepAnnouncer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
@@ -198,6 +199,37 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(LoopFolderApplication, ASecondTilebeatBesideTheFirstSaysSoAndLeavesTheFirstsSettingsAlone)
+{
+    TemporaryDirectory otherFolder;
+    for (const auto* loops : { &folder, &otherFolder })
+        writeSoundFile(loops->path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+
+    // The second one opens another folder, which it would remember at once.
+    ChildProcess second(
+        { TILEBEAT_BINARY, otherFolder.path().string(), "--audio", "null" }, configuration.path() / "second.txt");
+    auto secondOutput = [&] { return contentOf(configuration.path() / "second.txt"); };
+    EXPECT_TRUE(eventually([&] { return secondOutput().find("s0.wav\n") != std::string::npos; }));
+    EXPECT_NE(secondOutput().find("tilebeat: another tilebeat is running with the settings in "
+                                  + (configuration.path() / "tilebeat").string()
+                                  + ": this one will not save its loop folder, last loop or MIDI map\n"),
+        std::string::npos)
+        << secondOutput();
+    EXPECT_EQ(second.stop(SIGTERM), 0) << secondOutput();
+    EXPECT_EQ(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(folder.path().string()), std::string::npos);
+
+    // Alone, a tilebeat saves again.
+    start({ otherFolder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(output().find("another tilebeat"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
@@ -232,8 +264,11 @@ TEST(ApplicationCommandLine, WithoutADisplayItSaysSoInOneLineAndExitsWithStatus1
         EXPECT_EQ(outcome.output, line) << environment;
     }
     // A display that is named but cannot be reached is found only when Qt starts, after the audio
-    // output has said which it is.
-    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 " + binary);
+    // output has said which it is. Settings of its own: a tilebeat running beside with the user's would
+    // have it say that it does not save them.
+    TemporaryDirectory configuration;
+    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 XDG_CONFIG_HOME="
+        + configuration.path().string() + " " + binary);
     EXPECT_EQ(unreachable.status, 1);
     EXPECT_EQ(unreachable.output, "tilebeat: audio output: null, as asked\n" + line);
 }

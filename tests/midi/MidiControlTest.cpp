@@ -5,6 +5,7 @@
 
 #include "app/MidiLearnMenus.h"
 #include "platform/jack/JackMidi.h"
+#include "platform/linux/DefaultsFile.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/JackServer.h"
@@ -66,7 +67,8 @@ protected:
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, mapFile());
+        mapDefaults.emplace(mapFile());
+        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, *mapDefaults);
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -96,6 +98,7 @@ protected:
     JackServer server;
     TemporaryDirectory configuration;
     std::unique_ptr<MidiTestClient> pads;
+    std::optional<DefaultsFile> mapDefaults;
     std::unique_ptr<MidiControl> control;
     std::unique_ptr<MidiLearnMenus> menus;
 };
