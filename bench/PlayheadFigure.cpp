@@ -2,10 +2,12 @@
 #include "bench/Measure.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/XServer.h"
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -80,8 +82,12 @@ std::vector<Finding> measurePlayhead(const Fixtures& fixtures, const std::filesy
         { "DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
             "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_CACHE_HOME=" + (home / "cache").string() });
     auto window = display.mainWindow();
-    if (!window || !display.isViewable(*window))
-        throw std::runtime_error("tilebeat's window did not show; see " + (home / "tilebeat.log").string());
+    // The window is named a moment before it is mapped.
+    if (!window || !eventually([&] { return display.isViewable(*window); }, std::chrono::seconds(10))) {
+        std::ifstream output(home / "tilebeat.log");
+        throw std::runtime_error("tilebeat's window did not show; it said:\n"
+            + std::string(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>()));
+    }
     // The tile is drawn from the sound in the first moments: that is not what is measured.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
