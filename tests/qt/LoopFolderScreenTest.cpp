@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -269,17 +270,39 @@ TEST_F(LoopFolderScreenTest, APlayheadCrossesTheSoundingTileAndTheClockRestsWhen
     click(cell(4));
     EXPECT_TRUE(clock.isRunning());
     EXPECT_TRUE(playhead.isVisible());
-    auto tile = cell(4).geometry();
+    QRect tile(cell(4).mapTo(playhead.parentWidget(), QPoint()), cell(4).size());
     EXPECT_TRUE(tile.contains(playhead.geometry()));
-    int start = playhead.x();
+    EXPECT_TRUE(playhead.geometry().contains(grid().playheadLine()));
+    int start = grid().playheadLine().x();
 
     platform.engine.player(4).fraction = 0.5;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.x() > start; }, 1000));
-    EXPECT_NEAR(playhead.geometry().center().x(), tile.center().x(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().playheadLine().x() > start; }, 1000));
+    EXPECT_NEAR(grid().playheadLine().center().x(), tile.center().x(), 3);
 
     platform.engine.player(4).reachEnd();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.isRunning(); }, 1000));
     EXPECT_FALSE(playhead.isVisible());
+    window.reset();
+    FrameClock::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, ThePlayheadShowsOnlyWhileItsTileIsWholeInSight)
+{
+    QtFrameClock clock;
+    FrameClock::install(&clock);
+    open(30);
+    auto& playhead = grid().playhead();
+    click(cell(0));
+    EXPECT_TRUE(playhead.isVisible());
+
+    auto& scrolling = *grid().verticalScrollBar();
+    ASSERT_GT(scrolling.maximum(), 0);
+    scrolling.setValue(scrolling.maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !playhead.isVisible(); }, 1000));
+    scrolling.setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.isVisible(); }, 1000));
+    QRect tile(cell(0).mapTo(playhead.parentWidget(), QPoint()), cell(0).size());
+    EXPECT_TRUE(tile.contains(playhead.geometry()));
     window.reset();
     FrameClock::install(nullptr);
 }
