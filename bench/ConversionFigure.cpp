@@ -1,8 +1,8 @@
 #include "bench/Figures.h"
 #include "bench/Measure.h"
-#include "platform/audio/Mp3File.h"
-#include "platform/audio/OutputDriver.h"
-#include "platform/audio/SampleRateConversion.h"
+#include "platform/audio/engine/OutputDriver.h"
+#include "platform/audio/files/Mp3File.h"
+#include "platform/audio/files/SampleRateConversion.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "bench/Figures.h"
 #include "bench/FolderWindow.h"
 #include "bench/Measure.h"
-#include "platform/audio/AudioFileDecoding.h"
+#include "platform/audio/files/AudioFileDecoding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "bench/BankLoad.h"
 #include "bench/Figures.h"
 #include "bench/Measure.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/files/Mp3Decoder.h"
 
 #include <stdexcept>
 #include <thread>

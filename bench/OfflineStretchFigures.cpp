@@ -6,13 +6,13 @@
 #include "bench/Figures.h"
 #include "bench/Hits.h"
 #include "bench/Measure.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/OfflineOutput.h"
-#include "platform/audio/OfflineStretch.h"
-#include "platform/audio/SoundFileDecoder.h"
-#include "platform/audio/Stretcher.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/SoundFileDecoder.h"
+#include "platform/audio/stretch/OfflineStretch.h"
+#include "platform/audio/stretch/Stretcher.h"
 #include "platform/linux/LinuxAudioSession.h"
+#include "platform/outputs/OfflineOutput.h"
 
 #include <algorithm>
 #include <cmath>

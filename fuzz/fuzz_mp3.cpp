@@ -2,7 +2,7 @@
 // rate, and at another one (through the rate converter).
 
 #include "fuzz/InputFile.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/files/Mp3Decoder.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The real application on Qt's offscreen platform, with a private JACK server (or PipeWire session) and
 // defaults of its own.
 
-#include "midi/MidiMap.h"
+#include "platform/midi/MidiMap.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"

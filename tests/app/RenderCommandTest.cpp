@@ -1,7 +1,7 @@
 // Runs the real binary's render command against loops made by the test with lame.
 
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/OfflineStretch.h"
+#include "platform/audio/files/Mp3Decoder.h"
+#include "platform/audio/stretch/OfflineStretch.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"

@@ -1,7 +1,7 @@
 // The real graph, with real mp3 files made by lame, pulled offline on the test's thread.
 
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/Eventually.h"

@@ -1,7 +1,7 @@
 // A loop's frames converted for the output's rate, on the decode queue, from real mp3 files.
 
-#include "platform/audio/DecodeQueue.h"
-#include "platform/audio/Mp3File.h"
+#include "platform/audio/files/Mp3File.h"
+#include "platform/pool/DecodeQueue.h"
 #include "tests/support/TestAudio.h"
 
 #include <functional>

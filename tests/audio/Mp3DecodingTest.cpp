@@ -1,7 +1,7 @@
 // Decoding real mp3 files made by lame from signals synthesised here, against the `mpg123` command.
 
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/Mp3File.h"
+#include "platform/audio/files/Mp3Decoder.h"
+#include "platform/audio/files/Mp3File.h"
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
