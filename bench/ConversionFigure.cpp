@@ -1,7 +1,7 @@
 #include "bench/Figures.h"
 #include "bench/Measure.h"
 #include "platform/audio/engine/OutputDriver.h"
-#include "platform/audio/files/Mp3File.h"
+#include "platform/audio/files/LoopFile.h"
 #include "platform/audio/files/SampleRateConversion.h"
 
 #include <stdexcept>
@@ -17,12 +17,12 @@ constexpr unsigned outputRate = 48000;
 
 std::vector<Finding> measureConversion(const Fixtures& fixtures)
 {
-    std::vector<std::shared_ptr<Mp3File>> files;
+    std::vector<std::shared_ptr<LoopFile>> files;
     for (const auto& path : fixtures.bundledLoops()) {
-        auto opened = Mp3File::open(Url(path.string()), preferredSampleRate);
+        auto opened = LoopFile::open(Url(path.string()), preferredSampleRate);
         if (opened.isError())
             throw std::runtime_error(opened.error().message);
-        files.push_back(std::static_pointer_cast<Mp3File>(opened.value()));
+        files.push_back(std::static_pointer_cast<LoopFile>(opened.value()));
         if (files.back()->loopAudio().frames().isError())
             throw std::runtime_error(files.back()->loopAudio().frames().error().message);
     }

@@ -31,7 +31,7 @@ protected:
     std::filesystem::path directory;
 };
 
-TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
+TEST_F(ListCommand, PrintsTheTopLevelLoopFilesInLoopOrder)
 {
     auto outcome = run("list --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);

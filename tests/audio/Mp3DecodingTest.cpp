@@ -1,7 +1,7 @@
 // Decoding real mp3 files made by lame from signals synthesised here, against the `mpg123` command.
 
+#include "platform/audio/files/LoopFile.h"
 #include "platform/audio/files/Mp3Decoder.h"
-#include "platform/audio/files/Mp3File.h"
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
@@ -93,9 +93,9 @@ TEST_F(Mp3Decoding, EveryEncodingOfLameDecodesAsMpg123AndToTheSourcesLengthWhenI
                     + name + " (" + options + ")");
                 auto path = mp3("s1.mp3", source, options);
                 testing::internal::CaptureStderr();
-                auto file = Mp3File::open(Url(path.string()), sampleRate);
+                auto file = LoopFile::open(Url(path.string()), sampleRate);
                 ASSERT_FALSE(file.isError()) << file.error().message;
-                const auto& decoded = std::static_pointer_cast<Mp3File>(file.value())->loopAudio().frames();
+                const auto& decoded = std::static_pointer_cast<LoopFile>(file.value())->loopAudio().frames();
                 EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
                 ASSERT_FALSE(decoded.isError()) << decoded.error().message;
                 EXPECT_EQ(decoded.value()->sampleRate, sampleRate);
@@ -169,7 +169,7 @@ TEST_F(Mp3Decoding, RefusesToOpenWhatIsNotAnMp3)
              Case { "empty", write("empty.mp3", "") }, Case { "random bytes", write("noise.mp3", noise) },
              Case { "a directory", directory.path() / "folder.mp3" } }) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(Mp3File::open(Url(path.string()), 44100).isError());
+        EXPECT_TRUE(LoopFile::open(Url(path.string()), 44100).isError());
     }
 }
 
@@ -188,9 +188,9 @@ TEST_F(Mp3Decoding, FramesThatCannotBeDecodedAfterOpeningAreAnError)
     ASSERT_TRUE(decoded.isError());
     EXPECT_NE(decoded.error().message.find("cannot decode"), std::string::npos) << decoded.error().message;
 
-    auto file = Mp3File::open(Url(path.string()), 44100);
+    auto file = LoopFile::open(Url(path.string()), 44100);
     ASSERT_FALSE(file.isError());
-    auto& audio = std::static_pointer_cast<Mp3File>(file.value())->loopAudio();
+    auto& audio = std::static_pointer_cast<LoopFile>(file.value())->loopAudio();
     EXPECT_TRUE(audio.frames().isError());
     EXPECT_EQ(audio.readyFrames(), nullptr);
 

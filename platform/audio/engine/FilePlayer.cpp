@@ -1,14 +1,14 @@
 #include "platform/audio/engine/FilePlayer.h"
 
 #include "platform/audio/engine/PlayCommands.h"
-#include "platform/audio/files/Mp3File.h"
+#include "platform/audio/files/LoopFile.h"
 
 #include <algorithm>
 #include <iostream>
 
 namespace tilebeat {
 
-FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<Mp3File> file)
+FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<LoopFile> file)
     : m_commands(commands)
     , m_file(std::move(file))
 {

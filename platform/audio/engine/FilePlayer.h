@@ -11,14 +11,14 @@
 namespace tilebeat {
 
 class LoopAudio;
-class Mp3File;
+class LoopFile;
 class PlayCommands;
 
 // Plays a whole file held in memory, through the loop's voice; keeps the loop's pre-stretched heads.
 // Main thread, but for `prepared`, `voice` and `heads`.
 class FilePlayer final : public PlayerNode {
 public:
-    FilePlayer(PlayCommands&, std::shared_ptr<Mp3File>);
+    FilePlayer(PlayCommands&, std::shared_ptr<LoopFile>);
 
     // FIXME: Repetition on is not supported; every play is heard once.
     void setRepetition(Repetition) override { }
@@ -59,7 +59,7 @@ public:
 
 private:
     PlayCommands& m_commands;
-    std::shared_ptr<Mp3File> m_file;
+    std::shared_ptr<LoopFile> m_file;
     Voice m_voice;
     LoopHeads m_heads;
     std::function<void(PlayEvent)> m_eventHandler;

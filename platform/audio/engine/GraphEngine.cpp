@@ -5,7 +5,7 @@
 #include "platform/audio/engine/Mixer.h"
 #include "platform/audio/engine/TimePitch.h"
 #include "platform/audio/files/LoopAudio.h"
-#include "platform/audio/files/Mp3File.h"
+#include "platform/audio/files/LoopFile.h"
 #include "platform/audio/stretch/StretchStream.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
@@ -67,7 +67,7 @@ GraphEngine::~GraphEngine()
 
 ErrorOr<std::shared_ptr<AudioFile>> GraphEngine::openFile(const Url& url)
 {
-    return Mp3File::open(url, sampleRate());
+    return LoopFile::open(url, sampleRate());
 }
 
 std::vector<ErrorOr<std::shared_ptr<AudioFile>>> GraphEngine::openFiles(const std::vector<Url>& urls)
@@ -77,7 +77,7 @@ std::vector<ErrorOr<std::shared_ptr<AudioFile>>> GraphEngine::openFiles(const st
     using Opening = DecodeJob<ErrorOr<std::shared_ptr<AudioFile>>>;
     std::vector<std::shared_ptr<Opening>> openings;
     for (const auto& url : urls)
-        openings.push_back(Opening::start([url, rate = sampleRate()] { return Mp3File::open(url, rate); }));
+        openings.push_back(Opening::start([url, rate = sampleRate()] { return LoopFile::open(url, rate); }));
     std::vector<ErrorOr<std::shared_ptr<AudioFile>>> files;
     for (const auto& opening : openings)
         files.push_back(opening->result());
@@ -88,7 +88,7 @@ std::shared_ptr<PlayerNode> GraphEngine::makePlayer(std::shared_ptr<AudioFile> f
 {
     // The file is decoded whole into memory, so it never needs to be opened again.
     PlayCommands& commands = *this;
-    return std::make_shared<FilePlayer>(commands, std::static_pointer_cast<Mp3File>(std::move(file)));
+    return std::make_shared<FilePlayer>(commands, std::static_pointer_cast<LoopFile>(std::move(file)));
 }
 
 std::shared_ptr<TimePitchNode> GraphEngine::makeTimePitch(

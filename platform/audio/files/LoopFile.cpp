@@ -1,4 +1,4 @@
-#include "platform/audio/files/Mp3File.h"
+#include "platform/audio/files/LoopFile.h"
 
 #include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/core/FileStamp.h"
@@ -29,7 +29,7 @@ LoopAudio::DecodingAgain decodingAgain(const std::string& path, FileStamp stamp)
 
 } // namespace
 
-ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampleRate)
+ErrorOr<std::shared_ptr<AudioFile>> LoopFile::open(const Url& url, unsigned sampleRate)
 {
     // Taken before the file is read, so that a change while it is decoded shows later.
     auto stamp = stampOf(url.path());
@@ -38,7 +38,7 @@ ErrorOr<std::shared_ptr<AudioFile>> Mp3File::open(const Url& url, unsigned sampl
         return decoding.error();
     // Decoded while it is open, and closed when this returns.
     return std::shared_ptr<AudioFile>(
-        new Mp3File(LoopAudio(decoding.value()(sampleRate), sampleRate, decodingAgain(url.path(), stamp))));
+        new LoopFile(LoopAudio(decoding.value()(sampleRate), sampleRate, decodingAgain(url.path(), stamp))));
 }
 
 } // namespace tilebeat

@@ -10,14 +10,14 @@ namespace tilebeat {
 // A loop file (mp3, or any format the decoding dispatch takes), checked and decoded whole for the output's
 // rate when it is opened, on the thread that opens it; decoded again for a later rate. A file that opens but
 // cannot be decoded holds why, and plays nothing.
-class Mp3File final : public AudioFile {
+class LoopFile final : public AudioFile {
 public:
     static ErrorOr<std::shared_ptr<AudioFile>> open(const Url&, unsigned sampleRate);
 
     LoopAudio& loopAudio() { return m_audio; }
 
 private:
-    explicit Mp3File(LoopAudio audio)
+    explicit LoopFile(LoopAudio audio)
         : m_audio(std::move(audio))
     {
     }
