@@ -2,10 +2,10 @@
 // an unreadable loop with its reason, and none takes memory beyond its decoded length.
 
 #include "tests/support/DamagedSoundFiles.h"
-#include "tests/support/TemporaryDirectory.h"
 
 #include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/audio/files/LoopFile.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <fstream>
@@ -78,6 +78,24 @@ TEST_F(DamagedSoundFiles, NoneTakesMoreMemoryThanTwiceItsDecodedLength)
         EXPECT_LE(audio.left.capacity(), 2 * audio.frameCount());
         EXPECT_LE(audio.right.capacity(), 2 * audio.frameCount());
     }
+}
+
+// Inputs that broke the decoders under the fuzzer, or that would have.
+TEST(SoundFileFuzzRegressions, DecodeWithoutACrashInMemoryBoundedByTheirLength)
+{
+    std::size_t cases = 0;
+    for (auto& entry : std::filesystem::directory_iterator(TILEBEAT_FUZZ_REGRESSIONS "/sound_file")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++cases;
+        testing::internal::CaptureStderr();
+        auto decoded = decodeAudioFile(entry.path().string(), 44100);
+        testing::internal::GetCapturedStderr();
+        if (decoded.isError())
+            continue;
+        EXPECT_LE(decoded.value().left.capacity(), 2 * decoded.value().frameCount());
+        EXPECT_LE(decoded.value().right.capacity(), 2 * decoded.value().frameCount());
+    }
+    EXPECT_GT(cases, 0u);
 }
 
 } // namespace
