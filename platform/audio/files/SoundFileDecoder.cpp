@@ -14,7 +14,8 @@ namespace tilebeat {
 
 namespace {
 
-// More than any recording has: a file that declares more is damaged, and would be converted without limit.
+// The most that recordings use: a file that declares more is damaged, and its rate would be converted, or
+// its channels read, without limit.
 constexpr int highestSampleRate = 768000;
 constexpr int mostChannels = 64;
 // Frames read, and given out by the rate converter, at a time, whatever the file declares.
