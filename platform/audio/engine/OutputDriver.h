@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/engine/AudioRenderer.h"
+#include "platform/audio/engine/OutputEvents.h"
 #include "platform/audio/engine/OutputWatcher.h"
 #include "platform/core/Error.h"
 
@@ -13,15 +14,6 @@ namespace tilebeat {
 
 // The library's sample rate: what outputs that have no rate of their own run at.
 constexpr unsigned preferredSampleRate = 44100;
-
-// Told when the output goes away (the sound server shut down, the device was unplugged) and when it is
-// back. Called on the main thread.
-class OutputEvents {
-public:
-    virtual ~OutputEvents() = default;
-    virtual void outputLost() = 0;
-    virtual void outputReturned() = 0;
-};
 
 // Where the engine's sound goes: pulls the renderer one period at a time on a thread of its own.
 // Called on the main thread. A driver whose output can go away reports the loss; the base then watches

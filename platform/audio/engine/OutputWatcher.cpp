@@ -1,6 +1,6 @@
 #include "platform/audio/engine/OutputWatcher.h"
 
-#include "platform/audio/engine/OutputDriver.h"
+#include "platform/audio/engine/OutputEvents.h"
 #include "platform/core/MainQueue.h"
 
 #include <chrono>
