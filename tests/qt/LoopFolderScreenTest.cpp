@@ -1,5 +1,6 @@
 // The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
 
+#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtFrameClock.h"
 #include "platform/qt/tiles/LoopTilePainter.h"
@@ -10,9 +11,9 @@
 #include "tests/support/TestAudio.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/AudioFileDecoding.h"
+#include "platform/audio/files/DecodedAudio.h"
 
 #include <vector>
 
