@@ -70,14 +70,12 @@ std::vector<Finding> measurePlayhead(const Fixtures& fixtures, const std::filesy
     // Loop 0 is the one that was played last, so that the media keys' Play starts it.
     std::filesystem::create_directories(home / "config" / "tilebeat");
     std::ofstream(home / "config" / "tilebeat" / "defaults.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>fileNameActive</key><string>s0</string>
-<key>loopFolder</key><string>)" << folder.string() << R"(</string>
-</dict></plist>)";
+<plist version="1.0"><dict><key>fileNameActive</key><string>s0</string></dict></plist>)";
 
     XServer display(home / "xvfb.log");
     DBusDaemon bus;
-    ChildProcess tilebeat({ TILEBEAT_BINARY, "--audio", "null", "--resources", TILEBEAT_SOURCE_RESOURCES },
+    ChildProcess tilebeat(
+        { TILEBEAT_BINARY, folder.string(), "--audio", "null", "--resources", TILEBEAT_SOURCE_RESOURCES },
         home / "tilebeat.log",
         { "DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
             "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_CACHE_HOME=" + (home / "cache").string() });
