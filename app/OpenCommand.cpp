@@ -74,11 +74,16 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::optional<DefaultsFile> userDefaults;
     UserDefaults::install(sessionManager ? &sessionManager->defaults()
                                          : &userDefaults.emplace(DefaultsFile::standardLocation()));
-    if (commandLine.loopFolder) {
-        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+    // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
+    // the next start too, until another folder or the bundle's loops are chosen; resources choose their
+    // bundle's loops.
+    if (commandLine.loopFolder || commandLine.resourcesDirectory) {
         auto& defaults = UserDefaults::shared();
-        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
-            AudioViewModel::loopFolderKey);
+        if (commandLine.loopFolder)
+            defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+                AudioViewModel::loopFolderKey);
+        else
+            defaults.setURL(std::nullopt, AudioViewModel::loopFolderKey);
         defaults.synchronize();
     }
     PropertyListFileReader propertyLists;

@@ -198,6 +198,20 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRememberedFolder)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    ASSERT_TRUE(printed("s1.mp3\n")) << output();
+    EXPECT_EQ(output().find("s0.wav"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
