@@ -167,6 +167,7 @@ std::string usageText()
            "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"
+           "  --long            list each loop's tempo, beats, the tempo's source and play mode\n"
            "  --tempo R         the render's playback rate, from 1/32 to 32 (default 1)\n"
            "  --volume V        the render's gain, from 0 to 16 (default 1)\n"
            "  --help            prints this text\n"
