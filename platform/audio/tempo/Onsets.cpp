@@ -35,8 +35,8 @@ std::vector<double> onsetSeconds(
         return onsets;
 
     // The detector hears the loop as a repeat plays it: its last second before its first frame, so that a
-    // hit on the first frame is an onset and not the file's start, and its start again after its end, so
-    // that a hit just before the end is found, however late the detector reports it.
+    // hit on the first frame is an onset and not the file's start, and a quarter of a second of its start
+    // after its end, so that a hit just before the end is found, as the detector reports it a few hops on.
     std::size_t lead = sampleRate;
     std::size_t total = lead + frames + sampleRate / 4;
     double seconds = static_cast<double>(frames) / sampleRate;
