@@ -1,6 +1,7 @@
 // Runs the real binary's list command against directories made by the test.
 
 #include "platform/audio/files/AudioFileDecoding.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -158,6 +159,37 @@ TEST(BundledLoops, ListLongAt120BeatsByTheirLength)
             line, std::regex(name + "\t120\\.0\t" + std::to_string(beats) + "\t(detected|length)\tonce")));
     }
     EXPECT_EQ(count, 14u);
+}
+
+TEST_F(ListCommand, ADamagedLoopIsListedWhenItPlaysAndSkippedWithItsReasonWhenItIsUnreadable)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    auto files = tilebeat::damagedSoundFiles(directory);
+    for (const auto& file : files)
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+    auto list = std::string(TILEBEAT_BINARY) + " list --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto skipped = "tilebeat: skipped: " + (folder / file.name).string() + ": ";
+        auto warning = warnings.output.find(skipped);
+        EXPECT_EQ(listed.output.find(file.name + "\n") != std::string::npos, !file.isUnreadable())
+            << listed.output;
+        EXPECT_EQ(warning != std::string::npos, file.isUnreadable()) << warnings.output;
+        if (file.isUnreadable()) {
+            auto line = warnings.output.substr(warning, warnings.output.find('\n', warning) - warning);
+            EXPECT_NE(line.find(file.said, skipped.size()), std::string::npos) << line;
+        }
+    }
+
+    // What a damaged loop plays has a tempo too: the long list names the same loops, and fails on none.
+    auto listedLong = tilebeat::runCommand("{ " + list + " --long 2>/dev/null; }");
+    EXPECT_EQ(listedLong.status, 0);
+    EXPECT_EQ(std::regex_replace(listedLong.output, std::regex("\t.*"), ""), listed.output);
 }
 
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
