@@ -70,8 +70,12 @@ bool GraphRenderer::startAt(const PlayRequest& play, std::uint32_t frameOffset) 
 
 void GraphRenderer::start(const PlayRequest& play) noexcept
 {
-    play.voice->start(
-        *play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream, play.generation);
+    // Two loops never sound at full level together: the new play waits for every fade.
+    std::size_t fading = 0;
+    for (const auto* voice : m_voices)
+        fading = std::max(fading, voice->fadeFramesLeft());
+    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream,
+        play.generation, fading);
 }
 
 void GraphRenderer::apply(const VoiceCommand& command) noexcept

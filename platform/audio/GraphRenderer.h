@@ -90,7 +90,7 @@ private:
     };
 
     void apply(const VoiceCommand&) noexcept;
-    static void start(const PlayRequest&) noexcept;
+    void start(const PlayRequest&) noexcept;
     void startPending(const PendingStart&) noexcept;
     void mix(float* left, float* right, std::size_t frames) noexcept;
     void tell(VoiceEvent::Kind, Voice&, std::uint32_t generation) noexcept;
