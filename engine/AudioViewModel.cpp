@@ -320,6 +320,11 @@ void AudioViewModel::handlePlayEvent(std::int64_t index, PlayEvent event)
 void AudioViewModel::stopAllLoops()
 {
     stopEveryPlayer();
+    noteAllStopped();
+}
+
+void AudioViewModel::noteAllStopped()
+{
     if (transportTrigger)
         transportTrigger->setState(0);
 }

@@ -362,6 +362,36 @@ TEST_F(GraphEngineTest, TheAudioThreadStartsAPreparedPlayOnTheFrameItAsks)
     EXPECT_EQ(events.waitFor(1), std::vector { PlayEvent::StartedOnAudioThread });
 }
 
+// A stop and a start asked for on one frame act in the order they were asked.
+TEST_F(GraphEngineTest, TheAudioThreadStopsEveryLoopOnTheFrameItAsks)
+{
+    constexpr std::uint32_t offset = 100;
+    auto ramp = [](std::size_t frame) { return static_cast<float>(stopFrames - frame) / stopFrames; };
+    for (bool startedAfter : { false, true }) {
+        SCOPED_TRACE(startedAfter ? "a start after it" : "alone");
+        OfflineGraph graph(loopPath(), 256);
+        graph.player->play(0, 0);
+        graph.pull(1000);
+        auto& starts = graph.engine.audioThreadStarts();
+        ASSERT_TRUE(starts.stopAll(offset));
+        if (startedAfter) {
+            ASSERT_TRUE(starts.startPlay(*graph.player, offset));
+        }
+        auto cycle = graph.pull(256);
+        EXPECT_EQ(graph.player->isPlaying(), startedAfter);
+        for (std::size_t frame = 0; frame < 256; ++frame) {
+            float expected = 0;
+            if (frame < offset)
+                expected = loop->left[1000 + frame];
+            else if (frame < offset + stopFrames)
+                expected = loop->left[1000 + frame] * ramp(frame - offset);
+            else if (startedAfter)
+                expected = loop->left[frame - offset - stopFrames];
+            ASSERT_EQ(cycle.left[frame], expected) << frame;
+        }
+    }
+}
+
 TEST_F(GraphEngineTest, AnAudioThreadStartFadesOutTheLoopThatSounds)
 {
     OfflineGraph graph(loopPath(), 256);

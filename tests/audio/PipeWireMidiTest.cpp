@@ -6,6 +6,7 @@
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/Play.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
@@ -149,6 +150,12 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
 
     // The loop from a period after each note's frame on.
     expectNotesToStartTheLoop(*pads, mainQueue, received, *loop.player, expected, quantum, quantum);
+}
+
+TEST_F(PipeWireMidiWithPadsOnTheJackLayer, StopSilencesTheLoopOnePeriodAfterTheEventsFrame)
+{
+    ASSERT_TRUE(padsReachTilebeat(1));
+    expectStopToSilenceFromItsFrame(*pads, mainQueue, received, *loop.player, quantum, quantum, Play::fadeFrames);
 }
 
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, AFloodAndMalformedMessagesLeaveTheNextNoteToBeTold)
