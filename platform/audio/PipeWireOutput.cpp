@@ -1,6 +1,6 @@
 #include "platform/audio/PipeWireOutput.h"
 
-#include "platform/audio/PipeWireGraphRate.h"
+#include "platform/audio/PipeWireGraphClock.h"
 #include "platform/audio/PipeWireMidi.h"
 #include "platform/audio/PipeWireStream.h"
 #include "platform/audio/UnixSocket.h"
@@ -77,7 +77,7 @@ ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open()
     if (!daemonAnswers())
         return Error { "no PipeWire daemon runs" };
     initializePipeWire();
-    auto graphRate = pipeWireGraphRate();
+    auto graphRate = pipeWireGraphClock().rate;
     return std::unique_ptr<OutputDriver>(new PipeWireOutput(graphRate ? graphRate : preferredSampleRate));
 }
 
@@ -97,11 +97,16 @@ PipeWireOutput::~PipeWireOutput()
 std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned preferredPeriodFrames)
 {
     stop();
-    auto latency = std::to_string(preferredPeriodFrames) + "/" + std::to_string(m_sampleRate);
     auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "tilebeat", PW_KEY_APP_ID, "org.tilebeat.Tilebeat",
-        PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_LATENCY,
-        latency.c_str(), PW_KEY_NODE_GROUP, "tilebeat", nullptr);
+        PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_GROUP,
+        "tilebeat", nullptr);
+    // A latency longer than the graph's quantum would lengthen every client's cycles: the stream asks
+    // for the preferred buffer only when that is shorter, and else follows the graph.
+    auto quantum = pipeWireGraphClock().quantum;
+    m_periodFrames = quantum ? std::min(quantum, preferredPeriodFrames) : preferredPeriodFrames;
+    if (quantum > preferredPeriodFrames)
+        pw_properties_setf(properties, PW_KEY_NODE_LATENCY, "%u/%u", preferredPeriodFrames, m_sampleRate);
 
     static const pw_stream_events events = [] {
         pw_stream_events handlers {};
@@ -138,7 +143,6 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
         stop();
         return Error { "cannot connect a stream to the PipeWire daemon" };
     }
-    m_periodFrames = preferredPeriodFrames;
     return std::nullopt;
 }
 

@@ -2,8 +2,9 @@
 
 // The PipeWire output: a playback stream of the PipeWire daemon, on a thread loop of its own, in float
 // stereo at the rate the daemon's graph ran at when the output was opened (PipeWire converts it,
-// should the graph come back at another). The stream asks the graph for the
-// audio session's preferred buffer as its latency, and the desktop's mixer shows it as tilebeat's music.
+// should the graph come back at another). The stream runs at the graph's quantum, and asks for the audio
+// session's preferred buffer as its latency only when that is shorter; the desktop's mixer shows it as
+// tilebeat's music.
 // When the daemon goes away the stream is lost; the base watches for the daemon's socket to answer again.
 
 #include "platform/audio/OutputDriver.h"
