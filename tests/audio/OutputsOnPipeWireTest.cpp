@@ -224,6 +224,8 @@ std::string portProperty(jack_port_t* port, const char* key)
     return found;
 }
 
+// The layer keeps its metadata in an object that WirePlumber makes: names set before it is there are
+// refused, and set again once it is.
 TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer)
 {
     if (!runsOnPipeWiresJackLayer())
@@ -231,25 +233,40 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     PipeWireSession pipeWire;
     auto& client = JackClient::the();
     client.setPortPrettyName("tilebeat");
-    auto namedAndConnected = [&] {
+    auto named = [&] {
         auto ports = client.outputPorts();
         return client.isOpen() && portProperty(ports[0], JACK_METADATA_PRETTY_NAME) == "tilebeat L"
             && portProperty(ports[1], JACK_METADATA_PRETTY_NAME) == "tilebeat R"
             && portProperty(ports[0], JACK_METADATA_ORDER) == "1"
-            && portProperty(ports[1], JACK_METADATA_ORDER) == "2" && jack_port_connected(ports[0]) > 0
-            && jack_port_connected(ports[1]) > 0;
+            && portProperty(ports[1], JACK_METADATA_ORDER) == "2"
+            && portProperty(client.midiInputPort(), JACK_METADATA_PRETTY_NAME) == "tilebeat MIDI in"
+            && portProperty(client.midiOutputPort(), JACK_METADATA_PRETTY_NAME) == "tilebeat MIDI out";
+    };
+    auto namedAndConnected = [&] {
+        auto ports = client.outputPorts();
+        return named() && jack_port_connected(ports[0]) > 0 && jack_port_connected(ports[1]) > 0;
     };
     ASSERT_FALSE(client.open().has_value());
     ASSERT_FALSE(client.activate().has_value());
     EXPECT_TRUE(eventually(namedAndConnected));
 
-    pipeWire.stop();
-    ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
-    pipeWire.startServers();
-    ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
-    ASSERT_FALSE(client.activate().has_value());
-    pipeWire.makeSink();
-    EXPECT_TRUE(eventually(namedAndConnected));
+    for (bool beforeWirePlumber : { false, true }) {
+        SCOPED_TRACE(beforeWirePlumber ? "opened before WirePlumber" : "opened after the servers");
+        pipeWire.stop();
+        ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
+        if (beforeWirePlumber) {
+            pipeWire.startDaemon();
+            ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+            ASSERT_FALSE(client.activate().has_value());
+            pipeWire.startSessionServers();
+        } else {
+            pipeWire.startServers();
+            ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+            ASSERT_FALSE(client.activate().has_value());
+        }
+        pipeWire.makeSink();
+        EXPECT_TRUE(eventually(namedAndConnected));
+    }
     client.deactivate();
     client.close();
 }

@@ -39,6 +39,10 @@ public:
     // The two halves of `start`, for a sink that comes after the servers.
     void startServers();
     void makeSink();
+    // The two halves of `startServers`, for clients that come before WirePlumber and the PulseAudio
+    // server.
+    void startDaemon();
+    void startSessionServers();
 
     // What the sink plays during `duration`, its first channel, from its monitor.
     std::vector<float> record(std::chrono::milliseconds duration) const;
