@@ -4,11 +4,13 @@
 // stereo at the rate the daemon's graph ran at when the output was opened (PipeWire converts it,
 // should the graph come back at another). The stream runs at the graph's quantum, and asks for the audio
 // session's preferred buffer as its latency only when that is shorter; the desktop's mixer shows it as
-// tilebeat's music.
+// tilebeat's music. The stream's node takes the client's name, and the MIDI node the name with "-midi";
+// the session manager links the stream to the default sink unless the client's ports are left alone.
 // When the daemon goes away the stream is lost; the base watches for the daemon's socket to answer again.
 
 #include "platform/audio/OutputDriver.h"
 #include "platform/core/ErrorOr.h"
+#include "platform/sound/OutputClient.h"
 
 #include <memory>
 
@@ -17,7 +19,7 @@ namespace tilebeat {
 class PipeWireOutput final : public OutputDriver {
 public:
     // Fails at once when no PipeWire daemon answers.
-    static ErrorOr<std::unique_ptr<OutputDriver>> open();
+    static ErrorOr<std::unique_ptr<OutputDriver>> open(const OutputClient&);
     ~PipeWireOutput() override;
 
     std::string name() const override { return "PipeWire"; }
@@ -30,9 +32,10 @@ public:
     struct Stream;
 
 private:
-    explicit PipeWireOutput(unsigned sampleRate);
+    PipeWireOutput(unsigned sampleRate, OutputClient);
 
     unsigned m_sampleRate;
+    OutputClient m_client;
     unsigned m_periodFrames = 0;
     std::unique_ptr<Stream> m_stream;
 };

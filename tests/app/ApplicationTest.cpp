@@ -400,6 +400,15 @@ TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerRe
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(RemoteControl, WithConnectNoneThePipeWireStreamStaysUnlinked)
+{
+    PipeWireSession pipeWire;
+    start({ "--resources", resources->path().string(), "--audio", "pipewire", "--connect=none" });
+    ASSERT_TRUE(PipeWireSession::hasOutputPort("tilebeat:output_FL", std::chrono::seconds(10))) << output();
+    EXPECT_FALSE(PipeWireSession::isLinked("tilebeat:output_FL"));
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
 {
     startWithLoops();

@@ -211,6 +211,31 @@ TEST(PipeWireOutputOnItsGraph, NeverLengthensTheGraphsQuantum)
     }
 }
 
+// Under a session manager, or with `--connect none`, the nodes take the client's name and the session
+// manager leaves the stream unlinked; else it links it to the default sink.
+TEST(PipeWireOutputOnItsGraph, NamesItsNodesAfterTheClientAndLinksThemOnlyWhenAsked)
+{
+    if (runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs without PipeWire's libjack";
+    PipeWireSession pipeWire;
+    struct Case {
+        OutputClient client;
+        bool linked;
+    };
+    for (const auto& [client, linked] : { Case { {}, true }, Case { { "nTEST", OutputConnection::None }, false } }) {
+        SCOPED_TRACE(client.name);
+        auto output = openAudioOutput(AudioOutputChoice::PipeWire, client);
+        ASSERT_FALSE(output.isError()) << output.error().message;
+        CycleLengths cycles;
+        ASSERT_FALSE(output.value()->start(cycles, 1115).has_value());
+        auto left = client.name + ":output_FL";
+        EXPECT_TRUE(PipeWireSession::hasOutputPort(left, std::chrono::seconds(5)));
+        EXPECT_TRUE(PipeWireSession::hasOutputPort(client.name + "-midi:midi_out", std::chrono::seconds(5)));
+        EXPECT_EQ(PipeWireSession::isLinked(left), linked);
+        output.value()->stop();
+    }
+}
+
 // A JACK port's metadata property, as the server holds it.
 std::string portProperty(jack_port_t* port, const char* key)
 {

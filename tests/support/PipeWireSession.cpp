@@ -123,6 +123,18 @@ void PipeWireSession::stop()
     }
 }
 
+bool PipeWireSession::hasOutputPort(const std::string& port, std::chrono::milliseconds timeout)
+{
+    return eventually(
+        [&] { return runCommand("pw-link -o").output.find(port + "\n") != std::string::npos; }, timeout);
+}
+
+bool PipeWireSession::isLinked(const std::string& port, std::chrono::milliseconds timeout)
+{
+    return eventually(
+        [&] { return runCommand("pw-link -l").output.find(port + "\n  |->") != std::string::npos; }, timeout);
+}
+
 std::vector<float> PipeWireSession::record(std::chrono::milliseconds duration) const
 {
     auto file = m_folder.path() / "recording.raw";
