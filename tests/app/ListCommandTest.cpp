@@ -1,5 +1,6 @@
 // Runs the real binary's list command against directories made by the test.
 
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -31,7 +32,7 @@ protected:
     std::filesystem::path directory;
 };
 
-TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
+TEST_F(ListCommand, PrintsTheTopLevelLoopFilesInLoopOrder)
 {
     auto outcome = run("list --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
@@ -99,6 +100,32 @@ TEST_F(ListCommand, ALoopFolderNumbersOnlyTheLoopsThatCanBeRead)
         + " --loop 1 -o " + rendered.string());
     EXPECT_EQ(render.status, 0) << render.output;
     EXPECT_TRUE(std::filesystem::exists(rendered));
+}
+
+TEST_F(ListCommand, ADamagedLoopIsListedWhenItPlaysAndSkippedWithItsReasonWhenItIsUnreadable)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    auto files = tilebeat::damagedSoundFiles(directory);
+    for (const auto& file : files)
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+    auto list = std::string(TILEBEAT_BINARY) + " list --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto skipped = "tilebeat: skipped: " + (folder / file.name).string() + ": ";
+        auto warning = warnings.output.find(skipped);
+        EXPECT_EQ(listed.output.find(file.name + "\n") != std::string::npos, !file.isUnreadable())
+            << listed.output;
+        EXPECT_EQ(warning != std::string::npos, file.isUnreadable()) << warnings.output;
+        if (file.isUnreadable()) {
+            auto line = warnings.output.substr(warning, warnings.output.find('\n', warning) - warning);
+            EXPECT_NE(line.find(file.said, skipped.size()), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
