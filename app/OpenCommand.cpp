@@ -41,7 +41,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
         std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
         return RunTimeFailure;
     }
-    // Inside a session manager's session, the session names the JACK client and connects its ports.
+    // Inside a session manager's session, the session names the output's client and connects its ports.
+    OutputClient outputClient { .connection = commandLine.outputConnection };
     std::unique_ptr<SessionManagerClient> sessionManager;
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
@@ -50,10 +51,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
-        JackClient::the().setName(sessionManager->clientId());
+        outputClient = { .name = sessionManager->clientId(), .connection = OutputConnection::None };
     }
-    JackClient::the().setOutputConnection(
-        sessionManager ? OutputConnection::None : commandLine.outputConnection);
     if (!displayIsNamed()) {
         std::cerr << noDisplayMessage << "\n";
         return noDisplayStatus;
@@ -62,7 +61,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // interrupts the session), so the centre is there before them.
     InProcessNotificationCenter notificationCenter;
     NotificationCenter::install(&notificationCenter);
-    auto output = openAudioOutput(commandLine.audioOutput);
+    auto output = openAudioOutput(commandLine.audioOutput, outputClient);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
         if (sessionManager)

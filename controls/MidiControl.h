@@ -21,8 +21,8 @@ class MidiPorts;
 
 class MidiControl {
 public:
-    // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
-    // The map is read from `mapDefaults`, and written there whenever it changes.
+    // The tiles' loops start, and Stop stops them, on the audio thread through `starts` when there is one,
+    // else as taps. The map is read from `mapDefaults`, and written there whenever it changes.
     MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts, UserDefaults& mapDefaults);
     // The ports go on without it: nothing they receive reaches it any more.
     ~MidiControl();
