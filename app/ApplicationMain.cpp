@@ -84,14 +84,17 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         auto mainScreen = std::make_unique<ViewController>();
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
-        letTransportSeePlayback(*loadedMainScreen.audioViewModel);
-        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
+        auto& controls = loadedMainScreen.loopControls();
+        letTransportSeePlayback(controls);
+        mediaKeys = std::make_unique<MediaKeys>(controls, *window);
         if (session)
-            session->follow(*window, loadedMainScreen);
-        if (auto* midi = MidiPorts::inUse())
-            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
+            session->follow(*window, controls);
+        if (auto* midi = MidiPorts::inUse()) {
+            midiControl = std::make_unique<MidiControl>(controls, *midi,
                 &AudioEngine::shared().audioThreadStarts(),
                 DefaultsFile::configurationDirectory() / "midi-map.plist");
+            midiLearnMenus = std::make_unique<MidiLearnMenus>(*window, *midiControl);
+        }
         lifecycle.followWindows();
     });
     QApplication::exec();

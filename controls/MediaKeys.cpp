@@ -1,39 +1,25 @@
 #include "controls/MediaKeys.h"
 
 #include "platform/core/Bundle.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/jack/SystemTrigger.h"
-#include "platform/qt/QtSlider.h"
 #include "platform/ui/LoopTiles.h"
 
 #include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tilebeat {
 
 namespace {
 
-MediaSlider mediaSlider(QtSlider& slider)
+MediaSlider mediaSlider(LoopControls::Range range, std::function<float()> value, std::function<void(float)> moveTo)
 {
-    return { .value = [&slider] { return static_cast<double>(slider.value()); },
-        .moveTo = [&slider](double value) { slider.setValue(static_cast<float>(value)); },
-        .minimum = slider.minimumValue(),
-        .maximum = slider.maximumValue() };
-}
-
-// The loop whose tile is lit: the current loop while its key is stored.
-std::optional<std::size_t> litLoop(const AudioViewModel& model)
-{
-    auto index = model.currentPlayerIndex;
-    if (index < 0 || index >= static_cast<std::int64_t>(model.loopFileNames.size()))
-        return std::nullopt;
-    auto stored = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
-    auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
-    if (!text || *text != "s" + std::to_string(index))
-        return std::nullopt;
-    return static_cast<std::size_t>(index);
+    return { .value = [value = std::move(value)] { return static_cast<double>(value()); },
+        .moveTo = [moveTo = std::move(moveTo)](double to) { moveTo(static_cast<float>(to)); },
+        .minimum = range.minimum,
+        .maximum = range.maximum };
 }
 
 // The image of the lit loop's tile: for the user's own loops, the one drawn from the sound, lit as the grid
@@ -58,35 +44,32 @@ std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t
 
 } // namespace
 
-MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
+MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
 {
-    auto& model = *mainScreen.audioViewModel;
+    const auto& model = controls.loops();
     // The inter-app audio service on JACK makes every trigger, the loop engine's among them.
     auto trigger = std::dynamic_pointer_cast<SystemTrigger>(model.transportTrigger);
-    auto* volume = dynamic_cast<QtSlider*>(&*mainScreen.volumeSlider);
-    auto* tempo = dynamic_cast<QtSlider*>(&*mainScreen.tempoSlider);
-    if (!trigger || !volume || !tempo)
+    if (!trigger)
         return;
     m_player = std::make_unique<MprisMediaPlayer>(MediaControls {
         .toggle = [trigger] { trigger->fire(); },
-        .stop = [&mainScreen] { mainScreen.stopButtonPressed(); },
-        .isPlaying = [&model] { return model.firstPlayingIndex().has_value(); },
-        .canPlay =
-            [&model] {
-                return model.currentPlayerIndex >= 0
-                    && model.currentPlayerIndex < static_cast<std::int64_t>(model.players.size());
-            },
-        .track = [&model]() -> std::optional<MediaTrack> {
-            auto loop = litLoop(model);
+        .stop = [&controls] { controls.stop(); },
+        .isPlaying = [&controls] { return controls.isPlaying(); },
+        .canPlay = [&controls] { return controls.loopToResume().has_value(); },
+        .track = [&controls]() -> std::optional<MediaTrack> {
+            auto loop = controls.litTile();
             if (!loop)
                 return std::nullopt;
+            const auto& loops = controls.loops();
             // At the current tempo, in microseconds; none for a file that gave no audio.
-            auto seconds = model.players[*loop]->duration() / model.timePitches[*loop]->rate();
+            auto rate = std::clamp(static_cast<double>(controls.tempo()), TimePitchNode::minimumRate,
+                TimePitchNode::maximumRate);
+            auto seconds = loops.loopPlayers()[*loop]->duration() / rate;
             std::optional<std::int64_t> length;
             if (seconds > 0)
                 length = std::llround(seconds * 1e6);
             return MediaTrack {
-                .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(model, *loop)
+                .title = loops.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(loops, *loop)
             };
         },
         .raise =
@@ -98,15 +81,26 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
                 window.activateWindow();
             },
         .quit = [] { QCoreApplication::quit(); },
-        .volume = mediaSlider(*volume),
-        .rate = mediaSlider(*tempo),
+        .volume = mediaSlider(
+            controls.volumeRange(), [&controls] { return controls.volume(); },
+            [&controls](float gain) { controls.setVolume(gain); }),
+        .rate = mediaSlider(
+            controls.tempoRange(), [&controls] { return controls.tempo(); },
+            [&controls](float rate) { controls.setTempo(rate); }),
     });
-    auto changed = [player = m_player.get()] { player->playbackChanged(); };
+    // The controls may outlive this: its listeners then do nothing.
+    auto changed = [player = m_player.get(), alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            player->playbackChanged();
+    };
     trigger->addStateListener(changed);
-    // A loop that ends by itself changes no trigger state: the desktop is told all the same.
-    model.loopEndListeners.push_back([changed](std::int64_t) { changed(); });
-    QObject::connect(volume, &QSlider::valueChanged, volume, changed);
-    QObject::connect(tempo, &QSlider::valueChanged, tempo, changed);
+    // A loop that ends by itself changes no trigger state, nor do new tiles: the desktop is told all the
+    // same.
+    controls.addLoopEndListener(changed);
+    controls.addTilesListener(changed);
+    controls.addLitTileListener(changed);
+    controls.addVolumeListener(changed);
+    controls.addTempoListener(changed);
 }
 
 } // namespace tilebeat

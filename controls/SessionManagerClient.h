@@ -9,8 +9,8 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/NsmClient.h"
+#include "loops/LoopControls.h"
 #include "platform/settings/SessionDefaults.h"
-#include "screens/main/ViewController.h"
 
 #include <QObject>
 #include <memory>
@@ -32,9 +32,9 @@ public:
 
     // Tells the server that the session could not be opened, before `follow`.
     void refuseOpen(const Error&);
-    // Once the main screen has loaded: restores the session's tempo and volume, tells the server that
-    // the session is open, then follows its requests and the state's changes.
-    void follow(QMainWindow& window, ViewController& mainScreen);
+    // Once the loops are loaded: restores the session's tempo and volume, tells the server that the
+    // session is open, then follows its requests and the state's changes.
+    void follow(QMainWindow& window, LoopControls&);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +58,7 @@ private:
     std::filesystem::path m_stateFile;
     SessionDefaults m_defaults;
     QMainWindow* m_window = nullptr;
-    ViewController* m_mainScreen = nullptr;
+    LoopControls* m_controls = nullptr;
     State m_saved {};
     NsmStateChanges m_told = NsmStateChanges::Saved;
 };

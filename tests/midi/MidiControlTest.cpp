@@ -66,7 +66,7 @@ protected:
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, mapFile());
+        control = std::make_unique<MidiControl>(controller().loopControls(), MidiPorts::the(), starts, mapFile());
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         start();
-        menus = std::make_unique<MidiLearnMenus>(*window, controller(), *control);
+        menus = std::make_unique<MidiLearnMenus>(*window, *control);
     }
     // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
     // cannot be chosen.
@@ -166,7 +166,12 @@ TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
         { { 0xB3, 7, 127 }, "volumeSlider", 1.0f, "lblVolume", "10" },
         { { 0xB0, 1, 0 }, "tempoSlider", 0.5f, "lblTempo", "-100%" },
         { { 0xB0, 1, 127 }, "tempoSlider", 1.5f, "lblTempo", "+100%" },
-        { { 0xB0, 1, 32 }, "tempoSlider", 0.752f, "lblTempo", "-50%" },
+        { { 0xB0, 1, 32 }, "tempoSlider", 0.75f, "lblTempo", "-50%" },
+        // The middle value is the slider's middle, where the tempo rests, and each step off it counts.
+        { { 0xB0, 1, 64 }, "tempoSlider", 1.0f, "lblTempo", "0%" },
+        { { 0xB0, 1, 63 }, "tempoSlider", 0.992f, "lblTempo", "-2%" },
+        { { 0xB0, 1, 65 }, "tempoSlider", 1.008f, "lblTempo", "+2%" },
+        { { 0xB0, 7, 64 }, "volumeSlider", 0.5f, "lblVolume", "5" },
     };
     for (auto& test : cases) {
         SCOPED_TRACE(test.label);
@@ -174,7 +179,9 @@ TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
         EXPECT_NEAR(slider(test.slider).value(), test.value, 0.001f);
         EXPECT_EQ(label(test.label), test.labelText);
     }
-    EXPECT_NEAR(controller().audioViewModel->timePitches[0]->rate(), 0.752, 0.001);
+    EXPECT_NEAR(platform.engine.outputRate(0), 1.008, 0.001);
+    EXPECT_EQ(platform.engine.outputRate(0), double(controller().loopControls().tempo()));
+    EXPECT_EQ(platform.engine.player(0).volume, 0.5);
 }
 
 TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
