@@ -1,10 +1,6 @@
 #include "app/ApplicationMain.h"
 
-#include "controls/MediaKeys.h"
-#include "controls/MidiControl.h"
-#include "controls/MidiLearnMenus.h"
-#include "controls/SessionManagerClient.h"
-#include "controls/TransportFollowing.h"
+#include "controls/ControlSurfaces.h"
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/midi/MidiPorts.h"
 #include "platform/qt/QtFolderWatcher.h"
@@ -73,9 +69,7 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     LoopTiles::install(loopTiles.get());
 
     std::unique_ptr<QtMainWindow> window;
-    std::unique_ptr<MediaKeys> mediaKeys;
-    std::unique_ptr<MidiControl> midiControl;
-    std::unique_ptr<MidiLearnMenus> midiLearnMenus;
+    std::unique_ptr<ControlSurfaces> controlSurfaces;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
@@ -84,22 +78,14 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         auto mainScreen = std::make_unique<ViewController>();
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
-        auto& controls = loadedMainScreen.loopControls();
-        letTransportSeePlayback(controls);
-        mediaKeys = std::make_unique<MediaKeys>(controls, *window);
-        if (session)
-            session->follow(*window, controls);
-        if (auto* midi = MidiPorts::inUse()) {
-            midiControl = std::make_unique<MidiControl>(controls, *midi,
-                &AudioEngine::shared().audioThreadStarts(),
-                DefaultsFile::configurationDirectory() / "midi-map.plist");
-            midiLearnMenus = std::make_unique<MidiLearnMenus>(*window, *midiControl);
-        }
+        controlSurfaces = std::make_unique<ControlSurfaces>(*window, loadedMainScreen.loopControls(), session,
+            MidiPorts::inUse(), &AudioEngine::shared().audioThreadStarts(),
+            DefaultsFile::configurationDirectory() / "midi-map.plist");
         lifecycle.followWindows();
     });
     QApplication::exec();
-    if (midiControl)
-        midiControl->turnPadsOff();
+    if (controlSurfaces)
+        controlSurfaces->turnPadsOff();
     // The painters' threads must not outlive what they use, which the process's end takes down.
     LoopTiles::install(nullptr);
     loopTiles.reset();

@@ -9,6 +9,7 @@
 #include "tests/support/NsmServer.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TestAudio.h"
 #include "tests/support/XServer.h"
 
 #include <csignal>
@@ -39,12 +40,14 @@ protected:
     std::filesystem::path stateFile() const { return pathPrefix() / "state.plist"; }
 
     // Runs tilebeat in the session of `server`, with its output in `logName`, on Qt's offscreen platform
-    // or on the X server at `display`.
-    std::unique_ptr<ChildProcess> start(
-        NsmServer& server, const std::string& logName, const std::optional<std::string>& display = {})
+    // or on the X server at `display`, on the bundled loops or those of `loopFolder`.
+    std::unique_ptr<ChildProcess> start(NsmServer& server, const std::string& logName,
+        const std::optional<std::string>& display = {}, const std::optional<std::string>& loopFolder = {})
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string> { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES },
+        std::vector<std::string> arguments { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES };
+        if (loopFolder)
+            arguments.push_back(*loopFolder);
+        return std::make_unique<ChildProcess>(arguments,
             directory.path() / logName,
             std::vector<std::string> { "NSM_URL=" + server.url(),
                 display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen",
@@ -165,6 +168,28 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     EXPECT_EQ(saved.valueForKey("tempo"), DefaultsValue(1.25));
     EXPECT_EQ(saved.valueForKey("volume"), DefaultsValue(0.5));
     EXPECT_EQ(second->stop(SIGTERM), 0) << log("second.log");
+}
+
+TEST_F(SessionManager, TheStateFollowsTheTilesOfTheWatchedFolder)
+{
+    auto folder = directory.path() / "loops";
+    std::filesystem::create_directories(folder);
+    for (int loop = 0; loop < 3; ++loop)
+        writeSoundFile(folder / ("s" + std::to_string(loop) + ".wav"), sine(440, 44100), SoundFormat::Wav16);
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log", {}, folder.string());
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return currentLoop() == "s2.wav\n"; })) << log("tilebeat.log");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+
+    // The lit loop's file goes: the session's state and the media keys no longer have a lit loop.
+    std::filesystem::remove(folder / "s2.wav");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_dirty")) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return currentLoop() != "s2.wav\n"; })) << currentLoop();
+    ASSERT_TRUE(save(server, 2)) << log("tilebeat.log");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_clean")) << log("tilebeat.log");
+    EXPECT_EQ(DefaultsFile(stateFile()).valueForKey("fileNameActive"), std::nullopt);
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
 }
 
 // On an X server, where a window manager would see the window come and go.

@@ -3,7 +3,7 @@
 
 #include "controls/MidiControl.h"
 
-#include "controls/MidiLearnMenus.h"
+#include "controls/ControlSurfaces.h"
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"
@@ -56,7 +56,7 @@ protected:
     }
     ~MidiControlTest() override
     {
-        menus.reset();
+        surfaces.reset();
         control.reset();
         pads.reset();
         JackClient::the().close();
@@ -90,24 +90,6 @@ protected:
             told.push_back(bytes);
         return told;
     }
-    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
-    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
-
-    JackServer server;
-    TemporaryDirectory configuration;
-    std::unique_ptr<MidiTestClient> pads;
-    std::unique_ptr<MidiControl> control;
-    std::unique_ptr<MidiLearnMenus> menus;
-};
-
-// With the menus of the window, as the application has them.
-class MidiLearnMenusTest : public MidiControlTest {
-protected:
-    void SetUp() override
-    {
-        start();
-        menus = std::make_unique<MidiLearnMenus>(*window, *control);
-    }
     // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
     // cannot be chosen.
     bool choose(QWidget& widget, const QString& item)
@@ -132,6 +114,26 @@ protected:
         return chosen;
     }
     QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
+    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
+    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
+
+    JackServer server;
+    TemporaryDirectory configuration;
+    std::unique_ptr<MidiTestClient> pads;
+    std::unique_ptr<MidiControl> control;
+    std::unique_ptr<ControlSurfaces> surfaces;
+};
+
+// With the controls of the window made as the application makes them, its learn menus among them.
+class MidiLearnMenusTest : public MidiControlTest {
+protected:
+    void SetUp() override
+    {
+        open();
+        surfaces = std::make_unique<ControlSurfaces>(
+            *window, controller().loopControls(), nullptr, &MidiPorts::the(), nullptr, mapFile());
+    }
+    MidiControl& midi() const { return *surfaces->midiControl(); }
 };
 
 TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
@@ -228,6 +230,50 @@ TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
     EXPECT_EQ(padsTold(4), allOff);
 }
 
+TEST_F(MidiControlTest, TheMapAndThePadsFollowTheTilesWheneverTheLoopsChange)
+{
+    start(5);
+    EXPECT_EQ(padsTold(6).size(), 6u);
+    press({ 0x90, 40, 100 });
+    EXPECT_TRUE(platform.engine.player(4).playing);
+    EXPECT_EQ(padsTold(6).at(5), (Bytes { 0x90, 40, 127 }));
+
+    // A dropped folder of two loops: the pads of the two, all dark, and tile 4's note does nothing.
+    TemporaryDirectory folder;
+    for (auto* name : { "s0.wav", "s1.wav" })
+        std::ofstream(folder.path() / name) << "audio";
+    testing::internal::CaptureStdout();
+    controller().openLoops({ Url(folder.path().string()) });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(3), (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 } }));
+    press({ 0x90, 40, 100 });
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    press({ 0x90, 37, 100 });
+    EXPECT_TRUE(platform.engine.player(6).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+    EXPECT_EQ(padsTold(3).at(2), (Bytes { 0x90, 37, 127 }));
+
+    // Dropped files: a third tile, which its note plays.
+    std::ofstream(folder.path() / "s2.wav") << "audio";
+    testing::internal::CaptureStdout();
+    controller().openLoops({ Url((folder.path() / "s0.wav").string()), Url((folder.path() / "s1.wav").string()),
+        Url((folder.path() / "s2.wav").string()) });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(4).size(), 4u);
+    press({ 0x90, 38, 100 });
+    EXPECT_TRUE(platform.engine.player(9).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+
+    // Back to the bundled loops: five tiles again.
+    testing::internal::CaptureStdout();
+    controller().openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(6).size(), 6u);
+    press({ 0x90, 40, 100 });
+    EXPECT_TRUE(platform.engine.player(14).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
+}
+
 TEST_F(MidiControlTest, ALearnedTriggerDrivesItsControlAndOutlivesTheApplication)
 {
     start();
@@ -295,7 +341,7 @@ TEST_F(MidiControlTest, AnUnreadableMapIsSetAsideForTheDefaultOne)
 TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 {
     ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
-    EXPECT_EQ(control->learning(), tile(3));
+    EXPECT_EQ(midi().learning(), tile(3));
     EXPECT_TRUE(notice().isVisible());
     EXPECT_TRUE(notice().text().contains("loop 3"));
     EXPECT_TRUE(notice().text().contains("Escape"));
@@ -303,7 +349,7 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
     // Escape cancels, and is not Stop then.
     click(cell(1));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_EQ(midi().learning(), std::nullopt);
     EXPECT_FALSE(notice().isVisible());
     // Stop's shortcut shows the button pressed for a moment before it clicks.
     QTest::qWait(300);
@@ -321,12 +367,12 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
 {
     ASSERT_TRUE(choose(child<QWidget>("stopButton"), "Learn MIDI"));
-    EXPECT_EQ(control->learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
-    control->cancelLearning();
+    EXPECT_EQ(midi().learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
+    midi().cancelLearning();
 
     ASSERT_TRUE(choose(child<QWidget>("tempoSlider"), "Learn MIDI"));
     press({ 0xB0, 74, 127 });
-    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
+    EXPECT_EQ(midi().map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
         (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 74 }));
     press({ 0xB0, 74, 0 });
     EXPECT_EQ(slider("tempoSlider").value(), 0.5f);
