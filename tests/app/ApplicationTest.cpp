@@ -579,8 +579,12 @@ TEST_F(RemoteControl, ThePadsAndTheMediaKeysFollowTheTilesOfTheWatchedFolder)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(plays(1)) << output();
 
-    // The file behind a pad is written again: its pad plays what it holds now.
+    // The file behind a pad is written again: its pad plays what it holds now, once the pads are told
+    // the tiles again (a note that comes while the output starts again is lost).
+    pads.takeReceived();
+    told.clear();
     writeLoop("s1.wav", 1000);
+    ASSERT_TRUE(padsShow(pads, told, litPads(0, 3))) << output();
     // Its name is printed again as it is read again.
     EXPECT_TRUE(eventually([&] {
         auto log = output();
