@@ -263,6 +263,7 @@ TEST_F(MidiControlTest, TheMapAndThePadsFollowTheTilesWheneverTheLoopsChange)
     press({ 0x90, 38, 100 });
     EXPECT_TRUE(platform.engine.player(9).playing);
     EXPECT_THAT(activeTiles(), ElementsAre(2));
+    EXPECT_EQ(padsTold(4).at(3), (Bytes { 0x90, 38, 127 }));
 
     // Back to the bundled loops: five tiles again.
     testing::internal::CaptureStdout();
