@@ -39,7 +39,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
         std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
         return RunTimeFailure;
     }
-    // Inside a session manager's session, the session names the JACK client and connects its ports.
+    // Inside a session manager's session, the session names the output's client and connects its ports.
+    OutputClient outputClient { .connection = commandLine.outputConnection };
     std::unique_ptr<SessionManagerClient> sessionManager;
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
@@ -48,10 +49,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
-        JackClient::the().setName(sessionManager->clientId());
+        outputClient = { .name = sessionManager->clientId(), .connection = OutputConnection::None };
     }
-    JackClient::the().setOutputConnection(
-        sessionManager ? OutputConnection::None : commandLine.outputConnection);
     if (!displayIsNamed()) {
         std::cerr << noDisplayMessage << "\n";
         return noDisplayStatus;
@@ -60,7 +59,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // interrupts the session), so the centre is there before them.
     InProcessNotificationCenter notificationCenter;
     NotificationCenter::install(&notificationCenter);
-    auto output = openAudioOutput(commandLine.audioOutput);
+    auto output = openAudioOutput(commandLine.audioOutput, outputClient);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
         if (sessionManager)
@@ -74,11 +73,16 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::optional<DefaultsFile> userDefaults;
     UserDefaults::install(sessionManager ? &sessionManager->defaults()
                                          : &userDefaults.emplace(DefaultsFile::standardLocation()));
-    if (commandLine.loopFolder) {
-        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+    // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
+    // the next start too, until another folder or the bundle's loops are chosen; resources choose their
+    // bundle's loops.
+    if (commandLine.loopFolder || commandLine.resourcesDirectory) {
         auto& defaults = UserDefaults::shared();
-        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
-            AudioViewModel::loopFolderKey);
+        if (commandLine.loopFolder)
+            defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+                AudioViewModel::loopFolderKey);
+        else
+            defaults.setURL(std::nullopt, AudioViewModel::loopFolderKey);
         defaults.synchronize();
     }
     PropertyListFileReader propertyLists;

@@ -42,6 +42,14 @@ std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t
     return QUrl::fromLocalFile(QString::fromStdString(*path)).toString().toStdString();
 }
 
+// The loop's length at the current tempo, in microseconds.
+double lengthAtTempo(const LoopControls& controls, std::size_t loop)
+{
+    auto rate = std::clamp(
+        static_cast<double>(controls.tempo()), TimePitchNode::minimumRate, TimePitchNode::maximumRate);
+    return controls.loops().loopPlayers()[loop]->duration() / rate * 1e6;
+}
+
 } // namespace
 
 MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
@@ -61,17 +69,21 @@ MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
             if (!loop)
                 return std::nullopt;
             const auto& loops = controls.loops();
-            // At the current tempo, in microseconds; none for a file that gave no audio.
-            auto rate = std::clamp(static_cast<double>(controls.tempo()), TimePitchNode::minimumRate,
-                TimePitchNode::maximumRate);
-            auto seconds = loops.loopPlayers()[*loop]->duration() / rate;
+            // None for a file that gave no audio.
+            auto microseconds = lengthAtTempo(controls, *loop);
             std::optional<std::int64_t> length;
-            if (seconds > 0)
-                length = std::llround(seconds * 1e6);
+            if (microseconds > 0)
+                length = std::llround(microseconds);
             return MediaTrack {
                 .title = loops.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(loops, *loop)
             };
         },
+        .position =
+            [&controls]() -> std::int64_t {
+                auto loop = controls.litTile();
+                auto played = loop ? controls.loops().loopPlayers()[*loop]->playedFraction() : std::nullopt;
+                return played ? std::llround(*played * lengthAtTempo(controls, *loop)) : 0;
+            },
         .raise =
             [&window] {
                 // Restored from the taskbar, and left maximised if it was.
@@ -89,11 +101,20 @@ MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
             [&controls](float rate) { controls.setTempo(rate); }),
     });
     // The controls may outlive this: its listeners then do nothing.
-    auto changed = [player = m_player.get(), alive = std::weak_ptr(m_alive)] {
-        if (alive.lock())
-            player->playbackChanged();
+    auto whileAlive = [alive = std::weak_ptr(m_alive)](auto tell) {
+        return [alive, tell] {
+            if (alive.lock())
+                tell();
+        };
     };
-    trigger->addStateListener(changed);
+    auto changed = whileAlive([player = m_player.get()] { player->playbackChanged(); });
+    // Every play sets the trigger's state to 1, every stop to 0.
+    trigger->addStateListener(whileAlive([player = m_player.get(), trigger = trigger.get()] {
+        if (trigger->state() == 1)
+            player->playStarted();
+        else
+            player->playbackChanged();
+    }));
     // A loop that ends by itself changes no trigger state, nor do new tiles: the desktop is told all the
     // same.
     controls.addLoopEndListener(changed);

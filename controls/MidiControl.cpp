@@ -123,10 +123,14 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
                 played = target->tile;
             break;
         case MidiTarget::Kind::Stop:
-            if (pressed) {
-                played.reset();
+            if (!pressed)
+                break;
+            played.reset();
+            // A stop on the audio thread is done: stopping again could stop a loop started after it.
+            if (input.stoppedLoops)
+                m_controls.showStoppedOnAudioThread();
+            else
                 m_controls.stop();
-            }
             break;
         case MidiTarget::Kind::VolumeSlider:
         case MidiTarget::Kind::TempoSlider:

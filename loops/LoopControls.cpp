@@ -29,9 +29,20 @@ void LoopControls::playTile(std::size_t tile)
 
 void LoopControls::stop()
 {
+    darkenLitTile();
+    m_model.stopAllLoops();
+}
+
+void LoopControls::showStoppedOnAudioThread()
+{
+    darkenLitTile();
+    m_model.noteAllStopped();
+}
+
+void LoopControls::darkenLitTile()
+{
     m_model.forgetLitLoop();
     tell(m_litTileListeners);
-    m_model.stopAllLoops();
 }
 
 std::optional<std::size_t> LoopControls::loopToResume() const

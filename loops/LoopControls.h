@@ -35,6 +35,8 @@ public:
     void playTile(std::size_t tile);
     // What the Stop button does: no tile is lit any more, and every loop stops.
     void stop();
+    // What Stop shows, for loops that the audio thread has stopped already.
+    void showStoppedOnAudioThread();
     bool isPlaying() const { return m_model.firstPlayingIndex().has_value(); }
     // The loop that a play from the transport or the media keys plays, while nothing plays: none when
     // no tile was lit since the loops were opened.
@@ -75,6 +77,7 @@ public:
 
 private:
     static void tell(const std::vector<std::function<void()>>& listeners);
+    void darkenLitTile();
     void tilesChanged();
 
     AudioViewModel& m_model;

@@ -79,6 +79,8 @@ void MidiPorts::receive(const MidiMessage& message) noexcept
             if (starts->startPlay(player, message.frame))
                 input.startedTile = tile;
         });
+        if (m_routing.stopsEverything(message))
+            input.stoppedLoops = starts->stopAll(message.frame);
     }
     // When the main thread falls behind, what does not fit is dropped.
     m_toldInPeriod = m_input.push(input) || m_toldInPeriod;

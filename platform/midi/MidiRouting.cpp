@@ -20,6 +20,9 @@ void MidiRouting::update(const MidiMap& map, const std::vector<std::shared_ptr<P
         if (target && target->kind == MidiTarget::Kind::Tile && target->tile < players.size())
             table->notes[note] = { .tile = target->tile, .player = players[target->tile] };
     }
+    auto stop = map.triggerOf({ .kind = MidiTarget::Kind::Stop });
+    bool note = stop && stop->kind == MidiTrigger::Kind::Note;
+    m_stopNote = note ? stop->number : noNote;
     // The tile and its player come to the audio thread together, in one table.
     m_published = table.get();
     m_replaced.push_back(std::exchange(m_current, std::move(table)));
@@ -50,6 +53,12 @@ void MidiRouting::freeUnread()
 void MidiRouting::setLearning(Learning learning)
 {
     m_learning = learning;
+}
+
+bool MidiRouting::stopsEverything(const MidiMessage& message) const noexcept
+{
+    return message.isNoteOn() && m_learning.load() != Learning::Waiting
+        && (message.data1 & 0x7F) == m_stopNote.load();
 }
 
 } // namespace tilebeat

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the audio thread does with a message by itself: the tile a note-on starts, with the loop's
-// player. The main thread publishes a new table whenever the map or the tiles change; the audio thread
-// reads the one in force. Neither side locks, and the audio thread never allocates or frees: a table
-// holds its players, and a table replaced is freed on the main thread once the audio thread no longer
-// reads it, so that no player goes while the audio thread may start it.
+// player, or the stop of every loop. The main thread publishes a new table whenever the map or the tiles
+// change; the audio thread reads the one in force. Neither side locks, and the audio thread never
+// allocates or frees: a table holds its players, and a table replaced is freed on the main thread once
+// the audio thread no longer reads it, so that no player goes while the audio thread may start it.
 
 #include "platform/midi/MidiMap.h"
 #include "platform/midi/MidiMessage.h"
@@ -48,8 +48,12 @@ public:
             start(route.tile, *route.player);
         m_reading.store(nullptr);
     }
+    // Audio thread: whether `message` is Stop's note-on.
+    bool stopsEverything(const MidiMessage& message) const noexcept;
 
 private:
+    static constexpr std::int32_t noNote = -1;
+
     struct Route {
         std::size_t tile = 0;
         std::shared_ptr<PlayerNode> player;
@@ -68,6 +72,7 @@ private:
     // Main thread: the table published, and those replaced that the audio thread may still read.
     std::unique_ptr<const Table> m_current;
     std::vector<std::unique_ptr<const Table>> m_replaced;
+    std::atomic<std::int32_t> m_stopNote = noNote;
     std::atomic<Learning> m_learning = Learning::Off;
 };
 

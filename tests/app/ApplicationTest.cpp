@@ -4,6 +4,7 @@
 #include "platform/midi/MidiMap.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
@@ -196,6 +197,38 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     ASSERT_TRUE(printed("s0.wav\ns1.flac\n")) << output();
     EXPECT_EQ(output().find("s0.mp3"), std::string::npos) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+// Each file plays what it holds or is skipped with its reason; its tile is painted either way.
+TEST_F(LoopFolderApplication, DamagedLoopsPlayWhatTheyHoldOrAreSkippedWithTheirReason)
+{
+    auto files = damagedSoundFiles(configuration.path());
+    for (const auto& file : files)
+        std::ofstream(folder.path() / file.name, std::ios::binary) << file.bytes;
+    start({ folder.path().string(), "--audio", "null" });
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto path = (folder.path() / file.name).string();
+        if (file.isUnreadable())
+            EXPECT_TRUE(printed("tilebeat: skipped: " + path + ": " + file.said)) << output();
+        else
+            EXPECT_TRUE(printed("\n" + file.name + "\n")) << output();
+    }
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRememberedFolder)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    ASSERT_TRUE(printed("s1.mp3\n")) << output();
+    EXPECT_EQ(output().find("s0.wav"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
 }
 
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
@@ -401,6 +434,15 @@ TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerRe
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(RemoteControl, WithConnectNoneThePipeWireStreamStaysUnlinked)
+{
+    PipeWireSession pipeWire;
+    start({ "--resources", resources->path().string(), "--audio", "pipewire", "--connect=none" });
+    ASSERT_TRUE(PipeWireSession::hasOutputPort("tilebeat:output_FL", std::chrono::seconds(10))) << output();
+    EXPECT_FALSE(PipeWireSession::isLinked("tilebeat:output_FL"));
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
 {
     startWithLoops();
@@ -416,6 +458,32 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     EXPECT_TRUE(plays(2)) << output();
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheDesktopReadsThePositionOfThePlay)
+{
+    start({ "--resources", resources->path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+    auto position = [] {
+        auto reply = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                                "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                                "string:org.mpris.MediaPlayer2.Player string:Position")
+                         .output;
+        auto number = reply.find("int64 ");
+        return number == std::string::npos ? -1 : std::stoll(reply.substr(number + 6));
+    };
+    EXPECT_EQ(position(), 0);
+    playerctl("play");
+    ASSERT_TRUE(plays(1)) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Half a second in, of the loop's eight, as the output has paced it.
+    auto played = position();
+    EXPECT_GT(played, 300'000);
+    EXPECT_LT(played, 2'000'000);
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(position(), 0);
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
