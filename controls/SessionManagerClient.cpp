@@ -2,7 +2,6 @@
 
 #include "loops/AudioViewModel.h"
 #include "platform/core/MainQueue.h"
-#include "platform/qt/QtSlider.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -16,13 +15,13 @@ constexpr auto volumeKey = "volume";
 // The session manager answers at once; a slow machine may take a few seconds to get to it.
 constexpr auto openingTimeout = std::chrono::seconds(20);
 
-void restore(Slider& slider, const UserDefaults& defaults, const char* key)
+std::optional<float> storedNumber(const UserDefaults& defaults, const char* key)
 {
     auto value = defaults.valueForKey(key);
     auto* number = value ? std::get_if<double>(&*value) : nullptr;
-    // Setting the slider moves it as the user would, so the engine follows.
-    if (auto* widget = dynamic_cast<QtSlider*>(&slider); widget && number)
-        widget->setValue(static_cast<float>(*number));
+    if (!number)
+        return std::nullopt;
+    return static_cast<float>(*number);
 }
 
 } // namespace
@@ -46,7 +45,8 @@ ErrorOr<std::unique_ptr<SessionManagerClient>> SessionManagerClient::join(
     return std::unique_ptr<SessionManagerClient>(new SessionManagerClient(std::move(client.value()), folder));
 }
 
-SessionManagerClient::SessionManagerClient(std::unique_ptr<NsmClient> client, const std::filesystem::path& folder)
+SessionManagerClient::SessionManagerClient(
+    std::unique_ptr<NsmClient> client, const std::filesystem::path& folder)
     : m_client(std::move(client))
     , m_folder(folder)
     , m_defaults(folder / "state.plist")
@@ -59,12 +59,15 @@ void SessionManagerClient::refuseOpen(const Error& error)
     m_client->answer(NsmRequest::Open, error);
 }
 
-void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScreen)
+void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
 {
     m_window = &window;
-    m_mainScreen = &mainScreen;
-    restore(*mainScreen.tempoSlider, m_defaults, tempoKey);
-    restore(*mainScreen.volumeSlider, m_defaults, volumeKey);
+    m_controls = &controls;
+    // The sliders and the sound follow, as for a move of the user's.
+    if (auto tempo = storedNumber(m_defaults, tempoKey))
+        controls.setTempo(*tempo);
+    if (auto volume = storedNumber(m_defaults, volumeKey))
+        controls.setVolume(*volume);
     m_saved = currentState();
 
     m_defaults.setChangeListener([this] { tellChanges(); });
@@ -72,10 +75,8 @@ void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScree
         m_midiMapSaved = false;
         tellChanges();
     });
-    for (Slider* slider : { &*mainScreen.tempoSlider, &*mainScreen.volumeSlider }) {
-        if (auto* widget = dynamic_cast<QtSlider*>(slider))
-            connect(widget, &QSlider::valueChanged, this, [this] { tellChanges(); });
-    }
+    controls.addTempoListener([this] { tellChanges(); });
+    controls.addVolumeListener([this] { tellChanges(); });
     window.installEventFilter(this);
     m_client->follow({
         .save = [this] { MainQueue::shared().async([this] { save(); }); },
@@ -91,8 +92,7 @@ void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScree
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
-        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_mainScreen->tempoSlider->value(),
-        m_mainScreen->volumeSlider->value() };
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume() };
 }
 
 void SessionManagerClient::save()
@@ -101,7 +101,8 @@ void SessionManagerClient::save()
     m_defaults.setObject(static_cast<double>(state.tempo), tempoKey);
     m_defaults.setObject(static_cast<double>(state.volume), volumeKey);
     if (!m_defaults.save() || !m_midiMap.save()) {
-        m_client->answer(NsmRequest::Save, Error { "cannot write the session's state in " + m_folder.string() });
+        m_client->answer(
+            NsmRequest::Save, Error { "cannot write the session's state in " + m_folder.string() });
         return;
     }
     m_saved = state;

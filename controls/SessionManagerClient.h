@@ -11,8 +11,8 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/NsmClient.h"
+#include "loops/LoopControls.h"
 #include "platform/settings/SessionDefaults.h"
-#include "screens/main/ViewController.h"
 
 #include <QObject>
 #include <memory>
@@ -35,9 +35,9 @@ public:
 
     // Tells the server that the session could not be opened, before `follow`.
     void refuseOpen(const Error&);
-    // Once the main screen has loaded: restores the session's tempo and volume, tells the server that
-    // the session is open, then follows its requests and the state's changes.
-    void follow(QMainWindow& window, ViewController& mainScreen);
+    // Once the loops are loaded: restores the session's tempo and volume, tells the server that the
+    // session is open, then follows its requests and the state's changes.
+    void follow(QMainWindow& window, LoopControls&);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +65,7 @@ private:
     // Whether the MIDI map is as it was saved last: its changes are told, not compared.
     bool m_midiMapSaved = true;
     QMainWindow* m_window = nullptr;
-    ViewController* m_mainScreen = nullptr;
+    LoopControls* m_controls = nullptr;
     State m_saved {};
     NsmStateChanges m_told = NsmStateChanges::Saved;
 };

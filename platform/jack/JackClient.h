@@ -59,6 +59,9 @@ public:
     // second for the right) as soon as the server has one: at once, or when it appears (a sound server
     // may make its sink after its clients came back), and again when the playback port it was connected
     // to goes (a sound server replacing its placeholder sink). A connection the user takes away stays away.
+    // The connections of the ports when the client was last deactivated are made again, as far as
+    // the other ports are still there: a stop and start of the output keeps the controllers and the
+    // recorders that others connected.
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
@@ -121,6 +124,8 @@ private:
     void connectToPlaybackPorts();
     void connectToLatePlaybackPorts();
     void namePortsWhileLocked();
+    // Each connection of the client's ports, as the source's and the destination's names.
+    std::vector<std::pair<std::string, std::string>> connectionsWhileLocked() const;
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
@@ -130,6 +135,8 @@ private:
     std::atomic<jack_port_t*> m_midiInputPort = nullptr;
     std::atomic<jack_port_t*> m_midiOutputPort = nullptr;
     bool m_active = false;
+    // The connections the ports had when the client was deactivated; forgotten when it closes.
+    std::vector<std::pair<std::string, std::string>> m_keptConnections;
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;
     std::string m_portPrettyName;

@@ -63,7 +63,7 @@ TEST_F(AudioViewModelFolderTest, AFolderThatCannotBeListedGivesNoLoopsAndSaysSo)
 {
     platform.defaults.setObject((folder.path() / "gone").string(), AudioViewModel::loopFolderKey);
     auto errors = buildCapturingErrors();
-    EXPECT_TRUE(model->players.empty());
+    EXPECT_TRUE(model->loopPlayers().empty());
     ASSERT_EQ(model->skippedLoops.size(), 1u);
     EXPECT_THAT(errors, HasSubstr("gone: cannot read the folder"));
     EXPECT_TRUE(platform.engine.running);
@@ -79,7 +79,7 @@ TEST_F(AudioViewModelFolderTest, ReloadingTakesTheBundleBackAndForgetsTheLitLoop
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "s0.mp3\ns1.mp3\n");
     EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_EQ(model->loopFileNames, (std::vector<std::string> { "s0.mp3", "s1.mp3" }));
-    EXPECT_EQ(model->players.size(), model->timePitches.size());
+    EXPECT_EQ(model->loopCount(), 2u);
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.back());
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
     EXPECT_EQ(model->currentPlayerIndex, -1);
@@ -89,7 +89,7 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
 {
     build();
     play(2); // s2.flac
-    auto keptPlayer = model->players[2];
+    auto keptPlayer = model->loopPlayers()[2];
     std::filesystem::remove(folder.path() / "s1.wav");
     std::ofstream(folder.path() / "s3.opus") << "audio";
     std::ofstream(folder.path() / "s10.mp3") << "other audio";
@@ -100,7 +100,7 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "s3.opus\ns10.mp3\n");
     EXPECT_EQ(
         model->loopFileNames, (std::vector<std::string> { "drums.ogg", "s2.flac", "s3.opus", "s10.mp3" }));
-    EXPECT_EQ(model->players[1], keptPlayer);
+    EXPECT_EQ(model->loopPlayers()[1], keptPlayer);
     EXPECT_EQ(std::count_if(platform.engine.calls.begin(), platform.engine.calls.end(),
                   [](const std::string& call) { return call.starts_with("open"); }),
         2);
@@ -111,7 +111,7 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
     play(1);
     std::ofstream(folder.path() / "notes.txt") << "more notes";
     EXPECT_FALSE(model->refreshLoops());
-    EXPECT_TRUE(model->players[1]->isPlaying());
+    EXPECT_TRUE(model->loopPlayers()[1]->isPlaying());
 
     std::filesystem::remove(folder.path() / "s2.flac");
     testing::internal::CaptureStdout();

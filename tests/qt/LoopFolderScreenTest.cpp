@@ -58,7 +58,7 @@ protected:
         testing::internal::GetCapturedStdout();
         return dropped.isAccepted();
     }
-    std::vector<std::string> loopNames() const { return controller().audioViewModel->loopFileNames; }
+    std::vector<std::string> loopNames() const { return controller().loopControls().loops().loopFileNames; }
     QAction& menuAction(const QString& text) const
     {
         for (auto* action : grid().actions()) {
