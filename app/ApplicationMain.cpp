@@ -10,6 +10,7 @@
 #include "platform/qt/application/QtMainQueue.h"
 #include "platform/qt/application/QtMainWindow.h"
 #include "platform/qt/application/TerminationSignals.h"
+#include "platform/qt/tiles/QtLoopTempi.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "platform/qt/web/WebViewLoader.h"
 #include "screens/info/WebViewSegue.h"
@@ -66,6 +67,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     FrameClock::install(&frameClock);
     auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
     LoopTiles::install(loopTiles.get());
+    auto loopTempi = std::make_unique<QtLoopTempi>();
+    LoopTempi::install(loopTempi.get());
 
     std::unique_ptr<QtMainWindow> window;
     std::unique_ptr<ControlSurfaces> controlSurfaces;
@@ -87,6 +90,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     // The painters' threads must not outlive what they use, which the process's end takes down.
     LoopTiles::install(nullptr);
     loopTiles.reset();
+    LoopTempi::install(nullptr);
+    loopTempi.reset();
 
     // Termination has been told. Nothing is torn down: the engine, the players and the screens end with
     // the process, as the audio thread may still be rendering them.

@@ -1,7 +1,6 @@
 #include "app/ListCommand.h"
 
 #include "app/ExitStatus.h"
-#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/audio/tempo/LoopFileTempoFinder.h"
 #include "platform/core/EscapedText.h"
 #include "platform/core/Log.h"
@@ -14,20 +13,11 @@ namespace tilebeat {
 
 namespace {
 
-// Any rate will do for finding a tempo: the one most loops are at, so that few need converting.
-constexpr unsigned listeningRate = 44100;
-
 using FoundTempo = ErrorOr<LoopTempo>;
 
 std::shared_ptr<DecodeJob<FoundTempo>> findTempo(const std::string& path)
 {
-    return DecodeJob<FoundTempo>::start([path]() -> FoundTempo {
-        auto audio = decodeAudioFile(path, listeningRate);
-        if (audio.isError())
-            return audio.error();
-        const auto& frames = audio.value();
-        return LoopFileTempoFinder().tempoOf(path, frames.left, frames.right, frames.sampleRate);
-    });
+    return DecodeJob<FoundTempo>::start([path] { return tempoOfLoopFile(path); });
 }
 
 std::string oneDecimal(double number)

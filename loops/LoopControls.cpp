@@ -1,6 +1,10 @@
 #include "loops/LoopControls.h"
 
 #include "platform/sound/AudioGraph.h"
+#include "platform/sound/LoopTempi.h"
+
+#include <cmath>
+#include <map>
 
 namespace tilebeat {
 
@@ -12,6 +16,7 @@ LoopControls::LoopControls(AudioViewModel& model, Range tempo, Range volume)
     // A play from any source (a click, the transport, an interruption's end, the audio thread) lights
     // its tile.
     m_model.loopStarted = [this] { tell(m_litTileListeners); };
+    findTileTempi();
 }
 
 void LoopControls::tell(const std::vector<std::function<void()>>& listeners)
@@ -61,6 +66,62 @@ void LoopControls::setTempo(float rate)
     tell(m_tempoListeners);
 }
 
+std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
+{
+    return tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
+}
+
+std::optional<double> LoopControls::sessionTempo() const
+{
+    std::optional<double> bpm;
+    if (auto lit = litTile()) {
+        if (auto own = tileTempo(*lit))
+            bpm = own->bpm;
+    } else {
+        bpm = mostCommonTileTempo();
+    }
+    if (!bpm)
+        return std::nullopt;
+    return *bpm * tempo();
+}
+
+std::optional<double> LoopControls::mostCommonTileTempo() const
+{
+    // Tempi that show alike count alike: a tenth of a beat per minute apart, they are one.
+    auto shown = [](const LoopTempo& tempo) { return std::lround(tempo.bpm * 10); };
+    std::map<long, int> tiles;
+    for (const auto& tempo : m_tileTempi) {
+        // Until every tile's is found, the answer could still change.
+        if (!tempo)
+            return std::nullopt;
+        ++tiles[shown(*tempo)];
+    }
+    // On a tie, the tempo of the first tile among them.
+    std::optional<LoopTempo> mostCommon;
+    for (const auto& tempo : m_tileTempi) {
+        if (!mostCommon || tiles[shown(*tempo)] > tiles[shown(*mostCommon)])
+            mostCommon = tempo;
+    }
+    if (!mostCommon)
+        return std::nullopt;
+    return mostCommon->bpm;
+}
+
+void LoopControls::findTileTempi()
+{
+    m_tileTempi.assign(tileCount(), std::nullopt);
+    if (!LoopTempi::isInstalled())
+        return;
+    LoopTempi::shared().findTempi(
+        m_model.loopFiles, [controls = std::weak_ptr(m_self)](std::size_t tile, LoopTempo tempo) {
+            auto alive = controls.lock();
+            if (!alive || tile >= (*alive)->m_tileTempi.size())
+                return;
+            (*alive)->m_tileTempi[tile] = tempo;
+            tell((*alive)->m_tileTempoListeners);
+        });
+}
+
 void LoopControls::setVolume(float gain)
 {
     if (gain == m_model.volume())
@@ -97,6 +158,7 @@ bool LoopControls::refreshLoops()
 
 void LoopControls::tilesChanged()
 {
+    findTileTempi();
     tell(m_tilesListeners);
     tell(m_litTileListeners);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "loops/AudioViewModel.h"
+#include "platform/sound/LoopTempo.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tilebeat {
 
-// Every control of the loops, once: play a tile, Stop, the tempo, the volume and the lit tile. The
+// Every control of the loops, once: play a tile, Stop, the tempo, the volume and the lit tile, and what
+// the tiles' own tempi make of the tempo. The
 // window's widgets, MIDI, the media keys, the session manager and the transport all read and move the
 // loops through it, and listen to it; each listener is told of every change, whatever moved it.
 // The tiles are the loop engine's loops, in loop order. Main thread only.
@@ -46,6 +49,11 @@ public:
     float tempo() const { return m_model.rate(); }
     Range tempoRange() const { return m_tempoRange; }
     void setTempo(float rate);
+    // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed).
+    std::optional<LoopTempo> tileTempo(std::size_t tile) const;
+    // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate, or with no tile
+    // lit, the tempo most of the tiles have; none until the tempi it is made of are found.
+    std::optional<double> sessionTempo() const;
     float volume() const { return m_model.volume(); }
     Range volumeRange() const { return m_volumeRange; }
     void setVolume(float gain);
@@ -64,7 +72,10 @@ public:
     const std::vector<std::shared_ptr<PlayerNode>>& tilePlayers() const { return m_model.loopPlayers(); }
 
     void addTempoListener(std::function<void()> listener) { m_tempoListeners.push_back(std::move(listener)); }
-    void addVolumeListener(std::function<void()> listener) { m_volumeListeners.push_back(std::move(listener)); }
+    void addVolumeListener(std::function<void()> listener)
+    {
+        m_volumeListeners.push_back(std::move(listener));
+    }
     // After a play from any source, a Stop, and new tiles.
     void addLitTileListener(std::function<void()> listener)
     {
@@ -72,6 +83,11 @@ public:
     }
     // After the tiles changed: the loops were opened again or their folder's files changed.
     void addTilesListener(std::function<void()> listener) { m_tilesListeners.push_back(std::move(listener)); }
+    // After a tile's own tempo was found.
+    void addTileTempoListener(std::function<void()> listener)
+    {
+        m_tileTempoListeners.push_back(std::move(listener));
+    }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
 
@@ -79,6 +95,8 @@ private:
     static void tell(const std::vector<std::function<void()>>& listeners);
     void darkenLitTile();
     void tilesChanged();
+    void findTileTempi();
+    std::optional<double> mostCommonTileTempo() const;
 
     AudioViewModel& m_model;
     Range m_tempoRange;
@@ -87,6 +105,11 @@ private:
     std::vector<std::function<void()>> m_volumeListeners;
     std::vector<std::function<void()>> m_litTileListeners;
     std::vector<std::function<void()>> m_tilesListeners;
+    std::vector<std::function<void()>> m_tileTempoListeners;
+    // Entry n is tile n's tempo, while it is not found yet none.
+    std::vector<std::optional<LoopTempo>> m_tileTempi;
+    // The controls as the tempi that arrive see them: they may come after the controls are gone.
+    std::shared_ptr<LoopControls*> m_self = std::make_shared<LoopControls*>(this);
 };
 
 } // namespace tilebeat

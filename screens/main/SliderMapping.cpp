@@ -3,6 +3,7 @@
 #include "platform/core/FatalError.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace tilebeat {
@@ -50,6 +51,13 @@ std::string deviationPercentText(float value, float minRange, float maxRange)
 std::string tenScaleText(float value, float minRange, float maxRange)
 {
     return std::to_string(static_cast<int>(mapToTenScale(value, minRange, maxRange)));
+}
+
+std::string beatsPerMinuteText(double bpm)
+{
+    std::array<char, 32> text {};
+    auto end = std::to_chars(text.data(), text.data() + text.size(), bpm, std::chars_format::fixed, 1).ptr;
+    return std::string(text.data(), end) + " BPM";
 }
 
 } // namespace tilebeat

@@ -18,4 +18,8 @@ std::string deviationPercentText(float value, float minRange, float maxRange);
 // The volume label's text: the scale position as a whole number, 1 to 10.
 std::string tenScaleText(float value, float minRange, float maxRange);
 
+// The session tempo's text beside the tempo label: beats per minute with one decimal, "120.0 BPM",
+// written alike in every locale.
+std::string beatsPerMinuteText(double bpm);
+
 } // namespace tilebeat

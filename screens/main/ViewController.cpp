@@ -42,9 +42,14 @@ void ViewController::viewDidLoad()
     m_loopControls->addLitTileListener(whileAlive([](ViewController& self) {
         self.showLitTile();
         self.followPlayhead();
+        self.showSessionTempo();
     }));
     m_loopControls->addTilesListener(whileAlive([](ViewController& self) { self.tilesChanged(); }));
-    m_loopControls->addTempoListener(whileAlive([](ViewController& self) { self.showTempo(); }));
+    m_loopControls->addTempoListener(whileAlive([](ViewController& self) {
+        self.showTempo();
+        self.showSessionTempo();
+    }));
+    m_loopControls->addTileTempoListener(whileAlive([](ViewController& self) { self.showSessionTempo(); }));
     m_loopControls->addVolumeListener(whileAlive([](ViewController& self) { self.showVolume(); }));
     // Tiles drawn from the sound arrive after the grid was built.
     if (LoopTiles::isInstalled())
@@ -56,6 +61,7 @@ void ViewController::viewDidLoad()
     }
     showLoadErrors();
     watchLoopFolder();
+    showSessionTempo();
 }
 
 std::function<void()> ViewController::whileAlive(std::function<void(ViewController&)> action) const
@@ -141,6 +147,14 @@ void ViewController::showTempo()
     lblTempo->setText(deviationPercentText(tempo, range.minimum, range.maximum));
 }
 
+void ViewController::showSessionTempo()
+{
+    if (!lblSessionTempo.isConnected())
+        return;
+    auto bpm = m_loopControls->sessionTempo();
+    lblSessionTempo->setText(bpm ? beatsPerMinuteText(*bpm) : "");
+}
+
 void ViewController::showVolume()
 {
     auto volume = m_loopControls->volume();
@@ -161,9 +175,8 @@ void ViewController::watchLoopFolder()
 {
     if (!FolderWatcher::isInstalled())
         return;
-    FolderWatcher::shared().watch(audioViewModel->loopFolder(), whileAlive([](ViewController& self) {
-        (void)self.m_loopControls->refreshLoops();
-    }));
+    FolderWatcher::shared().watch(audioViewModel->loopFolder(),
+        whileAlive([](ViewController& self) { (void)self.m_loopControls->refreshLoops(); }));
 }
 
 void ViewController::showLoadErrors()

@@ -50,6 +50,8 @@ private:
     void showLitTile();
     // The sliders and their labels show the controls' tempo and volume, whatever moved them.
     void showTempo();
+    // Beside the tempo label: the tempo that sounds in beats per minute, blank until it is known.
+    void showSessionTempo();
     void showVolume();
     void showOnSlider(Slider&, float value);
     void showLoadErrors();
@@ -68,6 +70,7 @@ private:
     Outlet<Slider> volumeSlider { *this, "volumeSlider" };
     Outlet<Label> lblVolume { *this, "lblVolume" };
     Outlet<Label> lblTempo { *this, "lblTempo" };
+    Outlet<Label> lblSessionTempo { *this, "lblSessionTempo" };
     // Says which loops cannot play and why: the bundle's loop that stopped the loading, or the files of
     // a loop folder that were passed over; hidden when every loop loaded.
     Outlet<Label> lblLoadError { *this, "lblLoadError" };

@@ -2,6 +2,7 @@
 
 #include "loops/LoopControls.h"
 
+#include "tests/fakes/FakeLoopTempi.h"
 #include "tests/fakes/FakeTrigger.h"
 #include "tests/loops/AudioViewModelFixture.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -17,19 +18,23 @@ namespace {
 
 class LoopControlsTest : public AudioViewModelFixture {
 protected:
+    LoopControlsTest() { LoopTempi::install(&tempi); }
+    ~LoopControlsTest() override { LoopTempi::install(nullptr); }
+
     void make(std::initializer_list<const char*> loops = { "s0.mp3", "s1.mp3", "s2.mp3" })
     {
         platform.bundle.setLoopFiles(loops);
         build();
         controls = std::make_unique<LoopControls>(
             *model, LoopControls::Range { 0.5f, 1.5f }, LoopControls::Range { 0.0f, 1.0f });
-        for (auto* name : { "tempo", "volume", "lit", "tiles", "end" })
+        for (auto* name : { "tempo", "volume", "lit", "tiles", "end", "tile tempo" })
             told[name] = 0;
         controls->addTempoListener([this] { ++told["tempo"]; });
         controls->addVolumeListener([this] { ++told["volume"]; });
         controls->addLitTileListener([this] { ++told["lit"]; });
         controls->addTilesListener([this] { ++told["tiles"]; });
         controls->addLoopEndListener([this] { ++told["end"]; });
+        controls->addTileTempoListener([this] { ++told["tile tempo"]; });
         platform.engine.calls.clear();
     }
     std::string playTile(std::size_t tile)
@@ -39,6 +44,9 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    void findTempo(std::size_t tile, double bpm) { tempi.tell(tile, { bpm, 4, TempoSource::Length }); }
+
+    FakeLoopTempi tempi;
     std::unique_ptr<LoopControls> controls;
     std::map<std::string, int> told;
 };
@@ -199,6 +207,55 @@ TEST_F(LoopControlsTest, NewTilesAreToldAndTheLitTileGoesDarkOrFollowsItsFile)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(controls->litTile(), std::nullopt);
     EXPECT_EQ(playTile(1), "");
+}
+
+TEST_F(LoopControlsTest, TheSessionTempoIsTheLitTilesOwnOrTheMostCommonOneAtTheRate)
+{
+    make({ "s0.mp3", "s1.mp3", "s2.mp3", "s3.mp3" });
+    ASSERT_EQ(tempi.files.size(), 4u);
+    EXPECT_EQ(tempi.files[2].lastPathComponent(), "s2.mp3");
+    EXPECT_EQ(controls->sessionTempo(), std::nullopt);
+
+    // Until every tile's tempo is found, the most common one may still change.
+    findTempo(0, 90);
+    findTempo(3, 120);
+    findTempo(1, 120);
+    EXPECT_EQ(told["tile tempo"], 3);
+    EXPECT_EQ(controls->tileTempo(1), (LoopTempo { 120, 4, TempoSource::Length }));
+    EXPECT_EQ(controls->tileTempo(2), std::nullopt);
+    EXPECT_EQ(controls->sessionTempo(), std::nullopt);
+    // A lit tile whose tempo is not found yet has none either.
+    playTile(2);
+    EXPECT_EQ(controls->sessionTempo(), std::nullopt);
+
+    findTempo(2, 90.02);
+    controls->setTempo(1.25f);
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90.02 * 1.25);
+    playTile(0);
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
+    // With nothing lit it is the most common tempo, tempi a tenth apart counting as one; of two as
+    // common, the first tile's.
+    controls->stop();
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
+    findTempo(0, 120);
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 120 * 1.25);
+}
+
+TEST_F(LoopControlsTest, NewTilesHaveTheirTempiFoundAgainAndTheOldOnesAreTooLate)
+{
+    make();
+    auto oldTiles = tempi.tell;
+    findTempo(0, 120);
+    testing::internal::CaptureStdout();
+    controls->openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tempi.files.size(), 3u);
+    EXPECT_EQ(controls->tileTempo(0), std::nullopt);
+
+    // Tempi that arrive after the controls are gone change nothing.
+    controls.reset();
+    oldTiles(1, { 120, 4, TempoSource::Length });
+    findTempo(1, 120);
 }
 
 } // namespace

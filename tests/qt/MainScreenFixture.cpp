@@ -11,11 +11,13 @@ MainScreenFixture::MainScreenFixture()
     MainQueue::install(&mainQueue);
     TrackingAuthorization::install(&tracking);
     tracking.available = false;
+    LoopTempi::install(&tempi);
 }
 
 MainScreenFixture::~MainScreenFixture()
 {
     window.reset();
+    LoopTempi::install(nullptr);
     TrackingAuthorization::install(nullptr);
     MainQueue::install(nullptr);
 }

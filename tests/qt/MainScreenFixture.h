@@ -4,6 +4,7 @@
 #include "platform/qt/application/QtMainQueue.h"
 #include "platform/qt/application/QtMainWindow.h"
 #include "screens/main/ViewController.h"
+#include "tests/fakes/FakeLoopTempi.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/FakeTrackingAuthorization.h"
 
@@ -15,7 +16,7 @@
 namespace tilebeat {
 
 // The main screen in a real main window, from the real layout, with a resources directory of its
-// own (tile images made here) and the fake loop engine underneath.
+// own (tile images made here) and the fake loop engine underneath, whose loops' tempi the test finds.
 class MainScreenFixture : public testing::Test {
 protected:
     MainScreenFixture();
@@ -48,6 +49,7 @@ protected:
 
     FakePlatform platform;
     FakeTrackingAuthorization tracking;
+    FakeLoopTempi tempi;
     QtMainQueue mainQueue;
     QTemporaryDir resources;
     std::unique_ptr<QtMainWindow> window;

@@ -225,6 +225,44 @@ TEST_F(MainScreenTest, TheSlidersStartAsTheLayoutSaysAndSetEveryLoop)
     }
 }
 
+TEST_F(MainScreenTest, TheSessionTempoShowsBesideTheTempoLabelWhateverMovesTheTempo)
+{
+    open(3);
+    auto& tempoLabel = child<QLabel>("lblTempo");
+    auto& sessionTempo = child<QLabel>("lblSessionTempo");
+    EXPECT_EQ(tempi.files.size(), 3u);
+    EXPECT_EQ(sessionTempo.text(), "");
+    EXPECT_TRUE(sessionTempo.isVisible());
+
+    tempi.findAll(120);
+    EXPECT_EQ(sessionTempo.text(), "120.0 BPM");
+    EXPECT_EQ(tempoLabel.text(), "0%");
+
+    // The slider, then the controls as MIDI and the media keys move them.
+    QTest::keyClick(&child<QtSlider>("tempoSlider"), Qt::Key_Right);
+    EXPECT_EQ(tempoLabel.text(), "+2%");
+    EXPECT_EQ(sessionTempo.text(), "121.2 BPM");
+    controller().loopControls().setTempo(1.25f);
+    EXPECT_EQ(tempoLabel.text(), "+50%");
+    EXPECT_EQ(sessionTempo.text(), "150.0 BPM");
+
+    // The lit tile's own tempo, then with nothing lit the most common one again.
+    tempi.tell(1, { 90, 4, TempoSource::Name });
+    EXPECT_EQ(sessionTempo.text(), "150.0 BPM");
+    click(cell(1));
+    EXPECT_EQ(sessionTempo.text(), "112.5 BPM");
+    click(child<QAbstractButton>("stopButton"));
+    EXPECT_EQ(sessionTempo.text(), "150.0 BPM");
+
+    // New tiles are unknown until their tempi are found.
+    testing::internal::CaptureStdout();
+    controller().loopControls().openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sessionTempo.text(), "");
+    tempi.findAll(100);
+    EXPECT_EQ(sessionTempo.text(), "125.0 BPM");
+}
+
 TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
 {
     open(5);

@@ -55,6 +55,14 @@ TEST(SliderMappingTest, ExactHalvesOfAPercentRoundToEven)
     EXPECT_EQ(deviationPercentText(0.875f, 0.0f, 2.0f), "-12%");
 }
 
+TEST(SliderMappingTest, TheSessionTempoShowsOneDecimal)
+{
+    const std::pair<double, const char*> cases[] = { { 120, "120.0 BPM" }, { 60, "60.0 BPM" },
+        { 120 * 1.01, "121.2 BPM" }, { 174.96, "175.0 BPM" }, { 95.04, "95.0 BPM" } };
+    for (auto [bpm, text] : cases)
+        EXPECT_EQ(beatsPerMinuteText(bpm), text) << bpm;
+}
+
 TEST(SliderMappingDeathTest, ARangeWhoseMinimumIsNotBelowItsMaximumStopsTheProgram)
 {
     const float notANumber = std::numeric_limits<float>::quiet_NaN();

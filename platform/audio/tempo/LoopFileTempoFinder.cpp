@@ -1,5 +1,6 @@
 #include "platform/audio/tempo/LoopFileTempoFinder.h"
 
+#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/audio/tempo/Onsets.h"
 #include "platform/audio/tempo/TaggedTempo.h"
 #include "platform/sound/LoopTempoFit.h"
@@ -8,6 +9,13 @@
 #include <filesystem>
 
 namespace tilebeat {
+
+namespace {
+
+// Any rate will do for finding a tempo: the one most loops are at, so that few need converting.
+constexpr unsigned listeningRate = 44100;
+
+} // namespace
 
 LoopTempo LoopFileTempoFinder::tempoOf(const std::string& path, std::span<const float> left,
     std::span<const float> right, unsigned sampleRate) const
@@ -21,6 +29,15 @@ LoopTempo LoopFileTempoFinder::tempoOf(const std::string& path, std::span<const 
     }
     // Listening takes longest: only when nothing else tells.
     return tempoInWholeBars(seconds, onsetSeconds(left, right, sampleRate));
+}
+
+ErrorOr<LoopTempo> tempoOfLoopFile(const std::string& path)
+{
+    auto audio = decodeAudioFile(path, listeningRate);
+    if (audio.isError())
+        return audio.error();
+    const auto& frames = audio.value();
+    return LoopFileTempoFinder().tempoOf(path, frames.left, frames.right, frames.sampleRate);
 }
 
 } // namespace tilebeat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ErrorOr.h"
 #include "platform/sound/LoopTempo.h"
 
 namespace tilebeat {
@@ -11,5 +12,8 @@ public:
     LoopTempo tempoOf(const std::string& path, std::span<const float> left, std::span<const float> right,
         unsigned sampleRate) const override;
 };
+
+// Decodes the whole loop in the file at `path` and finds its tempo; why not, when it cannot be decoded.
+[[nodiscard]] ErrorOr<LoopTempo> tempoOfLoopFile(const std::string& path);
 
 } // namespace tilebeat
