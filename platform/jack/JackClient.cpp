@@ -321,9 +321,12 @@ void JackClient::addTransportStartListener(std::function<void()> listener)
         jack_set_sync_callback(m_client, syncCallback, this);
 }
 
-void JackClient::answerTransportStart(PlayerNode* player, AudioThreadStarts* starts)
+void JackClient::answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts)
 {
-    m_transportStartPlayer = player;
+    // Kept until the next answer, which comes only once this start is over: new loops cannot free the
+    // player while the audio thread may start it.
+    m_transportStartPlayer = player.get();
+    m_transportStartKept = std::move(player);
     m_audioThreadStarts = starts;
     // An answer that comes after JACK gave up waiting is for no start.
     auto asked = TransportStart::Asked;

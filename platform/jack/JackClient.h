@@ -91,8 +91,9 @@ public:
     // told on the notification thread once a start waits; JACK gives up waiting after its sync timeout.
     void addTransportStartListener(std::function<void()>);
     // Main thread: the answer to the start that waits, none (null) or a prepared player of the engine
-    // that renders into this client's ports, started through `starts`. Both stay alive for the process.
-    void answerTransportStart(PlayerNode* player, AudioThreadStarts* starts);
+    // that renders into this client's ports, started through `starts`, which stays alive for the process.
+    // The player is kept until the next answer, so that new loops cannot free it under the audio thread.
+    void answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -175,6 +176,8 @@ private:
     };
     std::atomic<TransportStart> m_transportStart = TransportStart::Idle;
     std::atomic<PlayerNode*> m_transportStartPlayer = nullptr;
+    // Main thread: what the raw pointer above points to.
+    std::shared_ptr<PlayerNode> m_transportStartKept;
     std::atomic<AudioThreadStarts*> m_audioThreadStarts = nullptr;
     std::atomic<bool> m_transportStartAsked = false;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its
