@@ -88,8 +88,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
         if (session)
             session->follow(*window, loadedMainScreen);
-        if (auto* midi = MidiPorts::inUse())
-            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
+        if (MidiPorts::isInstalled())
+            midiControl = std::make_unique<MidiControl>(loadedMainScreen, MidiPorts::shared(),
                 &AudioEngine::shared().audioThreadStarts(),
                 DefaultsFile::configurationDirectory() / "midi-map.plist");
         lifecycle.followWindows();

@@ -1,5 +1,6 @@
 #include "platform/jack/JackClient.h"
 
+#include "platform/core/ThreadName.h"
 #include "platform/jack/JackLibrary.h"
 
 #include <cstring>
@@ -9,17 +10,13 @@
 
 namespace tilebeat {
 
-JackClient& JackClient::the()
-{
-    // Never destroyed: its notification thread may be waiting inside libjack when the process ends.
-    static auto* client = new JackClient;
-    return *client;
-}
-
 JackClient::JackClient()
 {
     sem_init(&m_notificationsWaiting, 0, 0);
-    m_notificationThread = std::thread([this] { deliverNotifications(); });
+    m_notificationThread = std::thread([this] {
+        nameThisThread("tb-jack-events");
+        deliverNotifications();
+    });
 }
 
 void JackClient::deliverNotifications()

@@ -86,7 +86,7 @@ PipeWireOutput::PipeWireOutput(unsigned sampleRate)
     , m_sampleRate(sampleRate)
 {
     // MIDI goes where the audio goes: its ports serve from now on.
-    MidiPorts::the();
+    MidiPorts::shared();
 }
 
 PipeWireOutput::~PipeWireOutput()
@@ -124,7 +124,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     stream.core = stream.context ? pw_context_connect(stream.context, nullptr, 0) : nullptr;
     // The MIDI ports come first: the stream's callback reads them from its first period on.
     if (stream.core)
-        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the());
+        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::shared());
     stream.stream = stream.midi && stream.midi->isConnected()
         ? pw_stream_new(stream.core, mediaName, properties)
         : nullptr;

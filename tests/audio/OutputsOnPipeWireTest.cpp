@@ -180,7 +180,7 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     if (!runsOnPipeWiresJackLayer())
         GTEST_SKIP() << "runs with PipeWire's libjack";
     PipeWireSession pipeWire;
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     client.setPortPrettyName("tilebeat");
     auto namedAndConnected = [&] {
         auto ports = client.outputPorts();

@@ -46,7 +46,7 @@ protected:
     ~JackInterAppAudioTest() override
     {
         controller.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
     }
 
     // As launch does it: the controller, the port named after the Info.plist entry, the start.
@@ -76,7 +76,7 @@ protected:
     static std::vector<std::string> portProperty(const char* key)
     {
         std::vector<std::string> names;
-        for (auto* port : JackClient::the().outputPorts()) {
+        for (auto* port : JackClient::shared().outputPorts()) {
             char* value = nullptr;
             char* type = nullptr;
             if (jack_get_property(jack_port_uuid(port), key, &value, &type) == 0)
@@ -143,10 +143,10 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 
     // The ports are made again when the server comes back, as the audio output does it.
     server->stop();
-    ASSERT_TRUE(eventually([] { return !JackClient::the().isOpen(); }));
+    ASSERT_TRUE(eventually([] { return !JackClient::shared().isOpen(); }));
     server->start();
-    ASSERT_FALSE(JackClient::the().open());
-    ASSERT_FALSE(JackClient::the().activate());
+    ASSERT_FALSE(JackClient::shared().open());
+    ASSERT_FALSE(JackClient::shared().activate());
     EXPECT_TRUE(afterMainQueue([&] { return portProperty(JACK_METADATA_PRETTY_NAME) == leftAndRight; }));
 }
 
@@ -154,8 +154,8 @@ TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotC
 {
     server.emplace();
     launch();
-    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
-    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[1]), 0);
+    ASSERT_GT(jack_port_connected(JackClient::shared().outputPorts()[0]), 0);
+    ASSERT_GT(jack_port_connected(JackClient::shared().outputPorts()[1]), 0);
     // The automatic connections have been told and looked at (both at once, maybe).
     ASSERT_TRUE(afterMainQueue([&] { return tasksRun >= 1; }));
     EXPECT_FALSE(controller->connected());

@@ -48,9 +48,9 @@ class MidiControlTest : public MainScreenFixture {
 protected:
     MidiControlTest()
     {
-        auto& client = JackClient::the();
+        auto& client = JackClient::shared();
         EXPECT_FALSE(client.open());
-        JackMidi::the();
+        JackMidi::shared();
         EXPECT_FALSE(client.activate());
         pads = std::make_unique<MidiTestClient>();
     }
@@ -59,14 +59,14 @@ protected:
         menus.reset();
         control.reset();
         pads.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
     }
 
     std::filesystem::path mapFile() const { return configuration.path() / "tilebeat" / "midi-map.plist"; }
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, mapFile());
+        control = std::make_unique<MidiControl>(controller(), MidiPorts::shared(), starts, mapFile());
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
