@@ -37,6 +37,8 @@ const char* nameOf(Work work)
         return "tb-decode";
     case Work::Heads:
         return "tb-heads";
+    case Work::Tiles:
+        return "tb-tiles";
     case Work::Copies:
         return "tb-copies";
     }

@@ -20,14 +20,16 @@ enum class Work {
     Decode,
     // The first frames of a loop stretched at its rate, for the next tap.
     Heads,
+    // A loop's tile drawn from its sound.
+    Tiles,
     // A loop's whole play stretched ahead: it only saves work later, so it runs at the lowest priority
     // and never takes a core from what plays now.
     Copies,
 };
 
 // The threads that work in the background for the engine. A job is added with its work, and runs on a
-// thread named for that work ("tb-decode", "tb-heads", "tb-copies"). Threads are made as jobs come, up to
-// a bound, and end once they have had nothing to do for a while: an idle tilebeat keeps none.
+// thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-copies"). Threads are made as jobs
+// come, up to a bound, and end once they have had nothing to do for a while: an idle tilebeat keeps none.
 //
 // Copy work runs on threads of its own at the lowest priority (Linux lets a thread lower its priority but
 // not raise it again), bounded apart: decoding always has the whole bound.
