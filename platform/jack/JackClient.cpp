@@ -91,6 +91,9 @@ std::optional<Error> JackClient::open()
         return Error { "cannot register the JACK MIDI ports" };
     }
     namePortsWhileLocked();
+    // Each thread libjack makes for the client, the audio thread among them, is named as it starts: naming
+    // is a system call, never made once it renders.
+    jack_set_thread_init_callback(m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
     jack_set_port_registration_callback(m_client, portRegistrationCallback, this);

@@ -113,7 +113,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     }();
     m_stream = std::make_unique<Stream>(*this, renderer);
     auto& stream = *m_stream;
-    stream.loop = pw_thread_loop_new("tilebeat-pipewire", nullptr);
+    stream.loop = pw_thread_loop_new("tb-pipewire", nullptr);
     if (!stream.loop) {
         pw_properties_free(properties);
         m_stream.reset();

@@ -71,25 +71,40 @@ WorkerPool::~WorkerPool()
 void WorkerPool::add(Job job)
 {
     auto work = job.work;
-    auto priority = priorityOf(work);
-    auto level = static_cast<std::size_t>(priority);
     bool newThread = false;
     {
         std::lock_guard guard(m_lock);
         m_jobs.push_back(std::move(job));
-        if (m_idleThreads[level] > 0)
+        if (m_idleThreads[static_cast<std::size_t>(priorityOf(work))] > 0)
             m_jobAdded.notify_all();
-        // A thread more while the jobs waiting outnumber the threads that wait for them.
-        auto waiting = std::count_if(m_jobs.begin(), m_jobs.end(),
-            [&](const Job& queued) { return priorityOf(queued.work) == priority; });
-        if (static_cast<unsigned>(waiting) > m_idleThreads[level] && m_threads[level] < m_maxThreads) {
-            ++m_threads[level];
-            newThread = true;
-        }
+        newThread = takeNewThread(priorityOf(work));
     }
     // Outside the lock, so that the threads there take their jobs while this one is made.
     if (newThread)
         std::thread([this, work] { serve(work); }).detach();
+}
+
+bool WorkerPool::takeNewThread(Priority priority)
+{
+    auto level = static_cast<std::size_t>(priority);
+    if (m_threads[level] == m_maxThreads)
+        return false;
+    // One thread waits for the jobs due later; those due now have one each.
+    auto now = Clock::now();
+    std::size_t due = 0;
+    bool later = false;
+    for (const auto& job : m_jobs) {
+        if (priorityOf(job.work) != priority)
+            continue;
+        if (job.notBefore <= now)
+            ++due;
+        else
+            later = true;
+    }
+    if (due <= m_idleThreads[level] && (!later || m_threads[level] > 0))
+        return false;
+    ++m_threads[level];
+    return true;
 }
 
 bool WorkerPool::runNewest(Work work)
@@ -169,12 +184,18 @@ void WorkerPool::serve(Work firstWork)
     auto named = firstWork;
     std::unique_lock guard(m_lock);
     auto idleSince = Clock::now();
+    bool waited = false;
     while (!m_ending) {
         if (auto index = nextJob(priority)) {
             auto job = std::move(m_jobs[*index]);
             m_jobs.erase(m_jobs.begin() + static_cast<std::ptrdiff_t>(*index));
             m_runningOwners.push_back(job.owner);
+            // Jobs that came due together while this thread waited for them are not left to it alone.
+            bool newThread = waited && takeNewThread(priority);
+            waited = false;
             guard.unlock();
+            if (newThread)
+                std::thread([this, work = job.work] { serve(work); }).detach();
             if (named != job.work) {
                 nameThisThread(nameOf(job.work));
                 named = job.work;
@@ -196,6 +217,7 @@ void WorkerPool::serve(Work firstWork)
         ++m_idleThreads[level];
         m_jobAdded.wait_until(guard, due ? *due : idleUntil);
         --m_idleThreads[level];
+        waited = true;
     }
     --m_threads[level];
     m_jobEnded.notify_all();

@@ -86,6 +86,8 @@ private:
     void serve(Work firstWork);
     // Under the lock: the index of the job a thread at `priority` takes now, or none.
     std::optional<std::size_t> nextJob(Priority) const;
+    // Under the lock: whether a thread is to be made at `priority` for the jobs there, counted as made if so.
+    bool takeNewThread(Priority);
     // Under the lock: the earliest time a job a thread at `priority` may take becomes due.
     std::optional<Clock::time_point> nextDue(Priority) const;
 
