@@ -16,7 +16,6 @@
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "platform/qt/web/WebViewLoader.h"
-#include "platform/settings/DefaultsFile.h"
 #include "screens/info/WebViewSegue.h"
 #include "screens/main/ViewController.h"
 
@@ -45,7 +44,7 @@ QIcon bundledIcon()
 } // namespace
 
 void applicationMain(const char* programName, ApplicationDelegate& delegate,
-    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session)
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session, UserDefaults& midiMap)
 {
     prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
@@ -89,9 +88,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         if (session)
             session->follow(*window, loadedMainScreen);
         if (MidiPorts::isInstalled())
-            midiControl = std::make_unique<MidiControl>(loadedMainScreen, MidiPorts::shared(),
-                &AudioEngine::shared().audioThreadStarts(),
-                DefaultsFile::configurationDirectory() / "midi-map.plist");
+            midiControl = std::make_unique<MidiControl>(
+                loadedMainScreen, MidiPorts::shared(), &AudioEngine::shared().audioThreadStarts(), midiMap);
         lifecycle.followWindows();
     });
     QApplication::exec();

@@ -15,7 +15,9 @@
 #include "platform/qt/application/NoDisplay.h"
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/settings/DefaultsFile.h"
+#include "platform/settings/InstanceLock.h"
 #include "platform/settings/PropertyListFileReader.h"
+#include "platform/settings/SessionDefaults.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +41,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
         std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
         return RunTimeFailure;
     }
-    // Inside a session manager's session, the session names the JACK client and connects its ports.
+    // Inside a session manager's session, the session names the output's client and connects its ports.
+    OutputClient outputClient { .connection = commandLine.outputConnection };
     std::unique_ptr<SessionManagerClient> sessionManager;
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
@@ -48,10 +51,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
-        JackClient::shared().setName(sessionManager->clientId());
+        outputClient = { .name = sessionManager->clientId(), .connection = OutputConnection::None };
     }
-    JackClient::shared().setOutputConnection(
-        sessionManager ? OutputConnection::None : commandLine.outputConnection);
     if (!displayIsNamed()) {
         std::cerr << noDisplayMessage << "\n";
         return noDisplayStatus;
@@ -60,7 +61,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // interrupts the session), so the centre is there before them.
     InProcessNotificationCenter notificationCenter;
     NotificationCenter::install(&notificationCenter);
-    auto output = openAudioOutput(commandLine.audioOutput);
+    auto output = openAudioOutput(commandLine.audioOutput, outputClient);
     if (output.isError()) {
         std::cerr << "tilebeat: " << output.error().message << "\n";
         if (sessionManager)
@@ -71,14 +72,34 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // The application loop ends the process without returning, so these live until the process ends:
     // nothing is torn down at termination.
     Bundle::install(&resources);
-    std::optional<DefaultsFile> userDefaults;
-    UserDefaults::install(sessionManager ? &sessionManager->defaults()
-                                         : &userDefaults.emplace(DefaultsFile::standardLocation()));
-    if (commandLine.loopFolder) {
-        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+    std::unique_ptr<UserDefaults> userDefaults, userMidiMap;
+    // A session keeps its settings in its own state. Outside one, a second tilebeat beside the first
+    // reads the user's settings as they are but keeps its changes to itself, as a session keeps what
+    // is not saved, so that it never overwrites what the first one saves.
+    std::optional<InstanceLock> instanceLock;
+    if (!sessionManager) {
+        auto folder = DefaultsFile::configurationDirectory();
+        if (instanceLock.emplace(folder).isHeld()) {
+            userDefaults = std::make_unique<DefaultsFile>(DefaultsFile::standardLocation());
+            userMidiMap = std::make_unique<DefaultsFile>(folder / "midi-map.plist");
+        } else {
+            std::cerr << "tilebeat: another tilebeat is running with the settings in " << folder.string()
+                      << ": this one will not save its loop folder, last loop or MIDI map\n";
+            userDefaults = std::make_unique<SessionDefaults>(DefaultsFile::standardLocation());
+            userMidiMap = std::make_unique<SessionDefaults>(folder / "midi-map.plist");
+        }
+    }
+    UserDefaults::install(sessionManager ? &sessionManager->defaults() : userDefaults.get());
+    // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
+    // the next start too, until another folder or the bundle's loops are chosen; resources choose their
+    // bundle's loops.
+    if (commandLine.loopFolder || commandLine.resourcesDirectory) {
         auto& defaults = UserDefaults::shared();
-        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
-            AudioViewModel::loopFolderKey);
+        if (commandLine.loopFolder)
+            defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+                AudioViewModel::loopFolderKey);
+        else
+            defaults.setURL(std::nullopt, AudioViewModel::loopFolderKey);
         defaults.synchronize();
     }
     PropertyListFileReader propertyLists;
@@ -99,7 +120,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::atexit([] { JackClient::shared().close(); });
 
     AppDelegate delegate;
-    applicationMain(programName, delegate, resources.directory(), sessionManager.get());
+    applicationMain(programName, delegate, resources.directory(), sessionManager.get(),
+        sessionManager ? sessionManager->midiMap() : *userMidiMap);
 }
 
 } // namespace tilebeat

@@ -26,14 +26,14 @@ std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
 
 } // namespace
 
-MidiControl::MidiControl(ViewController& mainScreen, MidiPorts& midi, AudioThreadStarts* starts,
-    const std::filesystem::path& mapFile)
+MidiControl::MidiControl(
+    ViewController& mainScreen, MidiPorts& midi, AudioThreadStarts* starts, UserDefaults& mapDefaults)
     : m_mainScreen(mainScreen)
     , m_midi(midi)
-    , m_mapFile(mapFile)
+    , m_mapDefaults(mapDefaults)
     , m_map(mainScreen.audioViewModel->players.size())
 {
-    m_map.load(m_mapFile);
+    m_map.load(m_mapDefaults);
     m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
     m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
@@ -111,10 +111,14 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
                 played = target->tile;
             break;
         case MidiTarget::Kind::Stop:
-            if (pressed) {
-                played.reset();
+            if (!pressed)
+                break;
+            played.reset();
+            // A stop on the audio thread is done: stopping again could stop a loop started after it.
+            if (input.stoppedLoops)
+                m_mainScreen.showLoopsStopped();
+            else
                 m_mainScreen.stopButtonPressed();
-            }
             break;
         case MidiTarget::Kind::VolumeSlider:
         case MidiTarget::Kind::TempoSlider:
@@ -138,7 +142,7 @@ void MidiControl::bindLearnedTrigger(const MidiMessage& message)
 
 void MidiControl::mapChanged()
 {
-    if (!m_map.save(m_mapFile))
+    if (!m_map.save(m_mapDefaults))
         std::cerr << "tilebeat: warning: the MIDI map could not be saved\n";
     m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
     m_shownLitTile.reset();

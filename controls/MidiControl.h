@@ -1,16 +1,15 @@
 #pragma once
 
-// The main screen played from MIDI: the map of notes and control changes to the tiles, Stop
-// and the sliders (kept in midi-map.plist beside the defaults), what each message received does, the
-// lit pads, and learning a control's trigger. Made once the main screen's view has loaded; main
-// thread only.
+// The main screen played from MIDI: the map of notes and control changes to the tiles, Stop and the
+// sliders (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
+// what each message received does, the lit pads, and learning a control's trigger. Made once the main
+// screen's view has loaded; main thread only.
 
+#include "platform/core/UserDefaults.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiMap.h"
-#include "platform/settings/DefaultsFile.h"
 #include "screens/main/ViewController.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +21,9 @@ class MidiPorts;
 
 class MidiControl {
 public:
-    // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
-    MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts,
-        const std::filesystem::path& mapFile);
+    // The tiles' loops start, and Stop stops them, on the audio thread through `starts` when there is one,
+    // else as taps. The map is read from `mapDefaults`, and written there whenever it changes.
+    MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts, UserDefaults& mapDefaults);
     // The ports go on without it: nothing they receive reaches it any more.
     ~MidiControl();
 
@@ -52,7 +51,7 @@ private:
 
     ViewController& m_mainScreen;
     MidiPorts& m_midi;
-    DefaultsFile m_mapFile;
+    UserDefaults& m_mapDefaults;
     MidiMap m_map;
     std::optional<MidiTarget> m_learning;
     // What the pads were last told to show; none at first, so that they are told at once.

@@ -43,15 +43,14 @@ ErrorOr<std::unique_ptr<SessionManagerClient>> SessionManagerClient::join(
         client.value()->answer(NsmRequest::Open, failure);
         return failure;
     }
-    return std::unique_ptr<SessionManagerClient>(
-        new SessionManagerClient(std::move(client.value()), folder / "state.plist"));
+    return std::unique_ptr<SessionManagerClient>(new SessionManagerClient(std::move(client.value()), folder));
 }
 
-SessionManagerClient::SessionManagerClient(
-    std::unique_ptr<NsmClient> client, const std::filesystem::path& stateFile)
+SessionManagerClient::SessionManagerClient(std::unique_ptr<NsmClient> client, const std::filesystem::path& folder)
     : m_client(std::move(client))
-    , m_stateFile(stateFile)
-    , m_defaults(stateFile)
+    , m_folder(folder)
+    , m_defaults(folder / "state.plist")
+    , m_midiMap(folder / "midi-map.plist")
 {
 }
 
@@ -69,6 +68,10 @@ void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScree
     m_saved = currentState();
 
     m_defaults.setChangeListener([this] { tellChanges(); });
+    m_midiMap.setChangeListener([this] {
+        m_midiMapSaved = false;
+        tellChanges();
+    });
     for (Slider* slider : { &*mainScreen.tempoSlider, &*mainScreen.volumeSlider }) {
         if (auto* widget = dynamic_cast<QtSlider*>(slider))
             connect(widget, &QSlider::valueChanged, this, [this] { tellChanges(); });
@@ -87,7 +90,8 @@ void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScree
 
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
-    return { m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_mainScreen->tempoSlider->value(),
+    return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_mainScreen->tempoSlider->value(),
         m_mainScreen->volumeSlider->value() };
 }
 
@@ -96,18 +100,20 @@ void SessionManagerClient::save()
     auto state = currentState();
     m_defaults.setObject(static_cast<double>(state.tempo), tempoKey);
     m_defaults.setObject(static_cast<double>(state.volume), volumeKey);
-    if (!m_defaults.save()) {
-        m_client->answer(NsmRequest::Save, Error { "cannot write " + m_stateFile.string() });
+    if (!m_defaults.save() || !m_midiMap.save()) {
+        m_client->answer(NsmRequest::Save, Error { "cannot write the session's state in " + m_folder.string() });
         return;
     }
     m_saved = state;
+    m_midiMapSaved = true;
     m_client->answer(NsmRequest::Save, std::nullopt);
     tellChanges();
 }
 
 void SessionManagerClient::tellChanges()
 {
-    auto changes = currentState() == m_saved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
+    auto changes
+        = currentState() == m_saved && m_midiMapSaved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
     if (changes == m_told)
         return;
     m_told = changes;

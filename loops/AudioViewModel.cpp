@@ -3,6 +3,7 @@
 #include "audiobus/InterAppAudioSlots.h"
 #include "loops/LoopFolder.h"
 #include "loops/LoopOrder.h"
+#include "loops/NaturalOrder.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FatalError.h"
 #include "platform/core/Log.h"
@@ -155,7 +156,7 @@ void AudioViewModel::openLoopFolder(const std::string& folder)
 
 void AudioViewModel::openLoopFiles(std::vector<Url> files)
 {
-    sortInLoopOrder(files);
+    sortInNaturalOrder(files);
     m_openFiles = std::move(files);
     reloadLoops();
 }
@@ -278,7 +279,7 @@ void AudioViewModel::playLoop(std::int64_t index)
     if (!isValidIndex(index))
         fatalError("playLoop: no loop at index " + std::to_string(index));
 
-    // The new loop starts in the period where the old one begins its fade.
+    // The new loop starts right after the old one's fade, which begins in the same period.
     AudioEngine::shared().applyTogether([&] {
         stopEveryPlayer();
         players[index]->play(0, 0);
@@ -320,6 +321,11 @@ void AudioViewModel::handlePlayEvent(std::int64_t index, PlayEvent event)
 void AudioViewModel::stopAllLoops()
 {
     stopEveryPlayer();
+    noteAllStopped();
+}
+
+void AudioViewModel::noteAllStopped()
+{
     if (transportTrigger)
         transportTrigger->setState(0);
 }

@@ -49,7 +49,7 @@ public:
     // loop is forgotten, as its index names another loop now.
     // The loops of `folder`, which is remembered from now on.
     void openLoopFolder(const std::string& folder);
-    // Just these files, in loop order, for as long as this process runs: the remembered folder stays.
+    // Just these files, in the natural order of their names, for as long as this process runs: the remembered folder stays.
     void openLoopFiles(std::vector<Url> files);
     // The bundle's loops; no folder is remembered any more.
     void openBundledLoops();
@@ -69,6 +69,8 @@ public:
     void playLoop(std::int64_t index);
     // Stops every loop. The remembered loop stays.
     void stopAllLoops();
+    // Every loop was stopped on the audio thread: what `stopAllLoops` does besides.
+    void noteAllStopped();
     // The first loop that plays, if any.
     std::optional<std::int64_t> firstPlayingIndex() const;
 

@@ -51,6 +51,9 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     cell.setEnabled(!m_audioViewModel || !m_audioViewModel->loadError);
     auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
     cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
+    // A tile drawn from the sound may show its name cut short; the bundled tiles need no name.
+    bool userLoop = m_audioViewModel && m_audioViewModel->loopSource() == LoopSource::UserLoops;
+    cell.setToolTip(userLoop ? fileName : "");
     return cell;
 }
 

@@ -222,10 +222,22 @@ void ViewController::tempSliderMoved(Slider& slider)
 
 void ViewController::stopButtonPressed()
 {
-    UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
-    showLitTile();
+    forgetLitTile();
     if (audioViewModel)
         audioViewModel->stopAllLoops();
+}
+
+void ViewController::showLoopsStopped()
+{
+    forgetLitTile();
+    if (audioViewModel)
+        audioViewModel->noteAllStopped();
+}
+
+void ViewController::forgetLitTile()
+{
+    UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
+    showLitTile();
 }
 
 void ViewController::webClick()

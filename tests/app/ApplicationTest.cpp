@@ -3,7 +3,9 @@
 
 #include "platform/midi/MidiMap.h"
 #include "tests/dbus/SleepAnnouncer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
@@ -238,6 +240,69 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(LoopFolderApplication, ASecondTilebeatBesideTheFirstSaysSoAndLeavesTheFirstsSettingsAlone)
+{
+    TemporaryDirectory otherFolder;
+    for (const auto* loops : { &folder, &otherFolder })
+        writeSoundFile(loops->path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+
+    // The second one opens another folder, which it would remember at once.
+    ChildProcess second(
+        { TILEBEAT_BINARY, otherFolder.path().string(), "--audio", "null" }, configuration.path() / "second.txt");
+    auto secondOutput = [&] { return contentOf(configuration.path() / "second.txt"); };
+    EXPECT_TRUE(eventually([&] { return secondOutput().find("s0.wav\n") != std::string::npos; }));
+    EXPECT_NE(secondOutput().find("tilebeat: another tilebeat is running with the settings in "
+                                  + (configuration.path() / "tilebeat").string()
+                                  + ": this one will not save its loop folder, last loop or MIDI map\n"),
+        std::string::npos)
+        << secondOutput();
+    EXPECT_EQ(second.stop(SIGTERM), 0) << secondOutput();
+    EXPECT_EQ(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(folder.path().string()), std::string::npos);
+
+    // Alone, a tilebeat saves again.
+    start({ otherFolder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(output().find("another tilebeat"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+}
+
+// Each file plays what it holds or is skipped with its reason; its tile is painted either way.
+TEST_F(LoopFolderApplication, DamagedLoopsPlayWhatTheyHoldOrAreSkippedWithTheirReason)
+{
+    auto files = damagedSoundFiles(configuration.path());
+    for (const auto& file : files)
+        std::ofstream(folder.path() / file.name, std::ios::binary) << file.bytes;
+    start({ folder.path().string(), "--audio", "null" });
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto path = (folder.path() / file.name).string();
+        if (file.isUnreadable())
+            EXPECT_TRUE(printed("tilebeat: skipped: " + path + ": " + file.said)) << output();
+        else
+            EXPECT_TRUE(printed("\n" + file.name + "\n")) << output();
+    }
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRememberedFolder)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    ASSERT_TRUE(printed("s1.mp3\n")) << output();
+    EXPECT_EQ(output().find("s0.wav"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
@@ -272,8 +337,11 @@ TEST(ApplicationCommandLine, WithoutADisplayItSaysSoInOneLineAndExitsWithStatus1
         EXPECT_EQ(outcome.output, line) << environment;
     }
     // A display that is named but cannot be reached is found only when Qt starts, after the audio
-    // output has said which it is.
-    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 " + binary);
+    // output has said which it is. Settings of its own: a tilebeat running beside with the user's would
+    // have it say that it does not save them.
+    TemporaryDirectory configuration;
+    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 XDG_CONFIG_HOME="
+        + configuration.path().string() + " " + binary);
     EXPECT_EQ(unreachable.status, 1);
     EXPECT_EQ(unreachable.output, "tilebeat: audio output: null, as asked\n" + line);
 }
@@ -440,6 +508,15 @@ TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerRe
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(RemoteControl, WithConnectNoneThePipeWireStreamStaysUnlinked)
+{
+    PipeWireSession pipeWire;
+    start({ "--resources", resources->path().string(), "--audio", "pipewire", "--connect=none" });
+    ASSERT_TRUE(PipeWireSession::hasOutputPort("tilebeat:output_FL", std::chrono::seconds(10))) << output();
+    EXPECT_FALSE(PipeWireSession::isLinked("tilebeat:output_FL"));
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
 {
     startWithLoops();
@@ -455,6 +532,32 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     EXPECT_TRUE(plays(2)) << output();
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, TheDesktopReadsThePositionOfThePlay)
+{
+    start({ "--resources", resources->path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+    auto position = [] {
+        auto reply = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                                "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                                "string:org.mpris.MediaPlayer2.Player string:Position")
+                         .output;
+        auto number = reply.find("int64 ");
+        return number == std::string::npos ? -1 : std::stoll(reply.substr(number + 6));
+    };
+    EXPECT_EQ(position(), 0);
+    playerctl("play");
+    ASSERT_TRUE(plays(1)) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Half a second in, of the loop's eight, as the output has paced it.
+    auto played = position();
+    EXPECT_GT(played, 300'000);
+    EXPECT_LT(played, 2'000'000);
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(position(), 0);
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 

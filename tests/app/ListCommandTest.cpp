@@ -1,11 +1,16 @@
 // Runs the real binary's list command against directories made by the test.
 
+#include "platform/audio/files/AudioFileDecoding.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +65,7 @@ TEST_F(ListCommand, OnlyRegularFilesAreLoopsAndEveryNamePrintsOnOneLine)
             << skipped;
 }
 
-TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
+TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInNaturalOrder)
 {
     auto folder = directory / "mine";
     std::filesystem::create_directories(folder / "s0.wav");
@@ -76,7 +81,7 @@ TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
         std::ofstream(folder / name) << "not really audio";
     auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+    EXPECT_EQ(outcome.output, "drums.aiff\nloops3.ogg\ns1.WAV\ns2.flac\ns4.opus\ns5.aif\ns10.mp3\n");
 }
 
 // A file that cannot be read has no number in the window, so it has none here either: loop 1 is the
@@ -99,6 +104,92 @@ TEST_F(ListCommand, ALoopFolderNumbersOnlyTheLoopsThatCanBeRead)
         + " --loop 1 -o " + rendered.string());
     EXPECT_EQ(render.status, 0) << render.output;
     EXPECT_TRUE(std::filesystem::exists(rendered));
+}
+
+TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    using tilebeat::SoundFormat;
+    auto tone = [](double seconds) { return tilebeat::sine(330, static_cast<std::size_t>(seconds * 44100)); };
+    tilebeat::writeSoundFile(folder / "s1.flac", tone(2.5), SoundFormat::Flac);
+    tilebeat::writeBpmTag(folder / "s1.flac", "144");
+    tilebeat::writeSoundFile(folder / "s2.wav", tilebeat::clicks(150, 3.2), SoundFormat::Wav16);
+    tilebeat::writeSoundFile(folder / "drums_90bpm.wav", tone(4), SoundFormat::Wav16);
+    // A tab in a name would end its field: it prints as an escape, as in the short list.
+    tilebeat::writeMp3(folder / "pad\tfour.mp3", tone(2.5));
+    auto outcome = run("list --long --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output,
+        "drums_90bpm.wav\t90.0\t6\tname\tonce\n"
+        "pad\\tfour.mp3\t96.0\t4\tlength\tonce\n"
+        "s1.flac\t144.0\t6\ttag\tonce\n"
+        "s2.wav\t150.0\t8\tdetected\tonce\n");
+}
+
+// The loop keeps its line, so that line N is still loop N, and the command fails.
+TEST_F(ListCommand, ALongListOfLoopsThatCannotBeDecodedFails)
+{
+    auto list = std::string(TILEBEAT_BINARY) + " list --long --resources " + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.output,
+        "s1.mp3\t-\t-\t-\tonce\ns2.mp3\t-\t-\t-\tonce\nloops7.mp3\t-\t-\t-\tonce\n"
+        "s10.mp3\t-\t-\t-\tonce\ndrums.mp3\t-\t-\t-\tonce\n");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(std::count(warnings.output.begin(), warnings.output.end(), '\n'), 5) << warnings.output;
+    EXPECT_NE(warnings.output.find((directory / "drums.mp3").string()), std::string::npos) << warnings.output;
+}
+
+// Every bundled loop is one or two bars at 120 BPM.
+TEST(BundledLoops, ListLongAt120BeatsByTheirLength)
+{
+    auto outcome = run("list --long --resources " TILEBEAT_SOURCE_RESOURCES);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    std::istringstream lines(outcome.output);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        SCOPED_TRACE(line);
+        auto name = line.substr(0, line.find('\t'));
+        auto loop = tilebeat::decodeAudioFile(std::string(TILEBEAT_SOURCE_RESOURCES "/") + name, 44100);
+        ASSERT_FALSE(loop.isError()) << loop.error().message;
+        auto beats = std::lround(static_cast<double>(loop.value().frameCount()) / 44100 * 2);
+        EXPECT_TRUE(beats == 4 || beats == 8);
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(name + "\t120\\.0\t" + std::to_string(beats) + "\t(detected|length)\tonce")));
+    }
+    EXPECT_EQ(count, 14u);
+}
+
+TEST_F(ListCommand, ADamagedLoopIsListedWhenItPlaysAndSkippedWithItsReasonWhenItIsUnreadable)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    auto files = tilebeat::damagedSoundFiles(directory);
+    for (const auto& file : files)
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+    auto list = std::string(TILEBEAT_BINARY) + " list --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto skipped = "tilebeat: skipped: " + (folder / file.name).string() + ": ";
+        auto warning = warnings.output.find(skipped);
+        EXPECT_EQ(listed.output.find(file.name + "\n") != std::string::npos, !file.isUnreadable())
+            << listed.output;
+        EXPECT_EQ(warning != std::string::npos, file.isUnreadable()) << warnings.output;
+        if (file.isUnreadable()) {
+            auto line = warnings.output.substr(warning, warnings.output.find('\n', warning) - warning);
+            EXPECT_NE(line.find(file.said, skipped.size()), std::string::npos) << line;
+        }
+    }
+
+    // What a damaged loop plays has a tempo too: the long list names the same loops, and fails on none.
+    auto listedLong = tilebeat::runCommand("{ " + list + " --long 2>/dev/null; }");
+    EXPECT_EQ(listedLong.status, 0);
+    EXPECT_EQ(std::regex_replace(listedLong.output, std::regex("\t.*"), ""), listed.output);
 }
 
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)

@@ -6,16 +6,21 @@
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/MidiTestClient.h"
 #include "tests/support/NsmServer.h"
+#include "tests/support/PipeWireSession.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/XServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tilebeat;
 
@@ -39,12 +44,13 @@ protected:
     std::filesystem::path stateFile() const { return pathPrefix() / "state.plist"; }
 
     // Runs tilebeat in the session of `server`, with its output in `logName`, on Qt's offscreen platform
-    // or on the X server at `display`.
-    std::unique_ptr<ChildProcess> start(
-        NsmServer& server, const std::string& logName, const std::optional<std::string>& display = {})
+    // or on the X server at `display`, with `options` after the resources.
+    std::unique_ptr<ChildProcess> start(NsmServer& server, const std::string& logName,
+        const std::optional<std::string>& display = {}, const std::vector<std::string>& options = {})
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string> { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES },
+        std::vector<std::string> command { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES };
+        command.insert(command.end(), options.begin(), options.end());
+        return std::make_unique<ChildProcess>(command,
             directory.path() / logName,
             std::vector<std::string> { "NSM_URL=" + server.url(),
                 display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen",
@@ -121,6 +127,18 @@ TEST_F(SessionManager, AnnouncesItselfTakesTheClientIdAsItsJackNameAndConnectsNo
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat"));
 }
 
+TEST_F(SessionManager, OnPipeWireTheNodesTakeTheClientIdAndStayUnlinked)
+{
+    PipeWireSession pipeWire;
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log", {}, { "--audio", "pipewire" });
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST:output_FL", std::chrono::seconds(10))) << log("tilebeat.log");
+    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST-midi:midi_out", std::chrono::seconds(1)));
+    EXPECT_FALSE(PipeWireSession::isLinked("nTEST:output_FL"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+}
+
 TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestoresTheSave)
 {
     NsmServer server(pathPrefix().string(), clientId);
@@ -135,7 +153,8 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     std::vector<std::string> files;
     for (auto& entry : std::filesystem::directory_iterator(pathPrefix()))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string> { "state.plist" });
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string> { "midi-map.plist", "state.plist" }));
     {
         DefaultsFile saved(stateFile());
         EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));
@@ -165,6 +184,33 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     EXPECT_EQ(saved.valueForKey("tempo"), DefaultsValue(1.25));
     EXPECT_EQ(saved.valueForKey("volume"), DefaultsValue(0.5));
     EXPECT_EQ(second->stop(SIGTERM), 0) << log("second.log");
+}
+
+TEST_F(SessionManager, TheMidiMapIsRestoredFromTheSessionAndSavedThereNotInTheUsersSettings)
+{
+    // The session's map plays loop 1 from note 60; the user's own map plays it from note 61.
+    std::filesystem::path userMap = directory.path() / "config" / "tilebeat" / "midi-map.plist";
+    for (auto [file, note] : { std::pair { pathPrefix() / "midi-map.plist", "note 60" }, { userMap, "note 61" } }) {
+        DefaultsFile map(file);
+        map.setObject(note, "tile 1");
+        ASSERT_TRUE(map.synchronize());
+    }
+    auto userMapBefore = std::filesystem::last_write_time(userMap);
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log");
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    MidiTestClient pads({ .midiIn = "nTEST:midi_in", .midiOut = "nTEST:midi_out", .audio = "nTEST:out_1" });
+
+    pads.send({ 0x90, 61, 100 });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(currentLoop(), "s2.mp3\n") << "the user's map plays";
+    pads.send({ 0x90, 60, 100 });
+    EXPECT_TRUE(eventually([&] { return currentLoop() == "s1.mp3\n"; }, std::chrono::seconds(5)))
+        << log("tilebeat.log");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+    EXPECT_EQ(DefaultsFile(pathPrefix() / "midi-map.plist").valueForKey("tile 1"), DefaultsValue("note 60"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+    EXPECT_EQ(std::filesystem::last_write_time(userMap), userMapBefore);
 }
 
 // On an X server, where a window manager would see the window come and go.

@@ -2,7 +2,6 @@
 
 #include "platform/audio/files/LoopFile.h"
 #include "platform/audio/files/Mp3Decoder.h"
-#include "tests/audio/OfflineGraph.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -188,21 +187,10 @@ TEST_F(Mp3Decoding, FramesThatCannotBeDecodedAfterOpeningAreAnError)
     ASSERT_TRUE(decoded.isError());
     EXPECT_NE(decoded.error().message.find("cannot decode"), std::string::npos) << decoded.error().message;
 
+    // Its loop is unreadable, for the same reason.
     auto file = LoopFile::open(Url(path.string()), 44100);
-    ASSERT_FALSE(file.isError());
-    auto& audio = std::static_pointer_cast<LoopFile>(file.value())->loopAudio();
-    EXPECT_TRUE(audio.frames().isError());
-    EXPECT_EQ(audio.readyFrames(), nullptr);
-
-    // Through the engine: the player says why once, and a play of it starts nothing.
-    testing::internal::CaptureStderr();
-    OfflineGraph graph(path);
-    auto told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("cannot decode"), std::string::npos) << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    graph.player->play(0, 0);
-    EXPECT_FALSE(graph.player->isPlaying());
-    EXPECT_EQ(rootMeanSquare(graph.pull(4096).left, 0, 4096), 0);
+    ASSERT_TRUE(file.isError());
+    EXPECT_EQ(file.error().message, decoded.error().message);
 }
 
 } // namespace

@@ -124,6 +124,9 @@ TEST_F(PlaybackTest, PlayStopsTheOtherLoopAndRemembersTheNewOne)
     platform.engine.calls.clear();
     EXPECT_EQ(play(2), "Players playing: 1\n");
     EXPECT_THAT(platform.engine.calls, ElementsAre("stop s5.mp3", "play s2.mp3 0.000000 0.000000"));
+    // Together, so that the audio thread takes both in one period.
+    ASSERT_FALSE(platform.engine.batches.empty());
+    EXPECT_THAT(platform.engine.batches.back(), ElementsAre("stop s5.mp3", "play s2.mp3 0.000000 0.000000"));
     EXPECT_EQ(model->firstPlayingIndex(), 2);
     EXPECT_THAT(trigger->states, ElementsAre(1, 1));
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");

@@ -6,6 +6,7 @@
 #include "controls/MidiLearnMenus.h"
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
@@ -32,14 +33,20 @@ constexpr MidiTarget tile(std::size_t index)
     return { .kind = MidiTarget::Kind::Tile, .tile = index };
 }
 
-// Starts from the audio thread as the fake engine does, on the main thread, where the engine tells of
-// such a start.
+// Starts and stops from the audio thread as the fake engine does, on the main thread, where the engine
+// tells of such a start.
 struct StartsOnTheMainQueue final : AudioThreadStarts {
     bool startPlay(PlayerNode& player, std::uint32_t frameOffset) noexcept override
     {
         MainQueue::shared().async([&player, frameOffset] {
             EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().startPlay(player, frameOffset));
         });
+        return true;
+    }
+    bool stopAll(std::uint32_t frameOffset) noexcept override
+    {
+        MainQueue::shared().async(
+            [frameOffset] { EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().stopAll(frameOffset)); });
         return true;
     }
 };
@@ -66,7 +73,8 @@ protected:
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), MidiPorts::shared(), starts, mapFile());
+        mapDefaults.emplace(mapFile());
+        control = std::make_unique<MidiControl>(controller(), MidiPorts::shared(), starts, *mapDefaults);
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -96,6 +104,7 @@ protected:
     JackServer server;
     TemporaryDirectory configuration;
     std::unique_ptr<MidiTestClient> pads;
+    std::optional<DefaultsFile> mapDefaults;
     std::unique_ptr<MidiControl> control;
     std::unique_ptr<MidiLearnMenus> menus;
 };
@@ -195,6 +204,15 @@ TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
     QTest::qWait(300);
     EXPECT_TRUE(platform.engine.player(1).playing);
     EXPECT_THAT(activeTiles(), ElementsAre(1));
+
+    // Stop on the audio thread stops every loop at its frame, and the main thread only shows it.
+    platform.engine.calls.clear();
+    pads->sendInOnePeriod({ { 500, { 0x90, 35, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles().empty(); }));
+    QTest::qWait(300);
+    EXPECT_THAT(platform.engine.calls, ElementsAre("audio-thread stop at 500"));
+    EXPECT_FALSE(platform.engine.player(1).playing);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
 }
 
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)

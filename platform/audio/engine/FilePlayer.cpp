@@ -16,7 +16,8 @@ FilePlayer::FilePlayer(PlayCommands& commands, std::shared_ptr<LoopFile> file)
 
 void FilePlayer::prepare()
 {
-    // A file that opened but then could not be decoded plays nothing, and says why once, here.
+    // A loop whose frames could not be converted for the output's rate plays nothing, and says why once,
+    // here.
     if (const auto& frames = loopAudio().frames(); frames.isError()) {
         std::cerr << "tilebeat: " << frames.error().message << std::endl;
         return;

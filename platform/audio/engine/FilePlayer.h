@@ -34,14 +34,14 @@ public:
     {
         m_eventHandler = std::move(handler);
     }
-    // A file that could not be decoded after all has no frames, and lasts 0 seconds.
+    // A loop whose frames could not be converted for the output's rate has none, and lasts 0 seconds.
     double duration() override
     {
         auto& decoded = audio();
         return decoded.sampleRate > 0 ? static_cast<double>(decoded.frameCount()) / decoded.sampleRate : 0;
     }
 
-    // The loop's frames at the output's rate, waited for; none when the file could not be decoded.
+    // The loop's frames at the output's rate, waited for; none when they could not be converted.
     const DecodedAudio& audio();
     // Any thread: the loop's frames once they are ready, else null.
     const DecodedAudio* prepared() const;

@@ -1,5 +1,6 @@
 #include "platform/audio/files/AudioFileDecoding.h"
 
+#include "platform/audio/files/DecodingFailure.h"
 #include "platform/audio/files/Mp3Decoder.h"
 #include "platform/audio/files/SoundFileDecoder.h"
 
@@ -24,21 +25,28 @@ bool isMp3(const std::string& path)
 
 ErrorOr<AudioFileDecoding> openAudioFile(const std::string& path)
 {
-    if (!isMp3(path)) {
-        if (auto error = checkSoundFile(path))
-            return *error;
-        return AudioFileDecoding([path](unsigned sampleRate) { return decodeSoundFile(path, sampleRate); });
-    }
-    auto mp3 = OpenMp3::open(path);
-    if (mp3.isError())
-        return mp3.error();
-    auto opened = std::make_shared<OpenMp3>(std::move(mp3.value()));
-    return AudioFileDecoding([opened](unsigned sampleRate) { return decodeMp3(*opened, sampleRate); });
+    return withoutThrowing(path, [&]() -> ErrorOr<AudioFileDecoding> {
+        if (!isMp3(path)) {
+            if (auto error = checkSoundFile(path))
+                return *error;
+            return AudioFileDecoding([path](unsigned sampleRate) {
+                return withoutThrowing(path, [&] { return decodeSoundFile(path, sampleRate); });
+            });
+        }
+        auto mp3 = OpenMp3::open(path);
+        if (mp3.isError())
+            return mp3.error();
+        auto opened = std::make_shared<OpenMp3>(std::move(mp3.value()));
+        return AudioFileDecoding([opened](unsigned sampleRate) {
+            return withoutThrowing(opened->path(), [&] { return decodeMp3(*opened, sampleRate); });
+        });
+    });
 }
 
 ErrorOr<DecodedAudio> decodeAudioFile(const std::string& path, unsigned sampleRate)
 {
-    return isMp3(path) ? decodeMp3(path, sampleRate) : decodeSoundFile(path, sampleRate);
+    return withoutThrowing(
+        path, [&] { return isMp3(path) ? decodeMp3(path, sampleRate) : decodeSoundFile(path, sampleRate); });
 }
 
 } // namespace tilebeat

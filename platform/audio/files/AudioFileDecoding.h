@@ -1,7 +1,8 @@
 #pragma once
 
 // The one place that picks a decoder for a file, by its extension: mp3 through libmpg123 (gapless),
-// every other format through libsndfile. Both give 32-bit float stereo.
+// every other format through libsndfile. Both give 32-bit float stereo. Nothing here throws: a failure,
+// running out of memory included, is the file's error.
 
 #include "platform/audio/files/DecodedAudio.h"
 #include "platform/core/ErrorOr.h"

@@ -12,6 +12,10 @@ struct DecodedAudio {
     std::vector<float> right;
 
     std::size_t frameCount() const { return left.size(); }
+    // Makes room for `frames` more, as a decoder holds them. The room grows toward `expectedFrames`, the
+    // length the file declares, so that an honest file takes no more than its length; but never to more
+    // than twice the frames held, as a damaged or hostile file may declare any length.
+    void makeRoom(std::size_t frames, std::size_t expectedFrames);
 };
 
 } // namespace tilebeat

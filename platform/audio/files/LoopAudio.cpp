@@ -1,5 +1,6 @@
 #include "platform/audio/files/LoopAudio.h"
 
+#include "platform/audio/files/DecodingFailure.h"
 #include "platform/audio/files/SampleRateConversion.h"
 
 namespace tilebeat {
@@ -15,7 +16,7 @@ LoopAudio::Frames shared(ErrorOr<DecodedAudio> frames)
 
 } // namespace
 
-LoopAudio::LoopAudio(ErrorOr<DecodedAudio> frames, unsigned sampleRate, DecodingAgain decodeAgain)
+LoopAudio::LoopAudio(DecodedAudio frames, unsigned sampleRate, DecodingAgain decodeAgain)
     : m_decodeAgain(std::move(decodeAgain))
     , m_frames(DecodeJob<Frames>::finished(shared(std::move(frames))))
     , m_sampleRate(sampleRate)
@@ -33,10 +34,13 @@ void LoopAudio::convertFor(unsigned sampleRate)
               const auto& frames = held->result();
               if (frames.isError())
                   return frames;
-              if (auto again = decodeAgain(sampleRate))
-                  return shared(std::move(*again));
-              // What lay above the old rate's band is lost.
-              return shared(convertSampleRate(*frames.value(), sampleRate));
+              // A loop too long for the memory there is at the new rate fails alone.
+              return withoutThrowing("sample rate conversion failed", [&] {
+                  if (auto again = decodeAgain(sampleRate))
+                      return shared(std::move(*again));
+                  // What lay above the old rate's band is lost.
+                  return shared(convertSampleRate(*frames.value(), sampleRate));
+              });
           });
 }
 

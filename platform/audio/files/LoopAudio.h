@@ -19,16 +19,16 @@ public:
     // The file decoded again for a sample rate; nothing when it no longer holds what was decoded first.
     using DecodingAgain = std::function<std::optional<DecodedAudio>(unsigned sampleRate)>;
 
-    // Takes the loop decoded for `sampleRate`, or why it could not be decoded.
-    LoopAudio(ErrorOr<DecodedAudio> frames, unsigned sampleRate, DecodingAgain decodeAgain);
+    // Takes the loop decoded for `sampleRate`.
+    LoopAudio(DecodedAudio frames, unsigned sampleRate, DecodingAgain decodeAgain);
 
     // Starts converting for `sampleRate`, unless these frames are for it already. The frames for the old
     // rate go: call it only while nothing reads them.
     void convertFor(unsigned sampleRate);
     unsigned sampleRate() const { return m_sampleRate; }
 
-    // The frames for the rate last asked for, or why there are none. Waits for them, or converts them on
-    // this thread when no worker has started on them yet.
+    // The frames for the rate last asked for, or why converting them failed. Waits for them, or converts them
+    // on this thread when no worker has started on them yet.
     const Frames& frames() { return m_frames->result(); }
     // Never waits: the frames once they are ready, else null (also when decoding failed).
     const DecodedAudio* readyFrames() const;

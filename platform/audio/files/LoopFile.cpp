@@ -1,9 +1,8 @@
 #include "platform/audio/files/LoopFile.h"
 
 #include "platform/audio/files/AudioFileDecoding.h"
+#include "platform/audio/files/FileWarning.h"
 #include "platform/core/FileStamp.h"
-
-#include <cstdio>
 
 namespace tilebeat {
 
@@ -17,12 +16,8 @@ LoopAudio::DecodingAgain decodingAgain(const std::string& path, FileStamp stamp)
             if (auto decoded = decodeAudioFile(path, sampleRate); !decoded.isError())
                 return std::move(decoded.value());
         }
-        // From a decode thread, where the main thread's log is not to be used.
-        std::fputs(("tilebeat: " + path
-                       + ": no longer what was loaded; converted for the new rate from "
-                         "its frames at the old one\n")
-                       .c_str(),
-            stderr);
+        warnAboutFile(
+            path, "no longer what was loaded; converted for the new rate from its frames at the old one");
         return std::nullopt;
     };
 }
@@ -37,8 +32,11 @@ ErrorOr<std::shared_ptr<AudioFile>> LoopFile::open(const Url& url, unsigned samp
     if (decoding.isError())
         return decoding.error();
     // Decoded while it is open, and closed when this returns.
+    auto decoded = decoding.value()(sampleRate);
+    if (decoded.isError())
+        return decoded.error();
     return std::shared_ptr<AudioFile>(
-        new LoopFile(LoopAudio(decoding.value()(sampleRate), sampleRate, decodingAgain(url.path(), stamp))));
+        new LoopFile(LoopAudio(std::move(decoded.value()), sampleRate, decodingAgain(url.path(), stamp))));
 }
 
 } // namespace tilebeat

@@ -1,8 +1,8 @@
 #include "platform/audio/files/Mp3Decoder.h"
 
+#include "platform/audio/files/FileWarning.h"
 #include "platform/audio/files/SampleRateConversion.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <mpg123.h>
 #include <optional>
@@ -17,12 +17,6 @@ constexpr long resyncLimit = 1024;
 Error fileError(const std::string& path, const std::string& reason)
 {
     return Error { path + ": " + reason };
-}
-
-// From a worker thread, where the main thread's log is not to be used.
-void warn(const std::string& path, const std::string& what)
-{
-    std::fputs(("tilebeat: " + path + ": " + what + "\n").c_str(), stderr);
 }
 
 } // namespace
@@ -98,15 +92,15 @@ ErrorOr<DecodedAudio> OpenMp3::decode()
     const auto& path = m_stream->path;
     DecodedAudio audio { m_stream->sampleRate, {}, {} };
     // Straight into one array a channel: the whole file in one more layout would double the memory
-    // that decoding takes at its peak, and the allocator keeps much of it afterwards.
-    if (off_t length = mpg123_length(handle); length > 0) {
-        audio.left.reserve(static_cast<std::size_t>(length));
-        audio.right.reserve(static_cast<std::size_t>(length));
-    }
+    // that decoding takes at its peak, and the allocator keeps much of it afterwards. The length comes
+    // from the lame tag, or from the file's size, and is only a hint.
+    off_t length = mpg123_length(handle);
+    auto expectedFrames = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::vector<float> block(mpg123_outblock(handle) / sizeof(float));
     while (true) {
         std::size_t bytes = 0;
         int status = mpg123_read(handle, block.data(), block.size() * sizeof(float), &bytes);
+        audio.makeRoom(bytes / sizeof(float) / 2, expectedFrames);
         for (std::size_t sample = 0; sample + 1 < bytes / sizeof(float); sample += 2) {
             audio.left.push_back(block[sample]);
             audio.right.push_back(block[sample + 1]);
@@ -123,9 +117,10 @@ ErrorOr<DecodedAudio> OpenMp3::decode()
     mpg123_getstate(handle, MPG123_FRANKENSTEIN, &joined, nullptr);
     auto frames = std::to_string(audio.frameCount());
     if (joined)
-        warn(path, "several mp3 files joined into one; decoded one after the other, " + frames + " frames");
+        warnAboutFile(
+            path, "several mp3 files joined into one; decoded one after the other, " + frames + " frames");
     else if (auto tagged = m_stream->taggedFrames; tagged && *tagged != audio.frameCount())
-        warn(path,
+        warnAboutFile(path,
             "its lame tag gives " + std::to_string(*tagged) + " frames, its mp3 frames hold " + frames
                 + "; decoded as they are");
     return audio;
