@@ -167,6 +167,20 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     EXPECT_EQ(second->stop(SIGTERM), 0) << log("second.log");
 }
 
+TEST_F(SessionManager, AnEmptyDatagramLeavesTheClientListening)
+{
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log");
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    std::filesystem::remove(stateFile());
+
+    server.sendDatagram("");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+    DefaultsFile saved(stateFile());
+    EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+}
+
 // On an X server, where a window manager would see the window come and go.
 TEST_F(SessionManager, ShowsAndHidesTheWindowOnRequestAndHidesItWhenClosed)
 {
