@@ -10,6 +10,7 @@
 #include "platform/audio/AudioOutputs.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
+#include "platform/core/Log.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackInterAppAudio.h"
 #include "platform/linux/DefaultsFile.h"
@@ -30,13 +31,12 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::error_code folderError;
     // The window's layout comes with the resources: a folder of loops given there by mistake has none.
     if (!std::filesystem::is_regular_file(resources.directory() / "Main.ui", folderError)) {
-        std::cerr << "tilebeat: resources directory '" << resources.directory().string()
-                  << "' holds no layout (Main.ui): give a folder of your own loops as FOLDER, without "
-                     "--resources\n";
+        logError("resources directory '" + resources.directory().string()
+            + "' holds no layout (Main.ui): give a folder of your own loops as FOLDER, without --resources");
         return RunTimeFailure;
     }
     if (commandLine.loopFolder && !std::filesystem::is_directory(*commandLine.loopFolder, folderError)) {
-        std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
+        logError("loop folder '" + *commandLine.loopFolder + "' is not a folder");
         return RunTimeFailure;
     }
     // Inside a session manager's session, the session names the JACK client and connects its ports.
@@ -44,7 +44,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
         if (joined.isError()) {
-            std::cerr << "tilebeat: " << joined.error().message << "\n";
+            logError(joined.error().message);
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
@@ -62,7 +62,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     NotificationCenter::install(&notificationCenter);
     auto output = openAudioOutput(commandLine.audioOutput);
     if (output.isError()) {
-        std::cerr << "tilebeat: " << output.error().message << "\n";
+        logError(output.error().message);
         if (sessionManager)
             sessionManager->refuseOpen(output.error());
         return RunTimeFailure;

@@ -6,9 +6,9 @@
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/GraphEngine.h"
 #include "platform/audio/OfflineOutput.h"
+#include "platform/core/Log.h"
 #include "platform/linux/LinuxAudioSession.h"
 
-#include <iostream>
 #include <vector>
 
 namespace tilebeat {
@@ -17,7 +17,7 @@ namespace {
 
 int fail(const std::string& message)
 {
-    std::cerr << "tilebeat: " << message << "\n";
+    logError(message);
     return RunTimeFailure;
 }
 

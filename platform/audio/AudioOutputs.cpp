@@ -4,6 +4,7 @@
 #include "platform/audio/JackOutput.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/audio/PipeWireOutput.h"
+#include "platform/core/EscapedText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -14,7 +15,9 @@ namespace {
 
 void logOutput(const OutputDriver& output, const std::string& reason)
 {
-    std::cerr << "tilebeat: audio output: " << output.name() << ", " << reason << std::endl;
+    // The JACK server's name comes from the environment: it is shown as a file name is.
+    std::cerr << "tilebeat: audio output: " << escapedControlCharacters(output.name() + ", " + reason)
+              << std::endl;
 }
 
 std::string jackServerName()

@@ -2,9 +2,9 @@
 
 #include "platform/audio/Mp3File.h"
 #include "platform/audio/PlayCommands.h"
+#include "platform/core/Log.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace tilebeat {
 
@@ -18,7 +18,7 @@ void FilePlayer::prepare()
 {
     // A file that opened but then could not be decoded plays nothing, and says why once, here.
     if (const auto& frames = loopAudio().frames(); frames.isError()) {
-        std::cerr << "tilebeat: " << frames.error().message << std::endl;
+        logError(frames.error().message);
         return;
     }
     m_commands.prepared(*this);

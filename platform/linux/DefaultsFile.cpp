@@ -1,5 +1,6 @@
 #include "platform/linux/DefaultsFile.h"
 
+#include "platform/core/EscapedText.h"
 #include "platform/linux/PropertyListCoding.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace {
 
 void warn(const std::string& message)
 {
-    std::cerr << "tilebeat: warning: " << message << "\n";
+    std::cerr << "tilebeat: warning: " << escapedControlCharacters(message) << "\n";
 }
 
 } // namespace

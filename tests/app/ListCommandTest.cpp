@@ -101,6 +101,18 @@ TEST_F(ListCommand, ALoopFolderNumbersOnlyTheLoopsThatCanBeRead)
     EXPECT_TRUE(std::filesystem::exists(rendered));
 }
 
+// A name that would set the terminal's title, clear it and split the warning in two.
+TEST_F(ListCommand, ASkippedFileIsNamedOnOneLineThatCannotDriveTheTerminal)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "s1\x1b]0;owned\a\x1b[2J\nfake.wav") << "RIFF but not really audio";
+    auto listed = run("list --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output,
+        "tilebeat: skipped: " + folder.string() + "/s1\\x1b]0;owned\\x07\\x1b[2J\\nfake.wav: Format not recognised.\n");
+}
+
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)
 {
     auto outcome = run("list --resources=" + (directory / "missing").string());
