@@ -12,6 +12,7 @@
 #include "platform/core/InProcessNotificationCenter.h"
 #include "platform/core/Log.h"
 #include "platform/jack/JackClient.h"
+#include "platform/jack/JackClientName.h"
 #include "platform/jack/JackInterAppAudio.h"
 #include "platform/linux/DefaultsFile.h"
 #include "platform/linux/LinuxAudioSession.h"
@@ -48,7 +49,12 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
-        JackClient::the().setName(sessionManager->clientId());
+        auto& clientId = sessionManager->clientId();
+        auto name = jackClientName(clientId);
+        if (name != clientId)
+            logError("the session's client id '" + clientId + "' cannot name a JACK client: its client is '"
+                + name + "'");
+        JackClient::the().setName(name);
     }
     JackClient::the().setOutputConnection(
         sessionManager ? OutputConnection::None : commandLine.outputConnection);
