@@ -222,7 +222,9 @@ void ViewController::tempSliderMoved(Slider& slider)
 
 void ViewController::stopButtonPressed()
 {
-    UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, AudioViewModel::activeLoopKey);
+    defaults.synchronize();
     showLitTile();
     if (audioViewModel)
         audioViewModel->stopAllLoops();

@@ -2,6 +2,7 @@
 // defaults of its own.
 
 #include "midi/MidiMap.h"
+#include "platform/linux/DefaultsFile.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
@@ -416,6 +417,21 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     playerctl("stop");
     EXPECT_TRUE(reports("Stopped")) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+// Stop forgets the loop at once: after a crash the next start lights no tile.
+TEST_F(RemoteControl, StopReachesTheDefaultsFileBeforeACrash)
+{
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    playerctl("play");
+    EXPECT_TRUE(plays(1)) << output();
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    stop(SIGKILL);
+    DefaultsFile defaults(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("fileNameActive"), std::nullopt) << contentOf(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("other"), DefaultsValue("kept"));
 }
 
 TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
