@@ -199,6 +199,22 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(LoopFolderApplication, ARememberedFolderThatIsGoneOpensTheWindowAndItsLoopsComeBackWithIt)
+{
+    auto gone = folder.path() / "gone";
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(gone.string(), "loopFolder");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ "--audio", "null" });
+    ASSERT_TRUE(printed("tilebeat: skipped: " + gone.string() + ": cannot read the folder\n")) << output();
+    std::filesystem::create_directory(gone);
+    writeSoundFile(gone / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    EXPECT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
