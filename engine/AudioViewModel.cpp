@@ -297,7 +297,7 @@ void AudioViewModel::notePlaying(std::int64_t index)
         transportTrigger->setState(1);
     auto& defaults = UserDefaults::shared();
     defaults.setObject("s" + std::to_string(index), activeLoopKey);
-    defaults.synchronize();
+    m_playSaves.request();
     if (loopStarted)
         loopStarted();
 }
