@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "audiobus/AudioBusManager.h"
-#include "engine/AudioViewModel.h"
+#include "loops/AudioViewModel.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sound/AudioGraph.h"
 

@@ -82,6 +82,12 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             (option == "--version" ? result.versionRequested : result.helpRequested) = true;
             continue;
         }
+        if (option == "--long" && result.command == Command::List) {
+            if (value)
+                return CommandLineError { option + " takes no value" };
+            result.longListing = true;
+            continue;
+        }
         // The window's one plain argument is the loop folder.
         if (result.command == Command::Open && !option.starts_with("-") && !result.loopFolder) {
             result.loopFolder = option;
@@ -147,8 +153,10 @@ std::string usageText()
            "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|pipewire|device|null] [--connect "
            "playback|none]\n"
            "      Opens the loop player, on the loops of FOLDER when one is given (and remembered).\n"
-           "  tilebeat list [--loops FOLDER] [--resources DIR]\n"
-           "      Prints the loops in loop order, one file name a line.\n"
+           "  tilebeat list [--long] [--loops FOLDER] [--resources DIR]\n"
+           "      Prints the loops in loop order, one file name a line; with --long, tab-separated\n"
+           "      beside it, its tempo in BPM, its length in beats, where the tempo came from (tag,\n"
+           "      name, detected or length) and its play mode.\n"
            "  tilebeat render --loop N [--tempo R] [--volume V] [--loops FOLDER] [--resources DIR] -o "
            "FILE.wav\n"
            "      Plays loop N through the audio graph into a 32-bit float stereo WAV file.\n"
@@ -160,6 +168,7 @@ std::string usageText()
            "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"
+           "  --long            list each loop's tempo, beats, the tempo's source and play mode\n"
            "  --tempo R         the render's playback rate, from 1/32 to 32 (default 1)\n"
            "  --volume V        the render's gain, from 0 to 16 (default 1)\n"
            "  --help            prints this text\n"

@@ -25,6 +25,8 @@ struct CommandLine {
     OutputConnection outputConnection = OutputConnection::Playback;
     bool helpRequested = false;
     bool versionRequested = false;
+    // List only: each loop's tempo, beats and play mode beside its name.
+    bool longListing = false;
     // Render only.
     std::optional<long long> loop;
     double tempo = 1.0;

@@ -1,8 +1,8 @@
 #include "app/LoopSource.h"
 
-#include "engine/LoopFolder.h"
-#include "engine/LoopOrder.h"
-#include "platform/audio/AudioFileDecoding.h"
+#include "loops/LoopFolder.h"
+#include "loops/LoopOrder.h"
+#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/core/Log.h"
 
 namespace tilebeat {

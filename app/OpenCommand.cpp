@@ -3,21 +3,21 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationMain.h"
 #include "app/ExitStatus.h"
-#include "app/NoDisplay.h"
-#include "app/SessionManagerClient.h"
-#include "app/TerminationSignals.h"
-#include "engine/AudioViewModel.h"
-#include "platform/audio/AudioOutputs.h"
-#include "platform/audio/GraphEngine.h"
+#include "controls/SessionManagerClient.h"
+#include "loops/AudioViewModel.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
 #include "platform/core/Log.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackClientName.h"
 #include "platform/jack/JackInterAppAudio.h"
-#include "platform/linux/DefaultsFile.h"
 #include "platform/linux/LinuxAudioSession.h"
-#include "platform/linux/PropertyListFileReader.h"
 #include "platform/linux/TrackingUnavailable.h"
+#include "platform/outputs/AudioOutputs.h"
+#include "platform/qt/application/NoDisplay.h"
+#include "platform/qt/application/TerminationSignals.h"
+#include "platform/settings/DefaultsFile.h"
+#include "platform/settings/PropertyListFileReader.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,11 +80,16 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::optional<DefaultsFile> userDefaults;
     UserDefaults::install(sessionManager ? &sessionManager->defaults()
                                          : &userDefaults.emplace(DefaultsFile::standardLocation()));
-    if (commandLine.loopFolder) {
-        // Remembered for the next start too, until another folder or the bundle's loops are chosen.
+    // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
+    // the next start too, until another folder or the bundle's loops are chosen; resources choose their
+    // bundle's loops.
+    if (commandLine.loopFolder || commandLine.resourcesDirectory) {
         auto& defaults = UserDefaults::shared();
-        defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
-            AudioViewModel::loopFolderKey);
+        if (commandLine.loopFolder)
+            defaults.setObject(std::filesystem::absolute(*commandLine.loopFolder).lexically_normal().string(),
+                AudioViewModel::loopFolderKey);
+        else
+            defaults.setURL(std::nullopt, AudioViewModel::loopFolderKey);
         defaults.synchronize();
     }
     PropertyListFileReader propertyLists;

@@ -2,12 +2,12 @@
 
 #include "app/ExitStatus.h"
 #include "app/RemovalOnSignal.h"
-#include "app/WavWriter.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/OfflineOutput.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/WavWriter.h"
 #include "platform/core/Log.h"
 #include "platform/linux/LinuxAudioSession.h"
+#include "platform/outputs/OfflineOutput.h"
 
 #include <vector>
 

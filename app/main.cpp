@@ -2,11 +2,11 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitStatus.h"
+#include "app/ListCommand.h"
 #include "app/LoopSource.h"
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
-#include "platform/core/EscapedText.h"
 #include "platform/core/Log.h"
 #include "platform/linux/ResourceDirectory.h"
 
@@ -34,15 +34,6 @@ constexpr auto versionText
       "This is free software: you are free to change and redistribute it.\n"
       "There is NO WARRANTY, to the extent permitted by law.\n";
 
-int listLoops(const LoopSource& loops)
-{
-    if (!loops.files)
-        return fail("cannot read " + loops.folder);
-    for (const auto& url : *loops.files)
-        std::cout << escapedControlCharacters(url.lastPathComponent()) << "\n";
-    return Success;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +60,7 @@ int main(int argc, char** argv)
     case Command::Open:
         return openApplication(argv[0], resources, commandLine);
     case Command::List:
-        return listLoops(loopSourceFor(resources, commandLine));
+        return listLoops(loopSourceFor(resources, commandLine), commandLine);
     case Command::Render:
         return renderLoop(loopSourceFor(resources, commandLine), commandLine);
     }

@@ -1,16 +1,16 @@
 #include "bench/FolderWindow.h"
 
 #include "bench/Measure.h"
-#include "main/ViewController.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/OfflineOutput.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/TrackingUnavailable.h"
+#include "platform/outputs/OfflineOutput.h"
 #include "platform/qt/QtCollectionView.h"
-#include "platform/qt/QtMainQueue.h"
-#include "platform/qt/QtMainWindow.h"
+#include "platform/qt/application/QtMainQueue.h"
+#include "platform/qt/application/QtMainWindow.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
+#include "screens/main/ViewController.h"
 #include "tests/support/LoopEngineServices.h"
 
 #include <QApplication>

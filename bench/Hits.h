@@ -2,7 +2,7 @@
 
 // Finding the hits of a loop in what was rendered: where its first frame went.
 
-#include "platform/audio/DecodedAudio.h"
+#include "platform/audio/files/DecodedAudio.h"
 
 #include <cstddef>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "bench/Measure.h"
 #include "bench/PlayedFrames.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/LoopHead.h"
-#include "platform/audio/OfflineOutput.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/stretch/LoopHead.h"
+#include "platform/outputs/OfflineOutput.h"
 
 #include <stdexcept>
 

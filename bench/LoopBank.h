@@ -3,9 +3,9 @@
 // The application's loop bank (the loop engine over the real audio graph library) built from one
 // resources directory, with the offline output: whoever calls `pull` stands for the audio thread.
 
-#include "engine/AudioViewModel.h"
-#include "platform/audio/DecodedAudio.h"
-#include "platform/audio/GraphEngine.h"
+#include "loops/AudioViewModel.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/DecodedAudio.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "tests/fakes/FakeSlider.h"
 #include "tests/support/LoopEngineServices.h"

@@ -1,8 +1,8 @@
 #include "bench/PlayedFrames.h"
 
 #include "bench/Measure.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/LoopHead.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/stretch/LoopHead.h"
 
 #include <stdexcept>
 

@@ -6,11 +6,11 @@
 // it fails on any of them, or when the engine does not start again after a restart. The thread sanitizer's
 // build reports races itself.
 
-#include "engine/AudioViewModel.h"
-#include "platform/audio/AudioOutputs.h"
-#include "platform/audio/GraphEngine.h"
+#include "loops/AudioViewModel.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/outputs/AudioOutputs.h"
 #include "tests/fakes/FakeSlider.h"
 #include "tests/support/CountedCalls.h"
 #include "tests/support/Eventually.h"

@@ -1,10 +1,10 @@
 #include "bench/SoundServerRestarts.h"
 
 #include "bench/Measure.h"
-#include "platform/audio/AudioOutputs.h"
-#include "platform/audio/GraphEngine.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/outputs/AudioOutputs.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PipeWireSession.h"

@@ -12,7 +12,7 @@ _tilebeat()
     esac
     local options="--resources --audio --connect --help --version" folders=()
     case ${COMP_WORDS[1]} in
-        list) options="--loops --resources --help" ;;
+        list) options="--long --loops --resources --help" ;;
         render) options="--loop --tempo --volume --loops --resources -o --help" ;;
         *)
             [ "$COMP_CWORD" -eq 1 ] && options="list render $options"

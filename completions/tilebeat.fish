@@ -4,6 +4,7 @@ complete -c tilebeat -f
 complete -c tilebeat -n __fish_use_subcommand -a list -d 'Print the loops in loop order'
 complete -c tilebeat -n __fish_use_subcommand -a render -d 'Play one loop into a WAV file'
 complete -c tilebeat -n '__fish_use_subcommand; and test -n (commandline -ct)' -a '(__fish_complete_directories (commandline -ct) "Loop folder")'
+complete -c tilebeat -n '__fish_seen_subcommand_from list' -l long -d "Print each loop's tempo, beats, the tempo's source and play mode"
 complete -c tilebeat -n '__fish_seen_subcommand_from list render' -l loops -x -a '(__fish_complete_directories)' -d 'A folder of your own loops'
 complete -c tilebeat -l resources -x -a '(__fish_complete_directories)' -d 'The loops, tile images and layouts'
 complete -c tilebeat -s h -l help -d 'Print the usage'

@@ -1,7 +1,7 @@
 // The defaults file: whatever it holds is read without a crash, and what is read is written back as a
 // file that reads back the same.
 
-#include "platform/linux/PropertyListCoding.h"
+#include "platform/settings/PropertyListCoding.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The bundle's Info.plist, read from a file as the application reads it.
 
 #include "fuzz/InputFile.h"
-#include "platform/linux/PropertyListFileReader.h"
+#include "platform/settings/PropertyListFileReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

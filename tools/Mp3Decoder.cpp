@@ -5,7 +5,7 @@
 
 namespace tilebeat {
 
-std::optional<DecodedAudio> decodeMp3(const std::string& path)
+std::optional<DecodedMp3> decodeMp3(const std::string& path)
 {
     std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> handle(
         mpg123_new(nullptr, nullptr), mpg123_delete);
@@ -22,7 +22,7 @@ std::optional<DecodedAudio> decodeMp3(const std::string& path)
     if (mpg123_open(handle.get(), path.c_str()) != MPG123_OK)
         return std::nullopt;
 
-    DecodedAudio audio;
+    DecodedMp3 audio;
     int encoding = 0;
     if (mpg123_getformat(handle.get(), &audio.sampleRate, &audio.channelCount, &encoding) != MPG123_OK)
         return std::nullopt;

@@ -10,7 +10,7 @@
 
 namespace tilebeat {
 
-struct DecodedAudio {
+struct DecodedMp3 {
     long sampleRate { 0 };
     int channelCount { 0 };
     std::vector<float> samples; // Interleaved.
@@ -19,6 +19,6 @@ struct DecodedAudio {
 };
 
 // None when the file cannot be opened or decoded.
-std::optional<DecodedAudio> decodeMp3(const std::string& path);
+std::optional<DecodedMp3> decodeMp3(const std::string& path);
 
 } // namespace tilebeat

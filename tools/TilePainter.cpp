@@ -9,7 +9,7 @@ namespace tilebeat {
 namespace {
 
 // The loudest sample of each slice of the loop, both channels, scaled so the loudest slice is 1.
-std::vector<double> slicePeaks(const DecodedAudio& audio)
+std::vector<double> slicePeaks(const DecodedMp3& audio)
 {
     std::vector<double> peaks(tileWaveformBars);
     std::size_t frames = audio.frameCount();
@@ -28,7 +28,7 @@ std::vector<double> slicePeaks(const DecodedAudio& audio)
 
 } // namespace
 
-QImage paintTile(const LoopRecipe& recipe, int loopIndex, const DecodedAudio& audio, TileState state)
+QImage paintTile(const LoopRecipe& recipe, int loopIndex, const DecodedMp3& audio, TileState state)
 {
     TileArt art { tileAccent(static_cast<int>(recipe.family)), loopIndex,
         QString::fromUtf8(recipe.name.data(), static_cast<qsizetype>(recipe.name.size())), slicePeaks(audio),

@@ -13,6 +13,6 @@ namespace tilebeat {
 
 constexpr int tileSide = 240;
 
-QImage paintTile(const LoopRecipe&, int loopIndex, const DecodedAudio&, TileState);
+QImage paintTile(const LoopRecipe&, int loopIndex, const DecodedMp3&, TileState);
 
 } // namespace tilebeat

@@ -25,7 +25,7 @@ void removeGeneratedFiles(QDir& resources)
             resources.remove(name);
 }
 
-double peakDecibels(const DecodedAudio& audio)
+double peakDecibels(const DecodedMp3& audio)
 {
     float peak = 0;
     for (float sample : audio.samples)

@@ -5,9 +5,9 @@
 // they have to send goes out. The ports come and go with the client, so both survive a restart of the
 // server.
 
-#include "midi/MidiPorts.h"
-#include "midi/MidiStreamParser.h"
 #include "platform/jack/JackClient.h"
+#include "platform/midi/MidiPorts.h"
+#include "platform/midi/MidiStreamParser.h"
 
 namespace tilebeat {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/ui/ViewControllerBase.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace tilebeat {
+
+class ViewControllerBase;
 
 // The bar above the screens of a navigation controller: the top screen's title and, below the first
 // screen, a back button.

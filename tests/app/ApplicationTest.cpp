@@ -1,10 +1,11 @@
 // The real application on Qt's offscreen platform, with a private JACK server (or PipeWire session) and
 // defaults of its own.
 
-#include "midi/MidiMap.h"
-#include "platform/linux/DefaultsFile.h"
+#include "platform/midi/MidiMap.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/DBusDaemon.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
@@ -214,6 +215,38 @@ TEST_F(LoopFolderApplication, ARememberedFolderThatIsGoneOpensTheWindowAndItsLoo
     writeSoundFile(gone / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
     EXPECT_TRUE(printed("s0.wav\n")) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+// Each file plays what it holds or is skipped with its reason; its tile is painted either way.
+TEST_F(LoopFolderApplication, DamagedLoopsPlayWhatTheyHoldOrAreSkippedWithTheirReason)
+{
+    auto files = damagedSoundFiles(configuration.path());
+    for (const auto& file : files)
+        std::ofstream(folder.path() / file.name, std::ios::binary) << file.bytes;
+    start({ folder.path().string(), "--audio", "null" });
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto path = (folder.path() / file.name).string();
+        if (file.isUnreadable())
+            EXPECT_TRUE(printed("tilebeat: skipped: " + path + ": " + file.said)) << output();
+        else
+            EXPECT_TRUE(printed("\n" + file.name + "\n")) << output();
+    }
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRememberedFolder)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    ASSERT_TRUE(printed("s1.mp3\n")) << output();
+    EXPECT_EQ(output().find("s0.wav"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
 }
 
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)

@@ -64,6 +64,15 @@ TEST(CommandLine, VersionAndHelpNeedNothingElse)
     EXPECT_TRUE(std::get<CommandLine>(parseCommandLine({ "list", "-h" })).helpRequested);
 }
 
+TEST(CommandLine, OnlyTheListIsLong)
+{
+    EXPECT_FALSE(std::get<CommandLine>(parseCommandLine({ "list" })).longListing);
+    auto parsed = std::get<CommandLine>(parseCommandLine({ "list", "--loops", "/l", "--long" }));
+    EXPECT_EQ(parsed.command, Command::List);
+    EXPECT_TRUE(parsed.longListing);
+    EXPECT_EQ(parsed.loopFolder, "/l");
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
 {
     struct Case {
@@ -83,6 +92,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
              { "render --loop=-1 -o x.wav", "--loop must be a loop number from 0, not '-1'" },
              { "render --tempo=0 --loop 0 -o x.wav", "--tempo must be a number from 1/32 to 32, not '0'" },
              { "render --loop 0", "render needs -o FILE.wav" },
+             { "list --long=yes", "--long takes no value" },
+             { "--long", "unknown argument '--long'" },
+             { "render --long --loop 0 -o x.wav", "unknown argument '--long'" },
          }) {
         SCOPED_TRACE(arguments);
         auto parsed = parseCommandLine(words(arguments));

@@ -151,7 +151,7 @@ TEST_F(Installation, TheManualPageDescribesEveryOptionOfTheUsage)
         std::regex described("\n       (-[a-z], )?" + (*found)[1].str() + (*found)[2].str() + "\n");
         EXPECT_TRUE(std::regex_search(options, described)) << (*found)[1] << "\n" << options;
     }
-    for (auto* synopsis : { "\n       tilebeat list [--loops FOLDER]", "\n       tilebeat render --loop N" })
+    for (auto* synopsis : { "\n       tilebeat list [--long] [--loops FOLDER]", "\n       tilebeat render --loop N" })
         EXPECT_NE(shown.find(synopsis), std::string::npos) << synopsis << "\n" << shown;
 }
 
@@ -167,7 +167,8 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack pipewire device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
     EXPECT_EQ(bash("tilebeat render --l", 2), "--loop --loops\n");
-    EXPECT_EQ(bash("tilebeat list --l", 2), "--loops\n");
+    EXPECT_EQ(bash("tilebeat list --l", 2), "--long --loops\n");
+    EXPECT_EQ(bash("tilebeat render --lo", 2), "--loop --loops\n");
     // A loop folder, once its name is begun; the installed prefix holds share/.
     auto begun = prefix->path().string() + "/sh";
     EXPECT_EQ(bash("tilebeat \"" + begun + "\"", 1), prefix->path().string() + "/share\n");
@@ -185,6 +186,8 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
         "none\tWhat the JACK ports connect to\nplayback\tWhat the JACK ports connect to\n");
     EXPECT_NE(fish("tilebeat render --").find("--loop\t"), std::string::npos);
     EXPECT_NE(fish("tilebeat render --").find("--loops\t"), std::string::npos);
+    EXPECT_NE(fish("tilebeat list --").find("--long\t"), std::string::npos);
+    EXPECT_EQ(fish("tilebeat render --").find("--long\t"), std::string::npos);
     EXPECT_NE(fish("tilebeat " + begun).find(prefix->path().string() + "/share/"), std::string::npos);
 
     // zsh completes only inside an interactive shell's completion system: its function is only parsed.

@@ -1,8 +1,8 @@
 // Launch against the real audio graph library, with a session that records what the library asks of it.
 
 #include "audiobus/AudioBusManager.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/NullOutput.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/outputs/NullOutput.h"
 #include "tests/audiobus/AudioBusFixture.h"
 
 #include <gmock/gmock.h>

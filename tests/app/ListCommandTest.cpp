@@ -1,11 +1,16 @@
 // Runs the real binary's list command against directories made by the test.
 
+#include "platform/audio/files/AudioFileDecoding.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +36,7 @@ protected:
     std::filesystem::path directory;
 };
 
-TEST_F(ListCommand, PrintsTheTopLevelMp3FilesInLoopOrder)
+TEST_F(ListCommand, PrintsTheTopLevelLoopFilesInLoopOrder)
 {
     auto outcome = run("list --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
@@ -111,6 +116,105 @@ TEST_F(ListCommand, ASkippedFileIsNamedOnOneLineThatCannotDriveTheTerminal)
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.output,
         "tilebeat: skipped: " + folder.string() + "/s1\\x1b]0;owned\\x07\\x1b[2J\\nfake.wav: Format not recognised.\n");
+
+    // A file cut short is named by its decoder, on a thread of its own, when its tempo is found.
+    std::filesystem::remove(folder / "s1\x1b]0;owned\a\x1b[2J\nfake.wav");
+    for (const auto& file : tilebeat::damagedSoundFiles(directory)) {
+        if (file.name == "missing-its-last-byte.flac")
+            std::ofstream(folder / "s2\x1b[2J\nfake.flac", std::ios::binary) << file.bytes;
+    }
+    auto list = std::string(TILEBEAT_BINARY) + " list --long --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(std::count(warnings.output.begin(), warnings.output.end(), '\n'), 1) << warnings.output;
+    EXPECT_TRUE(warnings.output.starts_with("tilebeat: " + folder.string() + "/s2\\x1b[2J\\nfake.flac: cut short"))
+        << warnings.output;
+}
+
+TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    using tilebeat::SoundFormat;
+    auto tone = [](double seconds) { return tilebeat::sine(330, static_cast<std::size_t>(seconds * 44100)); };
+    tilebeat::writeSoundFile(folder / "s1.flac", tone(2.5), SoundFormat::Flac);
+    tilebeat::writeBpmTag(folder / "s1.flac", "144");
+    tilebeat::writeSoundFile(folder / "s2.wav", tilebeat::clicks(150, 3.2), SoundFormat::Wav16);
+    tilebeat::writeSoundFile(folder / "drums_90bpm.wav", tone(4), SoundFormat::Wav16);
+    // A tab in a name would end its field: it prints as an escape, as in the short list.
+    tilebeat::writeMp3(folder / "pad\tfour.mp3", tone(2.5));
+    auto outcome = run("list --long --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output,
+        "s1.flac\t144.0\t6\ttag\tonce\n"
+        "s2.wav\t150.0\t8\tdetected\tonce\n"
+        "drums_90bpm.wav\t90.0\t6\tname\tonce\n"
+        "pad\\tfour.mp3\t96.0\t4\tlength\tonce\n");
+}
+
+// The loop keeps its line, so that line N is still loop N, and the command fails.
+TEST_F(ListCommand, ALongListOfLoopsThatCannotBeDecodedFails)
+{
+    auto list = std::string(TILEBEAT_BINARY) + " list --long --resources " + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.output,
+        "s1.mp3\t-\t-\t-\tonce\ns2.mp3\t-\t-\t-\tonce\nloops7.mp3\t-\t-\t-\tonce\n"
+        "s10.mp3\t-\t-\t-\tonce\ndrums.mp3\t-\t-\t-\tonce\n");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(std::count(warnings.output.begin(), warnings.output.end(), '\n'), 5) << warnings.output;
+    EXPECT_NE(warnings.output.find((directory / "drums.mp3").string()), std::string::npos) << warnings.output;
+}
+
+// Every bundled loop is one or two bars at 120 BPM.
+TEST(BundledLoops, ListLongAt120BeatsByTheirLength)
+{
+    auto outcome = run("list --long --resources " TILEBEAT_SOURCE_RESOURCES);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    std::istringstream lines(outcome.output);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        SCOPED_TRACE(line);
+        auto name = line.substr(0, line.find('\t'));
+        auto loop = tilebeat::decodeAudioFile(std::string(TILEBEAT_SOURCE_RESOURCES "/") + name, 44100);
+        ASSERT_FALSE(loop.isError()) << loop.error().message;
+        auto beats = std::lround(static_cast<double>(loop.value().frameCount()) / 44100 * 2);
+        EXPECT_TRUE(beats == 4 || beats == 8);
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(name + "\t120\\.0\t" + std::to_string(beats) + "\t(detected|length)\tonce")));
+    }
+    EXPECT_EQ(count, 14u);
+}
+
+TEST_F(ListCommand, ADamagedLoopIsListedWhenItPlaysAndSkippedWithItsReasonWhenItIsUnreadable)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    auto files = tilebeat::damagedSoundFiles(directory);
+    for (const auto& file : files)
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+    auto list = std::string(TILEBEAT_BINARY) + " list --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto listed = tilebeat::runCommand("{ " + list + " 2>/dev/null; }");
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        auto skipped = "tilebeat: skipped: " + (folder / file.name).string() + ": ";
+        auto warning = warnings.output.find(skipped);
+        EXPECT_EQ(listed.output.find(file.name + "\n") != std::string::npos, !file.isUnreadable())
+            << listed.output;
+        EXPECT_EQ(warning != std::string::npos, file.isUnreadable()) << warnings.output;
+        if (file.isUnreadable()) {
+            auto line = warnings.output.substr(warning, warnings.output.find('\n', warning) - warning);
+            EXPECT_NE(line.find(file.said, skipped.size()), std::string::npos) << line;
+        }
+    }
+
+    // What a damaged loop plays has a tempo too: the long list names the same loops, and fails on none.
+    auto listedLong = tilebeat::runCommand("{ " + list + " --long 2>/dev/null; }");
+    EXPECT_EQ(listedLong.status, 0);
+    EXPECT_EQ(std::regex_replace(listedLong.output, std::regex("\t.*"), ""), listed.output);
 }
 
 TEST_F(ListCommand, AMissingDirectoryIsAOneLineFailure)

@@ -1,8 +1,8 @@
 // The lifecycle events and the termination signals, from a real Qt application on the offscreen platform.
 
-#include "app/QtLifecycle.h"
+#include "platform/qt/application/QtLifecycle.h"
 
-#include "app/TerminationSignals.h"
+#include "platform/qt/application/TerminationSignals.h"
 
 #include <QApplication>
 #include <QTimer>

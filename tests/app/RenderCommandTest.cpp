@@ -1,7 +1,8 @@
 // Runs the real binary's render command against loops made by the test with lame.
 
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/OfflineStretch.h"
+#include "platform/audio/files/Mp3Decoder.h"
+#include "platform/audio/stretch/OfflineStretch.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
@@ -140,6 +141,32 @@ TEST_F(RenderCommand, FailsWithOneLineAndLeavesNoFile)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string> { "s1.mp3", "s2.mp3" }));
+}
+
+TEST_F(RenderCommand, ADamagedLoopRendersWhatItHoldsOrFailsWithItsReasonAndLeavesNoFile)
+{
+    for (const auto& file : damagedSoundFiles(directory.path())) {
+        SCOPED_TRACE(file.name);
+        auto folder = directory.path() / "loops";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+        auto wavPath = directory.path() / "out.wav";
+        std::filesystem::remove(wavPath);
+        auto outcome = run(render("--loops " + folder.string() + " --loop 0 -o " + wavPath.string()));
+        EXPECT_NE(outcome.output.find(file.said), std::string::npos) << outcome.output;
+        if (file.isUnreadable()) {
+            EXPECT_EQ(outcome.status, 1) << outcome.output;
+            EXPECT_FALSE(std::filesystem::exists(wavPath));
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), file.said.empty() ? 0 : 1)
+            << outcome.output;
+        auto wav = readWav(wavPath);
+        EXPECT_GE(static_cast<double>(wav.left.size()),
+            static_cast<double>(file.fewestFrames) / file.sampleRate * wav.sampleRate - 64);
+    }
 }
 
 TEST_F(RenderCommand, VolumesAndTemposOutsideTheirRangesAreRefused)

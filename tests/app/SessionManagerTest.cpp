@@ -1,7 +1,7 @@
 // tilebeat inside a session manager's session: the real binary against a test server that speaks NSM
 // on 127.0.0.1, a private JACK server and a private session bus (for the current loop's name).
 
-#include "platform/linux/DefaultsFile.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"

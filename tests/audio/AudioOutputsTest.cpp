@@ -1,9 +1,9 @@
 // Choosing the output, and the outputs that need no server: the sound device and the null output.
 
-#include "platform/audio/AudioOutputs.h"
+#include "platform/outputs/AudioOutputs.h"
 
-#include "platform/audio/DeviceOutput.h"
-#include "platform/audio/NullOutput.h"
+#include "platform/outputs/DeviceOutput.h"
+#include "platform/outputs/NullOutput.h"
 #include "tests/support/JackServer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Work on the decode queue, and the threads that wait for its results.
 
-#include "platform/audio/DecodeJob.h"
+#include "platform/pool/DecodeJob.h"
 
 #include <gtest/gtest.h>
 #include <latch>

@@ -1,7 +1,7 @@
 // The real graph, with real mp3 files made by lame, pulled offline on the test's thread.
 
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/Eventually.h"
@@ -184,6 +184,26 @@ TEST_F(GraphEngineTest, ASwitchLeavesNoSilentFrameBetweenTheLoops)
         for (std::size_t frame = 4096; frame < heard.frameCount(); ++frame)
             ASSERT_FALSE(heard.left[frame] == 0.0f && heard.left[frame - 1] == 0.0f) << frame;
     }
+}
+
+// The stop and the play of a switch reach the audio thread together, even when it runs a period while
+// the switch is being made: that period still hears the old loop whole, and the next one the switch.
+TEST_F(GraphEngineTest, ASwitchReachesTheAudioThreadInOnePeriod)
+{
+    OfflineGraph graph(loopPath(), 256);
+    auto other = graph.addLoop(loopPath());
+    other->play(0, 0);
+    Rendered heard = graph.pull(4096);
+    graph.engine.applyTogether([&] {
+        other->stop();
+        heard.append(graph.pull(256));
+        graph.player->play(0, 0);
+    });
+    heard.append(graph.pull(256 * 4));
+    EXPECT_TRUE(graph.player->isPlaying());
+    // A 1 kHz sine is never silent for two frames in a row.
+    for (std::size_t frame = 1; frame < heard.frameCount(); ++frame)
+        ASSERT_FALSE(heard.left[frame] == 0.0f && heard.left[frame - 1] == 0.0f) << frame;
 }
 
 // Once the tempo has rested, a play at another rate starts with the loop's head, stretched ahead: from

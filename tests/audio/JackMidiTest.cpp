@@ -2,9 +2,9 @@
 
 #include "platform/jack/JackMidi.h"
 
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/JackOutput.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/Mp3Decoder.h"
+#include "platform/jack/JackOutput.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"

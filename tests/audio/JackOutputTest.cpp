@@ -1,9 +1,9 @@
 // The engine on the JACK output, against a private dummy server, heard by a recording client.
 
-#include "platform/audio/JackOutput.h"
+#include "platform/jack/JackOutput.h"
 
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "platform/core/InProcessNotificationCenter.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"

@@ -1,7 +1,7 @@
 // A loop's frames converted for the output's rate, on the decode queue, from real mp3 files.
 
-#include "platform/audio/DecodeQueue.h"
-#include "platform/audio/Mp3File.h"
+#include "platform/audio/files/LoopFile.h"
+#include "platform/pool/DecodeQueue.h"
 #include "tests/support/TestAudio.h"
 
 #include <functional>
@@ -21,15 +21,15 @@ protected:
     std::filesystem::path path() const { return directory.path() / "s1.mp3"; }
     LoopAudio& open(unsigned sampleRate)
     {
-        auto opened = Mp3File::open(Url(path().string()), sampleRate);
+        auto opened = LoopFile::open(Url(path().string()), sampleRate);
         if (opened.isError())
             throw std::runtime_error(opened.error().message);
-        file = std::static_pointer_cast<Mp3File>(opened.value());
+        file = std::static_pointer_cast<LoopFile>(opened.value());
         return file->loopAudio();
     }
 
     TemporaryDirectory directory;
-    std::shared_ptr<Mp3File> file;
+    std::shared_ptr<LoopFile> file;
 };
 
 TEST_F(LoopAudioTest, ConvertsTheDecodedLoopForEachNewRateAtItsTruePitch)

@@ -1,11 +1,11 @@
 // The loop engine on the real audio graph library: real mp3 files, the real engine pulled offline.
 
-#include "engine/AudioViewModel.h"
-#include "platform/audio/DecodeQueue.h"
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/OfflineOutput.h"
+#include "loops/AudioViewModel.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
+#include "platform/outputs/OfflineOutput.h"
+#include "platform/pool/DecodeQueue.h"
 #include "tests/fakes/FakeSlider.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LoopEngineServices.h"

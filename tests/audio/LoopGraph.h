@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/GraphEngine.h"
+#include "platform/audio/engine/GraphEngine.h"
 
 #include <filesystem>
 #include <memory>

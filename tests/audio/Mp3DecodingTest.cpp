@@ -1,8 +1,7 @@
 // Decoding real mp3 files made by lame from signals synthesised here, against the `mpg123` command.
 
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/Mp3File.h"
-#include "tests/audio/OfflineGraph.h"
+#include "platform/audio/files/LoopFile.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
@@ -93,9 +92,9 @@ TEST_F(Mp3Decoding, EveryEncodingOfLameDecodesAsMpg123AndToTheSourcesLengthWhenI
                     + name + " (" + options + ")");
                 auto path = mp3("s1.mp3", source, options);
                 testing::internal::CaptureStderr();
-                auto file = Mp3File::open(Url(path.string()), sampleRate);
+                auto file = LoopFile::open(Url(path.string()), sampleRate);
                 ASSERT_FALSE(file.isError()) << file.error().message;
-                const auto& decoded = std::static_pointer_cast<Mp3File>(file.value())->loopAudio().frames();
+                const auto& decoded = std::static_pointer_cast<LoopFile>(file.value())->loopAudio().frames();
                 EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
                 ASSERT_FALSE(decoded.isError()) << decoded.error().message;
                 EXPECT_EQ(decoded.value()->sampleRate, sampleRate);
@@ -169,7 +168,7 @@ TEST_F(Mp3Decoding, RefusesToOpenWhatIsNotAnMp3)
              Case { "empty", write("empty.mp3", "") }, Case { "random bytes", write("noise.mp3", noise) },
              Case { "a directory", directory.path() / "folder.mp3" } }) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(Mp3File::open(Url(path.string()), 44100).isError());
+        EXPECT_TRUE(LoopFile::open(Url(path.string()), 44100).isError());
     }
 }
 
@@ -188,21 +187,10 @@ TEST_F(Mp3Decoding, FramesThatCannotBeDecodedAfterOpeningAreAnError)
     ASSERT_TRUE(decoded.isError());
     EXPECT_NE(decoded.error().message.find("cannot decode"), std::string::npos) << decoded.error().message;
 
-    auto file = Mp3File::open(Url(path.string()), 44100);
-    ASSERT_FALSE(file.isError());
-    auto& audio = std::static_pointer_cast<Mp3File>(file.value())->loopAudio();
-    EXPECT_TRUE(audio.frames().isError());
-    EXPECT_EQ(audio.readyFrames(), nullptr);
-
-    // Through the engine: the player says why once, and a play of it starts nothing.
-    testing::internal::CaptureStderr();
-    OfflineGraph graph(path);
-    auto told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("cannot decode"), std::string::npos) << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    graph.player->play(0, 0);
-    EXPECT_FALSE(graph.player->isPlaying());
-    EXPECT_EQ(rootMeanSquare(graph.pull(4096).left, 0, 4096), 0);
+    // Its loop is unreadable, for the same reason.
+    auto file = LoopFile::open(Url(path.string()), 44100);
+    ASSERT_TRUE(file.isError());
+    EXPECT_EQ(file.error().message, decoded.error().message);
 }
 
 } // namespace

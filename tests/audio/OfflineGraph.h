@@ -3,10 +3,10 @@
 // The real graph, one loop through a time-pitch node into a mixer, pulled by the offline output on the
 // test's thread, which stands for the audio thread.
 
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/OfflineOutput.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
+#include "platform/outputs/OfflineOutput.h"
 
 #include <filesystem>
 #include <vector>

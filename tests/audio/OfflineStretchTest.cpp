@@ -1,6 +1,6 @@
-#include "platform/audio/OfflineStretch.h"
+#include "platform/audio/stretch/OfflineStretch.h"
 
-#include "platform/audio/SoundFileDecoder.h"
+#include "platform/audio/files/SoundFileDecoder.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"

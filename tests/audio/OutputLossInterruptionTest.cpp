@@ -1,6 +1,6 @@
 // The engine turns the loss and the return of its output into audio-session interruptions.
 
-#include "platform/audio/GraphEngine.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"

@@ -2,11 +2,11 @@
 // sound device through PipeWire's PulseAudio server, and JACK through PipeWire's JACK layer (the test
 // process then runs with that layer's libjack, as under `pw-jack`).
 
-#include "platform/audio/AudioOutputs.h"
-#include "platform/audio/GraphEngine.h"
+#include "platform/audio/engine/GraphEngine.h"
 #include "platform/jack/JackClient.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/outputs/AudioOutputs.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PipeWireSession.h"

@@ -2,12 +2,12 @@
 // test's own on PipeWire's JACK layer (the test process runs with that layer's libjack, as under
 // `pw-jack`), linked to tilebeat's nodes as any JACK client is.
 
-#include "midi/MidiPorts.h"
-#include "platform/audio/AudioOutputs.h"
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/midi/MidiPorts.h"
+#include "platform/outputs/AudioOutputs.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MidiTestClient.h"

@@ -1,11 +1,11 @@
 // One play and its stretch stream with the real stretcher, the test's thread standing for both the
 // worker thread and the audio thread: tempo moves, and a stream that rests while nothing needs it.
 
-#include "platform/audio/Play.h"
+#include "platform/audio/engine/Play.h"
 
-#include "platform/audio/LoopHead.h"
-#include "platform/audio/StretchStream.h"
-#include "platform/audio/Stretcher.h"
+#include "platform/audio/stretch/LoopHead.h"
+#include "platform/audio/stretch/StretchStream.h"
+#include "platform/audio/stretch/Stretcher.h"
 #include "tests/support/TestAudio.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The hand-over of stretched frames between the worker, which may take frames back to make them again,
 // and the audio thread, which copies them, each on a thread of its own.
 
-#include "platform/audio/StretchRing.h"
+#include "platform/audio/stretch/StretchRing.h"
 
 #include <atomic>
 #include <cmath>

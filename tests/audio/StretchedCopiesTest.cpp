@@ -1,8 +1,8 @@
 // The whole plays stretched ahead in the background, in the real graph with real mp3 files.
 
-#include "platform/audio/FilePlayer.h"
-#include "platform/audio/Mp3Decoder.h"
-#include "platform/audio/OfflineStretch.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/files/Mp3Decoder.h"
+#include "platform/audio/stretch/OfflineStretch.h"
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestAudio.h"

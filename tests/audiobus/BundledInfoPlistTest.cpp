@@ -1,9 +1,9 @@
 // The Info.plist that ships with tilebeat, read as the application reads it.
 
 #include "audiobus/AudioBusManager.h"
-#include "platform/audio/BackgroundAudio.h"
-#include "platform/linux/PropertyListFileReader.h"
+#include "platform/audio/engine/BackgroundAudio.h"
 #include "platform/linux/ResourceDirectory.h"
+#include "platform/settings/PropertyListFileReader.h"
 #include "tests/audiobus/AudioBusFixture.h"
 
 #include <gmock/gmock.h>

@@ -33,7 +33,7 @@ struct FakeAudioEngine final : AudioEngine {
         void setVolume(double gain) override { volume = gain; }
         void play(double startSeconds, double endSeconds) override
         {
-            engine.calls.push_back(
+            engine.record(
                 "play " + name + " " + std::to_string(startSeconds) + " " + std::to_string(endSeconds));
             // As the real engine: a play while the engine is stopped does nothing.
             if (!engine.running)
@@ -44,7 +44,7 @@ struct FakeAudioEngine final : AudioEngine {
         void stop() override
         {
             if (playing)
-                engine.calls.push_back("stop " + name);
+                engine.record("stop " + name);
             playing = false;
         }
         bool isPlaying() const override { return playing; }
@@ -164,8 +164,15 @@ struct FakeAudioEngine final : AudioEngine {
         calls.push_back("output");
         output = std::move(mixer);
     }
-    // Nothing here reaches an audio thread: the changes are made as they are called.
-    void applyTogether(const std::function<void()>& changes) override { changes(); }
+    // Nothing here reaches an audio thread: the changes are made as they are called, and the plays and
+    // stops of the outermost call are kept together in `batches`, as the audio thread would take them.
+    void applyTogether(const std::function<void()>& changes) override
+    {
+        if (togetherDepth++ == 0)
+            batches.emplace_back();
+        changes();
+        --togetherDepth;
+    }
     std::optional<Error> start() override
     {
         calls.push_back("start");
@@ -198,6 +205,15 @@ struct FakeAudioEngine final : AudioEngine {
     }
 
     std::vector<std::string> calls;
+    std::vector<std::vector<std::string>> batches;
+    int togetherDepth = 0;
+
+    void record(std::string call)
+    {
+        if (togetherDepth > 0)
+            batches.back().push_back(call);
+        calls.push_back(std::move(call));
+    }
     std::set<std::string> unreadableFiles;
     std::optional<Error> startError;
     std::vector<std::pair<AudioSessionCategory, unsigned>> sessions;

@@ -1,11 +1,11 @@
 // A start of the JACK transport against a private dummy server: the engine on the JACK output plays the
 // loop from the transport's first rolling frame, as a recording client hears it in the same cycles.
 
-#include "platform/audio/GraphEngine.h"
-#include "platform/audio/JackOutput.h"
-#include "platform/audio/Mp3Decoder.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/files/Mp3Decoder.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackInterAppAudio.h"
+#include "platform/jack/JackOutput.h"
 #include "platform/jack/SystemTrigger.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/DefaultsFile.h"
+#include "platform/settings/DefaultsFile.h"
 
 #include "tests/support/TemporaryDirectory.h"
 

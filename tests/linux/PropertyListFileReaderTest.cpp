@@ -1,6 +1,6 @@
-#include "platform/linux/PropertyListFileReader.h"
+#include "platform/settings/PropertyListFileReader.h"
 
-#include "platform/linux/PropertyListCoding.h"
+#include "platform/settings/PropertyListCoding.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 // The session's defaults against real files: written when the session saves, and only then.
 
-#include "platform/linux/SessionDefaults.h"
+#include "platform/settings/SessionDefaults.h"
 
 #include "tests/support/TemporaryDirectory.h"
 

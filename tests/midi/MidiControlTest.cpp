@@ -1,9 +1,9 @@
 // The main screen played from MIDI: real widgets on the fake loop engine, the real JACK MIDI ports on a
 // private dummy server, and a pad controller of the test's own.
 
-#include "app/MidiControl.h"
+#include "controls/MidiControl.h"
 
-#include "app/MidiLearnMenus.h"
+#include "controls/MidiLearnMenus.h"
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
 #include "tests/qt/MainScreenFixture.h"

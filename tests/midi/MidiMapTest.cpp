@@ -1,7 +1,7 @@
-#include "midi/MidiMap.h"
+#include "platform/midi/MidiMap.h"
 
-#include "midi/LitPads.h"
-#include "midi/MidiRouting.h"
+#include "platform/midi/LitPads.h"
+#include "platform/midi/MidiRouting.h"
 #include "tests/fakes/FakeAudioEngine.h"
 #include "tests/fakes/FakeUserDefaults.h"
 

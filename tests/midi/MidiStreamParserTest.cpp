@@ -1,4 +1,4 @@
-#include "midi/MidiStreamParser.h"
+#include "platform/midi/MidiStreamParser.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,7 @@
 // Tiles drawn from the sound of real files, painted off the main thread and cached on disk.
 
 #include "platform/qt/tiles/QtLoopTiles.h"
+#include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/TestAudio.h"
 
 #include <QTest>
@@ -100,6 +101,24 @@ TEST_F(LoopTilesTest, AFileThatCannotBeDecodedStillGetsATileAndTheActiveOneDiffe
     active = tiles.tileForLoop(2, loop("s2.ogg"), TileState::Active);
     EXPECT_NE(dynamic_cast<const QtImage&>(*inactive).pixmap().toImage(),
         dynamic_cast<const QtImage&>(*active).pixmap().toImage());
+}
+
+// A painter that threw would end the program: the thread pool's tasks may not throw.
+TEST_F(LoopTilesTest, EveryDamagedFileGetsATile)
+{
+    std::vector<Url> files;
+    for (const auto& file : damagedSoundFiles(loops.path())) {
+        std::ofstream(loops.path() / file.name, std::ios::binary) << file.bytes;
+        files.push_back(loop(file.name.c_str()));
+    }
+    QtLoopTiles tiles(cache.path() / "tiles");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::ranges::all_of(files, [&, index = 0](const Url& file) mutable {
+            return tiles.tileForLoop(index++, file, TileState::Inactive) != &tiles.placeholder();
+        });
+    }));
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "main/ViewController.h"
 #include "platform/qt/QtCollectionView.h"
-#include "platform/qt/QtMainQueue.h"
-#include "platform/qt/QtMainWindow.h"
+#include "platform/qt/application/QtMainQueue.h"
+#include "platform/qt/application/QtMainWindow.h"
+#include "screens/main/ViewController.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/FakeTrackingAuthorization.h"
 

@@ -1,5 +1,5 @@
-#include "main/SliderMapping.h"
 #include "platform/qt/QtSlider.h"
+#include "screens/main/SliderMapping.h"
 #include "tests/qt/MainScreenFixture.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/application/QtMainQueue.h"
 
 #include <QTest>
 #include <QThread>

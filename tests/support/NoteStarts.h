@@ -1,7 +1,7 @@
 #pragma once
 
-#include "midi/MidiMessage.h"
 #include "platform/linux/PolledMainQueue.h"
+#include "platform/midi/MidiMessage.h"
 #include "platform/sound/AudioGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MidiTestClient.h"

@@ -1,20 +1,23 @@
 #include "tests/support/TestAudio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fileref.h>
 #include <fstream>
 #include <numbers>
 #include <sndfile.h>
 #include <sstream>
 #include <stdexcept>
+#include <tpropertymap.h>
 
 namespace tilebeat {
 
 namespace {
 
-template<typename Value> void writeLittleEndian(std::ofstream& file, Value value)
+template<typename Value> void writeLittleEndian(std::ostream& file, Value value)
 {
     for (std::size_t byte = 0; byte < sizeof(Value); ++byte)
         file.put(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xff));
@@ -56,6 +59,22 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate, unsigned 
     return signal;
 }
 
+Signal clicks(double bpm, double seconds, unsigned sampleRate)
+{
+    auto frames = static_cast<std::size_t>(std::lround(seconds * sampleRate));
+    Signal signal { sampleRate, 2, std::vector<float>(frames * 2, 0.0f) };
+    for (int beat = 0; beat * 60 / bpm < seconds; ++beat) {
+        auto start = static_cast<std::size_t>(std::lround(beat * 60 / bpm * sampleRate));
+        for (std::size_t frame = start; frame < frames && frame < start + sampleRate / 10; ++frame) {
+            double time = static_cast<double>(frame - start) / sampleRate;
+            auto value = static_cast<float>(
+                0.8 * std::exp(-time / 0.015) * std::sin(2 * std::numbers::pi * 2000 * time));
+            signal.samples[2 * frame] = signal.samples[2 * frame + 1] = value;
+        }
+    }
+    return signal;
+}
+
 void writeSoundFile(const std::filesystem::path& path, const Signal& signal, SoundFormat format)
 {
     int formats[] = {
@@ -79,6 +98,39 @@ void writeSoundFile(const std::filesystem::path& path, const Signal& signal, Sou
     sf_close(file);
     if (!written)
         throw std::runtime_error("cannot write the frames of " + path.string());
+}
+
+void writeBpmTag(const std::filesystem::path& path, const std::string& bpm)
+{
+    TagLib::FileRef file(path.c_str());
+    if (file.isNull())
+        throw std::runtime_error("TagLib cannot open " + path.string());
+    auto properties = file.file()->properties();
+    properties.replace("BPM", TagLib::StringList(TagLib::String(bpm, TagLib::String::UTF8)));
+    file.file()->setProperties(properties);
+    if (!file.save())
+        throw std::runtime_error("TagLib cannot save " + path.string());
+}
+
+void appendAcidChunk(const std::filesystem::path& path, int beats, float bpm)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+    // A loop, in 4/4, with no root note; the fields between are unused.
+    file.write("acid", 4);
+    writeLittleEndian<std::uint32_t>(file, 24);
+    writeLittleEndian<std::uint32_t>(file, 0);
+    writeLittleEndian<std::uint16_t>(file, 60);
+    writeLittleEndian<std::uint16_t>(file, 0x8000);
+    writeLittleEndian<std::uint32_t>(file, 0);
+    writeLittleEndian<std::uint32_t>(file, static_cast<std::uint32_t>(beats));
+    writeLittleEndian<std::uint16_t>(file, 4);
+    writeLittleEndian<std::uint16_t>(file, 4);
+    writeLittleEndian<std::uint32_t>(file, std::bit_cast<std::uint32_t>(bpm));
+    auto riffBytes = static_cast<std::uint32_t>(file.tellp()) - 8;
+    file.seekp(4);
+    writeLittleEndian<std::uint32_t>(file, riffBytes);
+    if (!file)
+        throw std::runtime_error("cannot add an acid chunk to " + path.string());
 }
 
 void writeMp3(const std::filesystem::path& path, const Signal& signal)

@@ -22,6 +22,9 @@ struct Signal {
 
 Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, unsigned channels = 2,
     float amplitude = 0.5f);
+// Stereo clicks on every beat at `bpm` over `seconds` from the first frame: bursts of a 2 kHz tone that
+// die away within about 60 ms, as a drum machine's rim shot would.
+Signal clicks(double bpm, double seconds, unsigned sampleRate = 44100);
 
 // Encodes the signal with lame at 192 kbit/s, with lame's tag, so that it decodes gapless.
 void writeMp3(const std::filesystem::path&, const Signal&);
@@ -41,6 +44,13 @@ enum class SoundFormat {
 
 // Writes the signal (any channel count, interleaved) with libsndfile.
 void writeSoundFile(const std::filesystem::path&, const Signal&, SoundFormat);
+
+// Adds a tempo tag to a sound file with TagLib: the BPM comment of FLAC, Ogg Vorbis and Opus, ID3 TBPM in
+// mp3.
+void writeBpmTag(const std::filesystem::path&, const std::string& bpm);
+// Appends an acid chunk, as loop editors write it, to a WAV file that libsndfile wrote (libsndfile reads
+// the chunk but cannot write it).
+void appendAcidChunk(const std::filesystem::path&, int beats, float bpm);
 
 // The frequency of a pure tone, from the zero crossings of one channel between `fromFrame` and `endFrame`.
 double measureFrequency(

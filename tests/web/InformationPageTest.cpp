@@ -1,7 +1,7 @@
+#include "screens/info/WebViewSegue.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/web/LocalHttpServer.h"
 #include "tests/web/ProcessMaps.h"
-#include "web/WebViewSegue.h"
 
 #include <QApplication>
 #include <QFile>

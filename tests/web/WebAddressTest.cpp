@@ -1,6 +1,6 @@
 #include "platform/core/WebAddress.h"
 
-#include "web/InformationPageAddress.h"
+#include "screens/info/InformationPageAddress.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "web/WebViewController.h"
+#include "screens/info/WebViewController.h"
 
 #include "tests/fakes/FakeNetworkActivityIndicator.h"
 #include "tests/fakes/FakeViews.h"

@@ -1,6 +1,6 @@
 #include "platform/qt/tiles/QtLoopTiles.h"
 
-#include "platform/audio/AudioFileDecoding.h"
+#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/qt/tiles/LoopTilePainter.h"
 
 #include <QCryptographicHash>

@@ -1,0 +1,124 @@
+#include "controls/MidiLearnMenus.h"
+
+#include "platform/qt/QtCollectionView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace tilebeat {
+
+namespace {
+
+std::string describe(MidiTarget target)
+{
+    switch (target.kind) {
+    case MidiTarget::Kind::Tile:
+        return "loop " + std::to_string(target.tile);
+    case MidiTarget::Kind::Stop:
+        return "Stop";
+    case MidiTarget::Kind::VolumeSlider:
+        return "the volume slider";
+    case MidiTarget::Kind::TempoSlider:
+        return "the tempo slider";
+    }
+    return {};
+}
+
+} // namespace
+
+MidiLearnMenus::MidiLearnMenus(QWidget& window, ViewController& mainScreen, MidiControl& control)
+    : m_window(window)
+    , m_mainScreen(mainScreen)
+    , m_control(control)
+    , m_notice(&window)
+{
+    auto* grid = dynamic_cast<QtCollectionView*>(&*mainScreen.collectionView);
+    m_tiles = grid ? grid->widget() : nullptr;
+    m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
+    m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
+    m_stopButton = window.findChild<QWidget*>("stopButton");
+    // The application's filter sees Escape wherever the focus is, and the menu's event at each widget it
+    // reaches: a tile ignores it, so it comes to the grid's content, the tiles' parent, too.
+    qApp->installEventFilter(this);
+
+    m_notice.setObjectName("midiLearnNotice");
+    m_notice.setAlignment(Qt::AlignCenter);
+    m_notice.setWordWrap(true);
+    m_notice.setAutoFillBackground(true);
+    m_notice.hide();
+    m_control.learningChanged = [this] { showLearning(); };
+}
+
+MidiLearnMenus::~MidiLearnMenus()
+{
+    m_control.learningChanged = nullptr;
+}
+
+bool MidiLearnMenus::eventFilter(QObject* watched, QEvent* event)
+{
+    auto type = event->type();
+    if (type == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        if (auto target = targetOf(watched, menuEvent->pos())) {
+            showMenu(*target, menuEvent->globalPos());
+            return true;
+        }
+        return false;
+    }
+    bool escape = (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (!escape || !m_control.learning())
+        return false;
+    // Taking the override keeps Escape from reaching its shortcut (Stop); the key press then cancels.
+    event->accept();
+    if (type == QEvent::KeyPress)
+        m_control.cancelLearning();
+    return true;
+}
+
+std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched, QPoint position) const
+{
+    if (watched == m_volumeSlider)
+        return MidiTarget { .kind = MidiTarget::Kind::VolumeSlider };
+    if (watched == m_tempoSlider)
+        return MidiTarget { .kind = MidiTarget::Kind::TempoSlider };
+    if (watched == m_stopButton)
+        return MidiTarget { .kind = MidiTarget::Kind::Stop };
+    if (watched != m_tiles)
+        return std::nullopt;
+    auto& cells = static_cast<QtCollectionView&>(*m_mainScreen.collectionView).visibleCells();
+    for (std::size_t tile = 0; tile < cells.size(); ++tile) {
+        if (cells[tile]->geometry().contains(position))
+            return MidiTarget { .kind = MidiTarget::Kind::Tile, .tile = tile };
+    }
+    return std::nullopt;
+}
+
+void MidiLearnMenus::showMenu(MidiTarget target, QPoint globalPosition)
+{
+    auto* menu = new QMenu(&m_window);
+    menu->setObjectName("midiMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction("Learn MIDI", [this, target] { m_control.learn(target); });
+    auto* forget = menu->addAction("Forget MIDI", [this, target] { m_control.forget(target); });
+    forget->setEnabled(m_control.map().triggerOf(target).has_value());
+    menu->popup(globalPosition);
+}
+
+void MidiLearnMenus::showLearning()
+{
+    auto learning = m_control.learning();
+    if (!learning) {
+        m_notice.hide();
+        return;
+    }
+    m_notice.setText(QString::fromStdString(
+        "Learn MIDI: play a pad or move a control for " + describe(*learning) + ". Escape cancels."));
+    m_notice.setGeometry(0, 0, m_window.width(), m_notice.heightForWidth(m_window.width()) + 16);
+    m_notice.raise();
+    m_notice.show();
+}
+
+} // namespace tilebeat

@@ -1,0 +1,40 @@
+#pragma once
+
+// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the tiles,
+// the sliders and Stop; while a trigger is awaited, a notice across the top of the window says so, and
+// Escape cancels instead of stopping. Main thread only.
+
+#include "controls/MidiControl.h"
+
+#include <QLabel>
+#include <QObject>
+#include <optional>
+
+class QWidget;
+
+namespace tilebeat {
+
+class MidiLearnMenus final : public QObject {
+public:
+    MidiLearnMenus(QWidget& window, ViewController& mainScreen, MidiControl& control);
+    ~MidiLearnMenus() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<MidiTarget> targetOf(QObject* watched, QPoint position) const;
+    void showMenu(MidiTarget, QPoint globalPosition);
+    void showLearning();
+
+    QWidget& m_window;
+    ViewController& m_mainScreen;
+    MidiControl& m_control;
+    QWidget* m_tiles = nullptr;
+    QWidget* m_volumeSlider = nullptr;
+    QWidget* m_tempoSlider = nullptr;
+    QWidget* m_stopButton = nullptr;
+    QLabel m_notice;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,139 @@
+#include "controls/SessionManagerClient.h"
+
+#include "loops/AudioViewModel.h"
+#include "platform/core/MainQueue.h"
+#include "platform/qt/QtSlider.h"
+
+#include <QCloseEvent>
+#include <QMainWindow>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr auto tempoKey = "tempo";
+constexpr auto volumeKey = "volume";
+// The session manager answers at once; a slow machine may take a few seconds to get to it.
+constexpr auto openingTimeout = std::chrono::seconds(20);
+
+void restore(Slider& slider, const UserDefaults& defaults, const char* key)
+{
+    auto value = defaults.valueForKey(key);
+    auto* number = value ? std::get_if<double>(&*value) : nullptr;
+    // Setting the slider moves it as the user would, so the engine follows.
+    if (auto* widget = dynamic_cast<QtSlider*>(&slider); widget && number)
+        widget->setValue(static_cast<float>(*number));
+}
+
+} // namespace
+
+ErrorOr<std::unique_ptr<SessionManagerClient>> SessionManagerClient::join(
+    const std::string& serverUrl, const char* programName)
+{
+    auto client = NsmClient::announce(
+        serverUrl, "tilebeat", std::filesystem::path(programName).filename().string(), openingTimeout);
+    if (client.isError())
+        return client.error();
+    // The session's files go in a folder of their own, where later ones (a loop folder) can join them.
+    std::filesystem::path folder = client.value()->session().pathPrefix;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        Error failure { "cannot make the session's folder " + folder.string() + ": " + error.message() };
+        client.value()->answer(NsmRequest::Open, failure);
+        return failure;
+    }
+    return std::unique_ptr<SessionManagerClient>(
+        new SessionManagerClient(std::move(client.value()), folder / "state.plist"));
+}
+
+SessionManagerClient::SessionManagerClient(
+    std::unique_ptr<NsmClient> client, const std::filesystem::path& stateFile)
+    : m_client(std::move(client))
+    , m_stateFile(stateFile)
+    , m_defaults(stateFile)
+{
+}
+
+void SessionManagerClient::refuseOpen(const Error& error)
+{
+    m_client->answer(NsmRequest::Open, error);
+}
+
+void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScreen)
+{
+    m_window = &window;
+    m_mainScreen = &mainScreen;
+    restore(*mainScreen.tempoSlider, m_defaults, tempoKey);
+    restore(*mainScreen.volumeSlider, m_defaults, volumeKey);
+    m_saved = currentState();
+
+    m_defaults.setChangeListener([this] { tellChanges(); });
+    for (Slider* slider : { &*mainScreen.tempoSlider, &*mainScreen.volumeSlider }) {
+        if (auto* widget = dynamic_cast<QtSlider*>(slider))
+            connect(widget, &QSlider::valueChanged, this, [this] { tellChanges(); });
+    }
+    window.installEventFilter(this);
+    m_client->follow({
+        .save = [this] { MainQueue::shared().async([this] { save(); }); },
+        .showGui
+        = [this] { MainQueue::shared().async([this] { setWindowVisibility(NsmGuiVisibility::Shown); }); },
+        .hideGui
+        = [this] { MainQueue::shared().async([this] { setWindowVisibility(NsmGuiVisibility::Hidden); }); },
+    });
+    m_client->answer(NsmRequest::Open, std::nullopt);
+    m_client->report(window.isVisible() ? NsmGuiVisibility::Shown : NsmGuiVisibility::Hidden);
+}
+
+SessionManagerClient::State SessionManagerClient::currentState() const
+{
+    return { m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_mainScreen->tempoSlider->value(),
+        m_mainScreen->volumeSlider->value() };
+}
+
+void SessionManagerClient::save()
+{
+    auto state = currentState();
+    m_defaults.setObject(static_cast<double>(state.tempo), tempoKey);
+    m_defaults.setObject(static_cast<double>(state.volume), volumeKey);
+    if (!m_defaults.save()) {
+        m_client->answer(NsmRequest::Save, Error { "cannot write " + m_stateFile.string() });
+        return;
+    }
+    m_saved = state;
+    m_client->answer(NsmRequest::Save, std::nullopt);
+    tellChanges();
+}
+
+void SessionManagerClient::tellChanges()
+{
+    auto changes = currentState() == m_saved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
+    if (changes == m_told)
+        return;
+    m_told = changes;
+    m_client->report(changes);
+}
+
+void SessionManagerClient::setWindowVisibility(NsmGuiVisibility visibility)
+{
+    if (visibility == NsmGuiVisibility::Shown) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    } else {
+        m_window->hide();
+    }
+    m_client->report(visibility);
+}
+
+bool SessionManagerClient::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the user's close: the one that a quit makes must go through.
+    if (watched != m_window || event->type() != QEvent::Close || !event->spontaneous())
+        return false;
+    event->ignore();
+    setWindowVisibility(NsmGuiVisibility::Hidden);
+    return true;
+}
+
+} // namespace tilebeat

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/audio/stretch/LoopHead.h"
+#include "platform/audio/stretch/RestClock.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tilebeat {
+
+class FilePlayer;
+
+// Whole plays of the loops stretched ahead with the offline engine, which a play at that rate copies
+// instead of stretching. Once the tempo has rested, threads of low priority stretch the loops at their
+// rate: the loop played last (the lit one) first, then those played before it, then the rest, as long as the
+// copies fit in as much memory again as the loops' own frames. When they do not, copies at rates no
+// loop plays at go first, the oldest first, then those of the loops least likely to play. A move of the
+// tempo drops the stretches under way for the old rate. Rate 1.0 plays the loop itself and needs none.
+//
+// A copy is offered to its loop's voice; one taken back is freed only once no play reads it.
+class StretchedCopies {
+public:
+    explicit StretchedCopies(std::size_t threadCount);
+    ~StretchedCopies();
+    StretchedCopies(const StretchedCopies&) = delete;
+    StretchedCopies& operator=(const StretchedCopies&) = delete;
+
+    // Main thread, while nothing plays: the loops to keep copies of, which must live until they are
+    // replaced. The copies of the loops that go are dropped, as are all when their frames changed.
+    enum class Frames {
+        Kept,
+        Changed,
+    };
+    void setPlayers(std::vector<FilePlayer*>, Frames = Frames::Kept);
+    // Main thread, while the loops may still play: they are about to go. Their copies are taken back,
+    // and freed at the next `setPlayers`.
+    void forgetPlayers();
+    // Main thread: a rate or a loop's decoding changed; the copies are made once the tempo rests.
+    void changed();
+    // Main thread: `player` was asked to play, which puts it ahead of the loops played before it.
+    void played(const FilePlayer&);
+    // Main thread: stretches `player` at its rate now, unless it has a copy at that rate already, even
+    // beyond the bound, for what is asked for at once.
+    void makeNow(FilePlayer&);
+
+    // The memory the copies hold, and the most they may.
+    std::size_t bytes() const;
+    std::size_t limitBytes() const;
+    // Stretches stopped because the tempo moved on or the loops changed.
+    std::size_t dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+
+private:
+    struct Copy {
+        FilePlayer* player;
+        std::unique_ptr<LoopHead> frames;
+        std::uint64_t madeAt;
+    };
+    struct Retired {
+        // Null once the loop may have gone: the copy is then freed only while nothing plays.
+        FilePlayer* player;
+        std::unique_ptr<LoopHead> frames;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    void run();
+    // Under the lock: the loop most worth stretching now, or null.
+    FilePlayer* nextLoop() const;
+    // Under the lock: how likely `player` is to play next, lower first: the loop played last is 1.
+    std::uint64_t rank(const FilePlayer&) const;
+    const Copy* copyAtItsRate(const FilePlayer&) const;
+    // Under the lock: retires copies until `bytes` more fit, if they can for `player`.
+    bool makeRoom(std::size_t bytes, const FilePlayer& player);
+    void retire(std::size_t index);
+    void freeUnread(bool nothingPlays);
+    std::size_t heldBytes() const;
+    // Stretches `player` at `rate` with the lock released; keeps the copy if it is still wanted.
+    void make(std::unique_lock<std::mutex>&, FilePlayer&, double rate, std::size_t bytes);
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<FilePlayer*> m_players;
+    std::vector<Copy> m_copies;
+    std::vector<Retired> m_retired;
+    std::vector<FilePlayer*> m_claimed;
+    std::size_t m_reservedBytes = 0;
+    // Counts the plays asked for: a loop's last play is stamped with it.
+    std::uint64_t m_plays = 0;
+    std::vector<std::pair<const FilePlayer*, std::uint64_t>> m_lastPlays;
+    std::uint64_t m_copiesMade = 0;
+    RestClock m_rest;
+    // Read by the stretches under way, which stop when it moves.
+    std::atomic<std::uint64_t> m_epoch = 0;
+    std::atomic<std::size_t> m_dropped = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/audio/engine/Play.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace tilebeat {
+
+// The plays of one loop and all that is known of them: the one that sounds and one that fades out under
+// it, the loop's volume and rate, and what the audio thread publishes (progress, the end of a play).
+// Every play has a generation, counted by whichever thread starts it, which tells its commands, its
+// end and its events from those of the plays before it.
+class Voice {
+public:
+    // Any thread: the loop's settings, read by the audio thread at each cycle and by the stream that
+    // follows the rate.
+    void setVolume(float gain) { m_volume.store(gain, std::memory_order_relaxed); }
+    float volume() const { return m_volume.load(std::memory_order_relaxed); }
+    void setRate(double rate) { m_rate.store(rate, std::memory_order_relaxed); }
+    double rate() const { return m_rate.load(std::memory_order_relaxed); }
+    const std::atomic<double>& liveRate() const { return m_rate; }
+
+    // Any thread: the loop's whole play stretched ahead at one rate, which a play at that rate copies, or
+    // null. A play that sounds moves over to it once it is offered.
+    void offerCopy(const LoopHead* copy) { m_copy.store(copy, std::memory_order_release); }
+    const LoopHead* copy() const { return m_copy.load(std::memory_order_acquire); }
+    // Any thread: whether a play reads `head`, as the audio thread last published it.
+    bool reads(const LoopHead* head) const
+    {
+        return m_read[0].load(std::memory_order_acquire) == head
+            || m_read[1].load(std::memory_order_acquire) == head;
+    }
+
+    // Main thread, or the audio thread for a play it starts itself: a new play's generation.
+    std::uint32_t beginPlay() { return m_generation.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    std::uint32_t generation() const { return m_generation.load(std::memory_order_acquire); }
+    // Main thread: the current play was stopped.
+    void markStopped() { m_stoppedGeneration = generation(); }
+    // Main thread: a play is asked for, and neither stopped nor over on the audio thread.
+    bool isPlaying() const;
+    // What the current play rendered, as the audio thread last published it.
+    std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
+
+    // Audio thread, and the main thread while the output is stopped.
+    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double rate, const LoopHead*,
+        StretchStream*, std::uint32_t generation);
+    // Fades out the play of `generation`, if it still sounds.
+    void stop(std::uint32_t generation);
+    // Fades out whatever play sounds.
+    void fadeOut();
+    // The output has stopped: ends both plays at once, and the plays asked for are over.
+    void end();
+    // Mixes the plays into the bus. Gives the generation of the sounding play when it reached its end here.
+    std::optional<std::uint32_t> renderAdding(
+        float* busLeft, float* busRight, std::size_t frames, const PlayScratch&) noexcept;
+
+private:
+    void publishReads() noexcept;
+
+    Play m_sounding;
+    Play m_fading;
+    std::atomic<float> m_volume = 1.0f;
+    std::atomic<double> m_rate = 1.0;
+    std::atomic<std::uint32_t> m_generation = 0;
+    // Main thread only.
+    std::uint32_t m_stoppedGeneration = 0;
+    // Written by the audio thread.
+    std::atomic<std::uint32_t> m_overGeneration = 0;
+    std::atomic<std::size_t> m_renderedFrames = 0;
+    std::atomic<const LoopHead*> m_copy = nullptr;
+    // The heads the two plays read, written by the audio thread.
+    std::array<std::atomic<const LoopHead*>, 2> m_read {};
+};
+
+} // namespace tilebeat

@@ -1,0 +1,96 @@
+#include "platform/jack/JackOutput.h"
+
+#include "platform/jack/JackLibrary.h"
+#include "platform/jack/JackMidi.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace tilebeat {
+
+namespace {
+
+bool serverAcceptsClients()
+{
+    jack_client_t* probe = openJackClient("tilebeat-probe");
+    if (!probe)
+        return false;
+    closeJackClient(probe);
+    return true;
+}
+
+} // namespace
+
+ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
+{
+    auto& client = JackClient::the();
+    if (auto error = client.open())
+        return *error;
+    return std::unique_ptr<OutputDriver>(new JackOutput);
+}
+
+JackOutput::JackOutput()
+    : OutputDriver(serverAcceptsClients)
+    , m_sampleRate(jack_get_sample_rate(JackClient::the().handle()))
+{
+    // The client keeps its listeners for good: this one does nothing once the output is gone.
+    JackClient::the().addShutdownListener(lossReporter());
+    // MIDI goes where the audio goes: its ports serve from now on.
+    JackMidi::the();
+}
+
+JackOutput::~JackOutput()
+{
+    stop();
+}
+
+std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
+{
+    // The server's period is the period: JACK gives every client the same one.
+    auto& client = JackClient::the();
+    if (auto error = client.open())
+        return error;
+    // A server that comes back may run at another rate.
+    m_sampleRate = jack_get_sample_rate(client.handle());
+    m_renderer = &renderer;
+    m_periodFrames = jack_get_buffer_size(client.handle());
+    m_rendering = true;
+    client.setProcessHandler(this);
+    if (auto error = client.activate()) {
+        client.setProcessHandler(nullptr);
+        return error;
+    }
+    return std::nullopt;
+}
+
+void JackOutput::stop()
+{
+    auto& client = JackClient::the();
+    m_rendering = false;
+    client.deactivate();
+    client.setProcessHandler(nullptr);
+    // Once the server has gone there is no deactivation to wait for, and the real-time thread may still
+    // be in its last callback. libjack may also have cancelled that thread inside it, so the wait is
+    // bounded: a render takes far less than a period.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (m_callbacksInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+}
+
+void JackOutput::process(jack_nframes_t frames) noexcept
+{
+    // Counted before `m_rendering` is read, and `stop` clears it before it reads the count: either this
+    // callback sees the stop, or the stop waits for this callback.
+    m_callbacksInside.fetch_add(1);
+    auto ports = JackClient::the().outputPorts();
+    // The ports are gone once the server is: the client is closing.
+    if (m_rendering.load() && ports[0] && ports[1]) {
+        auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
+        auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
+        m_renderer->render(left, right, frames);
+    }
+    m_callbacksInside.fetch_sub(1);
+}
+
+} // namespace tilebeat

@@ -1,0 +1,116 @@
+#include "platform/midi/MidiPorts.h"
+
+#include "platform/core/MainQueue.h"
+
+namespace tilebeat {
+
+namespace {
+
+std::atomic<MidiPorts*> instance = nullptr;
+
+} // namespace
+
+MidiPorts& MidiPorts::the()
+{
+    // Never destroyed: the outputs' transports call it until the process ends.
+    static auto* ports = new MidiPorts;
+    instance = ports;
+    return *ports;
+}
+
+MidiPorts* MidiPorts::inUse()
+{
+    return instance;
+}
+
+MidiPorts::MidiPorts()
+{
+    sem_init(&m_inputWaiting, 0, 0);
+    m_deliveryThread = std::thread([this] { deliverInput(); });
+}
+
+void MidiPorts::setReceiver(std::function<void(const std::vector<MidiInput>&)> receiver)
+{
+    m_receiver = std::move(receiver);
+}
+
+void MidiPorts::setAudioThreadStarts(AudioThreadStarts* starts)
+{
+    m_starts = starts;
+}
+
+bool MidiPorts::send(const std::vector<MidiMessage>& messages)
+{
+    bool allQueued = true;
+    for (auto& message : messages) {
+        if (m_output.push(message))
+            ++m_queuedCount;
+        else
+            allQueued = false;
+    }
+    return allQueued;
+}
+
+bool MidiPorts::waitUntilSent(std::chrono::milliseconds timeout) const
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto waitFor = [&](auto condition) {
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    if (!waitFor([&] { return m_sentCount.load() == m_queuedCount.load(); }))
+        return false;
+    // A reader that feeds the output's input as well reads what was sent a period later.
+    auto sentBy = m_periods.load();
+    return waitFor([&] { return m_periods.load() >= sentBy + 2; });
+}
+
+void MidiPorts::receive(const MidiMessage& message) noexcept
+{
+    if (!message.isNoteOn() && !message.isControlChange())
+        return;
+    MidiInput input { .message = message, .startedTile = std::nullopt };
+    auto start = m_routing.tileStartedBy(message);
+    auto* starts = m_starts.load();
+    if (start && starts && starts->startPlay(*start->player, message.frame))
+        input.startedTile = start->tile;
+    // When the main thread falls behind, what does not fit is dropped.
+    m_toldInPeriod = m_input.push(input) || m_toldInPeriod;
+}
+
+void MidiPorts::periodEnded() noexcept
+{
+    // Waking the delivery thread neither blocks nor allocates.
+    if (m_toldInPeriod)
+        sem_post(&m_inputWaiting);
+    m_toldInPeriod = false;
+    ++m_periods;
+}
+
+void MidiPorts::deliverInput()
+{
+    while (true) {
+        if (sem_wait(&m_inputWaiting) != 0)
+            continue;
+        // One delivery at a time is queued: it takes everything received until it runs.
+        if (!m_tellingReceiver.exchange(true))
+            MainQueue::shared().async([this] { tellReceiver(); });
+    }
+}
+
+void MidiPorts::tellReceiver()
+{
+    m_tellingReceiver = false;
+    std::vector<MidiInput> inputs;
+    MidiInput input;
+    while (m_input.pop(input))
+        inputs.push_back(input);
+    if (m_receiver && !inputs.empty())
+        m_receiver(inputs);
+}
+
+} // namespace tilebeat

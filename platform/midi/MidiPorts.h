@@ -1,0 +1,93 @@
+#pragma once
+
+// MIDI where the audio goes, whichever output carries it: what comes in on the output's MIDI input is
+// handed here on the audio thread, before the period it starts in renders; a note-on of a tile starts
+// its loop there, at the message's frame, and every note-on and control change is then told to the main
+// thread, in order. What is sent is taken by the output's MIDI output from its next period on, in order.
+// The output's MIDI transport calls the audio thread's part, always from one thread; the rest is the
+// main thread's.
+
+#include "platform/core/SingleProducerQueue.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiRouting.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <semaphore.h>
+#include <thread>
+#include <vector>
+
+namespace tilebeat {
+
+class MidiPorts {
+public:
+    // At most this many messages wait for the main thread; the rest are dropped.
+    static constexpr std::size_t inputCapacity = 1024;
+
+    // Made by the first output that carries MIDI.
+    static MidiPorts& the();
+    // Null until an output carries MIDI.
+    static MidiPorts* inUse();
+
+    // Told on the main thread, with the messages received since it was last told.
+    void setReceiver(std::function<void(const std::vector<MidiInput>&)>);
+    MidiRouting& routing() { return m_routing; }
+    // Where the tiles' loops start; none leaves every start to the main thread. It must be the engine
+    // that the output renders, and live as long as the process.
+    void setAudioThreadStarts(AudioThreadStarts*);
+
+    // Queues the messages for the MIDI output; false when some did not fit and were dropped.
+    [[nodiscard]] bool send(const std::vector<MidiMessage>&);
+    // Waits until everything sent has gone out and reached the clients that read it, for at most
+    // `timeout`; false when it has not (as while the output does not run).
+    bool waitUntilSent(std::chrono::milliseconds timeout) const;
+
+    // The audio thread's part. A message received in the period about to render, at its frame in it.
+    void receive(const MidiMessage&) noexcept;
+    // Writes what waits to be sent, in order, while `write(const MidiMessage&)` takes it; a message it
+    // refuses (its buffer is full) goes first in the next period.
+    template<typename Write> void sendWaiting(Write&& write) noexcept
+    {
+        MidiMessage message;
+        while (m_unsent || m_output.pop(message)) {
+            if (m_unsent)
+                message = *m_unsent;
+            if (!write(message)) {
+                m_unsent = message;
+                return;
+            }
+            m_unsent.reset();
+            ++m_sentCount;
+        }
+    }
+    // After each period's input and output.
+    void periodEnded() noexcept;
+
+private:
+    MidiPorts();
+
+    void deliverInput();
+    void tellReceiver();
+
+    MidiRouting m_routing;
+    std::atomic<AudioThreadStarts*> m_starts = nullptr;
+    SingleProducerQueue<MidiInput, inputCapacity + 1> m_input;
+    SingleProducerQueue<MidiMessage, 1024> m_output;
+    // A message that did not fit in the last period's output.
+    std::optional<MidiMessage> m_unsent;
+    bool m_toldInPeriod = false;
+    std::atomic<std::uint64_t> m_queuedCount = 0;
+    std::atomic<std::uint64_t> m_sentCount = 0;
+    std::atomic<std::uint64_t> m_periods = 0;
+
+    // The audio thread wakes the delivery thread, which hands the messages to the main thread.
+    sem_t m_inputWaiting;
+    std::atomic<bool> m_tellingReceiver = false;
+    std::thread m_deliveryThread;
+    std::function<void(const std::vector<MidiInput>&)> m_receiver;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,35 @@
+#pragma once
+
+// The user's defaults while a session manager runs tilebeat: the session's state file, an XML property
+// list read and written as DefaultsFile does. Changes stay in memory until the session is saved
+// (`save`): a session that is not saved must come back as it was saved last, so `synchronize` writes
+// nothing.
+
+#include "platform/settings/DefaultsFile.h"
+
+#include <functional>
+
+namespace tilebeat {
+
+class SessionDefaults final : public UserDefaults {
+public:
+    explicit SessionDefaults(std::filesystem::path stateFile);
+
+    std::optional<DefaultsValue> valueForKey(std::string_view key) const override;
+    void setObject(const DefaultsValue& value, std::string_view key) override;
+    void setURL(const std::optional<Url>& url, std::string_view key) override;
+    bool synchronize() override { return true; }
+
+    // Writes every value to the state file, which it replaces at once; false when that failed.
+    [[nodiscard]] bool save() { return m_file.synchronize(); }
+    // Told after every call that changed a value.
+    void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+
+private:
+    void tellIfChanged(const std::optional<DefaultsValue>& before, std::string_view key);
+
+    DefaultsFile m_file;
+    std::function<void()> m_changed;
+};
+
+} // namespace tilebeat

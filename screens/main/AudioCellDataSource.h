@@ -1,0 +1,32 @@
+#pragma once
+
+#include "loops/AudioViewModel.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tilebeat {
+
+// The loop grid's data source: one tile per loop, in loop order. The tile of the loop remembered
+// under "fileNameActive" shows its active image and becomes the loop engine's current loop.
+class AudioCellDataSource final : public CollectionViewDataSource {
+public:
+    explicit AudioCellDataSource(std::shared_ptr<AudioViewModel> audioViewModel);
+
+    std::int64_t numberOfItemsInSection(CollectionView&, std::int64_t section) override;
+    CollectionViewCell& cellForItemAtIndexPath(CollectionView&, const IndexPath&) override;
+
+private:
+    // The bundled loops' tile images; for the user's own loops, tiles drawn from their sound.
+    const Image* tileImage(std::int64_t row, bool active) const;
+
+    std::shared_ptr<AudioViewModel> m_audioViewModel;
+};
+
+// What a screen reader says of tile `row`: "Loop 2, s2.mp3, active".
+std::string loopAccessibilityLabel(std::int64_t row, const std::string& fileName, bool active);
+
+} // namespace tilebeat

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "loops/AudioViewModel.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/LoopDropTarget.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/ViewControllerBase.h"
+#include "screens/main/AudioCellDataSource.h"
+#include "screens/main/AudioCellDelegate.h"
+
+#include <functional>
+#include <memory>
+
+namespace tilebeat {
+
+// The main screen: the loop grid, the tempo and volume sliders with their labels, the stop button
+// and the button to the information page. It creates the loop engine when its view loads, and hides
+// the navigation bar while it is shown.
+class ViewController final : public ViewControllerBase, public LoopSourceDelegate {
+public:
+public:
+    ViewController();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void traitCollectionDidChange(const std::optional<TraitCollection>& previous) override;
+
+    // The layout's actions.
+    void volumeSliderMoved(Slider& slider);
+    void tempSliderMoved(Slider& slider);
+    void stopButtonPressed();
+    void webClick();
+
+    // Asks for tracking authorisation where the system has it; only logs the answer.
+    static void requestTrackingPermission();
+
+    // Where the loops come from, as the user asks from the grid. A folder is remembered; a set of
+    // files plays for this run only; anything else dropped is ignored.
+    void openLoops(const std::vector<Url>& folderOrFiles) override;
+    void openBundledLoops() override;
+
+    Outlet<CollectionView> collectionView { *this, "collectionView" };
+    Outlet<Button> webBtn { *this, "webBtn" };
+    Outlet<Slider> tempoSlider { *this, "tempoSlider" };
+    Outlet<Slider> volumeSlider { *this, "volumeSlider" };
+    Outlet<Label> lblVolume { *this, "lblVolume" };
+    Outlet<Label> lblTempo { *this, "lblTempo" };
+    // Says which loops cannot play and why: the bundle's loop that stopped the loading, or the files of
+    // a loop folder that were passed over; hidden when every loop loaded.
+    Outlet<Label> lblLoadError { *this, "lblLoadError" };
+    std::shared_ptr<AudioViewModel> audioViewModel;
+    // Told each time the grid shows the lit tile anew: after a play from any source, a Stop or new loops.
+    std::vector<std::function<void()>> litTileListeners;
+    std::shared_ptr<AudioCellDataSource> audioCollectionDataSource;
+    std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;
+
+private:
+    // Shows the loops of the loop engine again, after it reloaded them.
+    void loopsReloaded();
+    void showLitTile();
+    void showLoadErrors();
+    // The loop folder in use, if any, is watched: its loops follow its files.
+    void watchLoopFolder();
+    // While a loop sounds, its tile shows where it is; the clock runs only then.
+    void followPlayhead();
+    void movePlayhead();
+
+    // `action`, for callbacks that may come after the controller is gone: they then do nothing.
+    std::function<void()> whileAlive(std::function<void(ViewController&)> action) const;
+
+    // The controller as those callbacks see it.
+    std::shared_ptr<ViewController*> m_self = std::make_shared<ViewController*>(this);
+};
+
+} // namespace tilebeat
