@@ -40,7 +40,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
         logError("loop folder '" + *commandLine.loopFolder + "' is not a folder");
         return RunTimeFailure;
     }
-    // Inside a session manager's session, the session names the JACK client and connects its ports.
+    // Inside a session manager's session, the session names the output's client and connects its ports.
+    OutputClient outputClient { .connection = commandLine.outputConnection };
     std::unique_ptr<SessionManagerClient> sessionManager;
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
@@ -49,15 +50,14 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
+        // The name must be one JACK takes, and one that keeps the ports' names plain.
         auto& clientId = sessionManager->clientId();
         auto name = jackClientName(clientId);
         if (name != clientId)
             logError("the session's client id '" + clientId + "' cannot name a JACK client: its client is '"
                 + name + "'");
-        JackClient::the().setName(name);
+        outputClient = { .name = name, .connection = OutputConnection::None };
     }
-    JackClient::the().setOutputConnection(
-        sessionManager ? OutputConnection::None : commandLine.outputConnection);
     if (!displayIsNamed()) {
         std::cerr << noDisplayMessage << "\n";
         return noDisplayStatus;
@@ -66,7 +66,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // interrupts the session), so the centre is there before them.
     InProcessNotificationCenter notificationCenter;
     NotificationCenter::install(&notificationCenter);
-    auto output = openAudioOutput(commandLine.audioOutput);
+    auto output = openAudioOutput(commandLine.audioOutput, outputClient);
     if (output.isError()) {
         logError(output.error().message);
         if (sessionManager)

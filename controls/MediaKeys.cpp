@@ -56,6 +56,12 @@ std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t
     return QUrl::fromLocalFile(QString::fromStdString(*path)).toString().toStdString();
 }
 
+// The loop's length at the current tempo, in microseconds.
+double lengthAtTempo(const AudioViewModel& model, std::size_t loop)
+{
+    return model.players[loop]->duration() / model.timePitches[loop]->rate() * 1e6;
+}
+
 } // namespace
 
 MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
@@ -80,15 +86,21 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
             auto loop = litLoop(model);
             if (!loop)
                 return std::nullopt;
-            // At the current tempo, in microseconds; none for a file that gave no audio.
-            auto seconds = model.players[*loop]->duration() / model.timePitches[*loop]->rate();
+            // None for a file that gave no audio.
+            auto microseconds = lengthAtTempo(model, *loop);
             std::optional<std::int64_t> length;
-            if (seconds > 0)
-                length = std::llround(seconds * 1e6);
+            if (microseconds > 0)
+                length = std::llround(microseconds);
             return MediaTrack {
                 .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(model, *loop)
             };
         },
+        .position =
+            [&model]() -> std::int64_t {
+                auto loop = litLoop(model);
+                auto played = loop ? model.players[*loop]->playedFraction() : std::nullopt;
+                return played ? std::llround(*played * lengthAtTempo(model, *loop)) : 0;
+            },
         .raise =
             [&window] {
                 // Restored from the taskbar, and left maximised if it was.
@@ -102,7 +114,13 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
         .rate = mediaSlider(*tempo),
     });
     auto changed = [player = m_player.get()] { player->playbackChanged(); };
-    trigger->addStateListener(changed);
+    // Every play sets the trigger's state to 1, every stop to 0.
+    trigger->addStateListener([player = m_player.get(), trigger = trigger.get()] {
+        if (trigger->state() == 1)
+            player->playStarted();
+        else
+            player->playbackChanged();
+    });
     // A loop that ends by itself changes no trigger state: the desktop is told all the same.
     model.loopEndListeners.push_back([changed](std::int64_t) { changed(); });
     QObject::connect(volume, &QSlider::valueChanged, volume, changed);

@@ -111,10 +111,14 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
                 played = target->tile;
             break;
         case MidiTarget::Kind::Stop:
-            if (pressed) {
-                played.reset();
+            if (!pressed)
+                break;
+            played.reset();
+            // A stop on the audio thread is done: stopping again could stop a loop started after it.
+            if (input.stoppedLoops)
+                m_mainScreen.showLoopsStopped();
+            else
                 m_mainScreen.stopButtonPressed();
-            }
             break;
         case MidiTarget::Kind::VolumeSlider:
         case MidiTarget::Kind::TempoSlider:

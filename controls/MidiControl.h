@@ -22,7 +22,8 @@ class MidiPorts;
 
 class MidiControl {
 public:
-    // The tiles' loops start on the audio thread through `starts`, when there is one, else as taps.
+    // The tiles' loops start, and Stop stops them, on the audio thread through `starts` when there is one,
+    // else as taps.
     MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts,
         const std::filesystem::path& mapFile);
     // The ports go on without it: nothing they receive reaches it any more.

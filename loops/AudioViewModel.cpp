@@ -278,7 +278,7 @@ void AudioViewModel::playLoop(std::int64_t index)
     if (!isValidIndex(index))
         fatalError("playLoop: no loop at index " + std::to_string(index));
 
-    // The new loop starts in the period where the old one begins its fade.
+    // The new loop starts right after the old one's fade, which begins in the same period.
     AudioEngine::shared().applyTogether([&] {
         stopEveryPlayer();
         players[index]->play(0, 0);
@@ -320,6 +320,11 @@ void AudioViewModel::handlePlayEvent(std::int64_t index, PlayEvent event)
 void AudioViewModel::stopAllLoops()
 {
     stopEveryPlayer();
+    noteAllStopped();
+}
+
+void AudioViewModel::noteAllStopped()
+{
     if (transportTrigger)
         transportTrigger->setState(0);
 }

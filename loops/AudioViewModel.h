@@ -71,6 +71,8 @@ public:
     void playLoop(std::int64_t index);
     // Stops every loop. The remembered loop stays.
     void stopAllLoops();
+    // Every loop was stopped on the audio thread: what `stopAllLoops` does besides.
+    void noteAllStopped();
     // The first loop that plays, if any.
     std::optional<std::int64_t> firstPlayingIndex() const;
 

@@ -56,7 +56,8 @@ public:
         pw_thread_loop_lock(m_loop);
         m_stream = pw_stream_new_simple(
             pw_thread_loop_get_loop(m_loop), "bench listener", properties, &events, this);
-        bool connected = connectFloatStream(m_stream, PW_DIRECTION_INPUT, PipeWireSession::sampleRate, 1);
+        bool connected = connectFloatStream(
+            m_stream, PW_DIRECTION_INPUT, PipeWireSession::sampleRate, 1, StreamLinking::Automatic);
         pw_thread_loop_unlock(m_loop);
         if (!connected || pw_thread_loop_start(m_loop) != 0)
             throw std::runtime_error("cannot record the sink");

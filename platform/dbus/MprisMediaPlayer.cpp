@@ -70,6 +70,18 @@ public:
         QDBusConnection::sessionBus().send(signal);
     }
 
+    void tellStart()
+    {
+        // A desktop that saw a play goes on counting from where it was: the position went back.
+        bool wasPlaying = shown.value("PlaybackStatus") == "Playing";
+        tellChanges();
+        if (!wasPlaying)
+            return;
+        auto signal = QDBusMessage::createSignal(objectPath, playerInterface, "Seeked");
+        signal << qlonglong { controls.position() };
+        QDBusConnection::sessionBus().send(signal);
+    }
+
     MediaControls controls;
     bool registered = false;
     // What the desktop was last told.
@@ -154,7 +166,7 @@ public:
     double volume() const { return m_object.controls.volume.value(); }
     void setVolume(double volume) { moveWithin(m_object.controls.volume, volume); }
     bool canPlay() const { return m_object.controls.canPlay(); }
-    qlonglong position() const { return 0; }
+    qlonglong position() const { return m_object.controls.position(); }
     bool yes() const { return true; }
     bool no() const { return false; }
 
@@ -217,6 +229,13 @@ void MprisMediaPlayer::playbackChanged()
     if (!m_object->registered)
         return;
     QTimer::singleShot(0, m_object.get(), [object = m_object.get()] { object->tellChanges(); });
+}
+
+void MprisMediaPlayer::playStarted()
+{
+    if (!m_object->registered)
+        return;
+    QTimer::singleShot(0, m_object.get(), [object = m_object.get()] { object->tellStart(); });
 }
 
 } // namespace tilebeat

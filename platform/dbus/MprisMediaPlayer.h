@@ -7,11 +7,13 @@
 // PlayPause toggles; Play toggles only when nothing plays, Pause only when something does; Stop stops.
 // PlaybackStatus is "Playing" while a loop sounds, else "Stopped". Metadata names the lit loop: its
 // file, its length at the current tempo and its tile's image; with no lit loop there is no track.
-// CanPlay is false while there is no loop to play. Raise and Quit act on the window; Volume and Rate
-// are the volume and tempo sliders, within the tempo slider's range. Tracks and seeking are not
-// offered. Without a session bus it says so once on standard error and does nothing else. Needs a
+// CanPlay is false while there is no loop to play. Position is how far the lit loop's play has come, at
+// the current tempo; a play that starts again from the loop's beginning while one was shown playing is
+// signalled as Seeked. Raise and Quit act on the window; Volume and Rate are the volume and tempo
+// sliders, within the tempo slider's range. Tracks and seeking are not offered. Without a session bus it says so once on standard error and does nothing else. Needs a
 // running QCoreApplication; everything happens on the main thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +50,8 @@ struct MediaControls {
     // There is a loop that a toggle would play.
     std::function<bool()> canPlay;
     std::function<std::optional<MediaTrack>()> track;
+    // Microseconds into the track's play, at the current tempo; 0 while it does not play.
+    std::function<std::int64_t()> position;
     // Brings the window up, and quits as the window's close does.
     std::function<void()> raise;
     std::function<void()> quit;
@@ -66,6 +70,8 @@ public:
     // Tells the desktop what changed since the last call, once the event loop is back: the action
     // that changed the state (a tap, a remote toggle, a slider's move) has finished by then.
     void playbackChanged();
+    // The same, for a play that started from its loop's beginning.
+    void playStarted();
 
     class Object;
 

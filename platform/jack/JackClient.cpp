@@ -2,7 +2,9 @@
 
 #include "platform/jack/JackLibrary.h"
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <jack/metadata.h>
 #include <jack/midiport.h>
 #include <string>
@@ -25,8 +27,15 @@ JackClient::JackClient()
 void JackClient::deliverNotifications()
 {
     while (true) {
-        if (sem_wait(&m_notificationsWaiting) != 0)
+        if (!waitForNotifications())
             continue;
+        if (m_namesPending) {
+            std::lock_guard guard(m_clientLock);
+            if (isOpen())
+                namePortsWhileLocked();
+            else
+                m_namesPending = false;
+        }
         if (m_portsChanged.exchange(false))
             connectToLatePlaybackPorts();
         if (m_connectionsChanged.exchange(false))
@@ -39,6 +48,21 @@ void JackClient::deliverNotifications()
             closeDeadClient();
         }
     }
+}
+
+bool JackClient::waitForNotifications()
+{
+    if (!m_namesPending)
+        return sem_wait(&m_notificationsWaiting) == 0;
+    timespec deadline {};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    constexpr long retryNanoseconds = 100'000'000;
+    deadline.tv_nsec += retryNanoseconds;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+        deadline.tv_nsec -= 1'000'000'000;
+        ++deadline.tv_sec;
+    }
+    return sem_timedwait(&m_notificationsWaiting, &deadline) == 0 || errno == ETIMEDOUT;
 }
 
 void JackClient::clearPorts()
@@ -122,15 +146,24 @@ void JackClient::namePortsWhileLocked()
 {
     if (m_portPrettyName.empty())
         return;
+    bool named = true;
+    auto set = [&](jack_port_t* port, const char* key, const std::string& value, const char* type) {
+        named = jack_set_property(m_client, jack_port_uuid(port), key, value.c_str(), type) == 0 && named;
+    };
     constexpr const char* channelNames[] = { " L", " R" };
     for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel) {
-        auto uuid = jack_port_uuid(m_outputPorts[channel]);
-        auto prettyName = m_portPrettyName + channelNames[channel];
-        auto order = std::to_string(channel + 1);
-        jack_set_property(m_client, uuid, JACK_METADATA_PRETTY_NAME, prettyName.c_str(), "text/plain");
-        jack_set_property(
-            m_client, uuid, JACK_METADATA_ORDER, order.c_str(), "http://www.w3.org/2001/XMLSchema#integer");
+        set(m_outputPorts[channel], JACK_METADATA_PRETTY_NAME, m_portPrettyName + channelNames[channel],
+            "text/plain");
+        set(m_outputPorts[channel], JACK_METADATA_ORDER, std::to_string(channel + 1),
+            "http://www.w3.org/2001/XMLSchema#integer");
     }
+    set(m_midiInputPort, JACK_METADATA_PRETTY_NAME, m_portPrettyName + " MIDI in", "text/plain");
+    set(m_midiOutputPort, JACK_METADATA_PRETTY_NAME, m_portPrettyName + " MIDI out", "text/plain");
+    // The notification thread, woken once, asks again until every name took.
+    if (named)
+        m_namesPending = false;
+    else if (!m_namesPending.exchange(true))
+        sem_post(&m_notificationsWaiting);
 }
 
 void JackClient::close()

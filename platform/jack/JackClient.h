@@ -62,8 +62,10 @@ public:
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
-    // Names the two ports "NAME L" and "NAME R" in the server's metadata, with their order, now and each
-    // time the client opens again.
+    // Names the two audio ports "NAME L" and "NAME R" in the server's metadata, with their order, and the
+    // MIDI ports "NAME MIDI in" and "NAME MIDI out", now and each time the client opens again. A server
+    // that refuses them at first (PipeWire's JACK layer, until its session manager has made the
+    // metadata store) is asked again every tenth of a second while the client is open.
     void setPortPrettyName(std::string name);
 
     // All are kept across reopening. Called on the client's notification thread; changes that come
@@ -109,6 +111,8 @@ private:
     void countTransportChange() noexcept;
     bool startAnsweredPlay() noexcept;
     void deliverNotifications();
+    // Waits for the callbacks' flags, or while the ports' names wait, at most until they are asked again.
+    bool waitForNotifications();
     void closeDeadClient();
     void closeWhileLocked();
     void clearPorts();
@@ -129,6 +133,8 @@ private:
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;
     std::string m_portPrettyName;
+    // The server refused some of the names: the notification thread asks again.
+    std::atomic<bool> m_namesPending = false;
     // For each port, from its activation: whether it waits for a playback port, and the one it was
     // connected to.
     struct PlaybackConnection {

@@ -78,6 +78,8 @@ void MidiPorts::receive(const MidiMessage& message) noexcept
     auto* starts = m_starts.load();
     if (start && starts && starts->startPlay(*start->player, message.frame))
         input.startedTile = start->tile;
+    if (starts && m_routing.stopsEverything(message))
+        input.stoppedLoops = starts->stopAll(message.frame);
     // When the main thread falls behind, what does not fit is dropped.
     m_toldInPeriod = m_input.push(input) || m_toldInPeriod;
 }

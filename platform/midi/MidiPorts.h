@@ -2,8 +2,8 @@
 
 // MIDI where the audio goes, whichever output carries it: what comes in on the output's MIDI input is
 // handed here on the audio thread, before the period it starts in renders; a note-on of a tile starts
-// its loop there, at the message's frame, and every note-on and control change is then told to the main
-// thread, in order. What is sent is taken by the output's MIDI output from its next period on, in order.
+// its loop there, at the message's frame, Stop's note-on stops every loop there, and every note-on and
+// control change is then told to the main thread, in order. What is sent is taken by the output's MIDI output from its next period on, in order.
 // The output's MIDI transport calls the audio thread's part, always from one thread; the rest is the
 // main thread's.
 
@@ -35,7 +35,7 @@ public:
     // Told on the main thread, with the messages received since it was last told.
     void setReceiver(std::function<void(const std::vector<MidiInput>&)>);
     MidiRouting& routing() { return m_routing; }
-    // Where the tiles' loops start; none leaves every start to the main thread. It must be the engine
+    // Where the tiles' loops start and Stop stops them; none leaves both to the main thread. It must be the engine
     // that the output renders, and live as long as the process.
     void setAudioThreadStarts(AudioThreadStarts*);
 

@@ -19,6 +19,9 @@ void MidiRouting::update(const MidiMap& map, const std::vector<std::shared_ptr<P
         m_notePlayers[note] = tile ? players[target->tile].get() : nullptr;
         m_noteTiles[note] = tile ? static_cast<std::int32_t>(target->tile) : noTile;
     }
+    auto stop = map.triggerOf({ .kind = MidiTarget::Kind::Stop });
+    bool note = stop && stop->kind == MidiTrigger::Kind::Note;
+    m_stopNote = note ? stop->number : noNote;
 }
 
 void MidiRouting::setLearning(Learning learning)
@@ -36,6 +39,12 @@ std::optional<MidiRouting::TileStart> MidiRouting::tileStartedBy(const MidiMessa
     if (tile == noTile || !player)
         return std::nullopt;
     return TileStart { .tile = static_cast<std::size_t>(tile), .player = player };
+}
+
+bool MidiRouting::stopsEverything(const MidiMessage& message) const noexcept
+{
+    return message.isNoteOn() && m_learning.load() != Learning::Waiting
+        && (message.data1 & 0x7F) == m_stopNote.load();
 }
 
 } // namespace tilebeat

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the audio thread does with a message by itself: the tile a note-on starts, and the loop's player.
+// What the audio thread does with a message by itself: the tile a note-on starts, and the loop's player, or
+// the stop of every loop.
 // The main thread writes it whenever the map changes; the audio thread reads it. Neither side locks or
 // allocates.
 
@@ -38,12 +39,16 @@ public:
 
     // Audio thread: the tile that `message` starts, if any.
     std::optional<TileStart> tileStartedBy(const MidiMessage& message) const noexcept;
+    // Audio thread: whether `message` is Stop's note-on.
+    bool stopsEverything(const MidiMessage& message) const noexcept;
 
 private:
     static constexpr std::int32_t noTile = -1;
+    static constexpr std::int32_t noNote = -1;
 
     std::array<std::atomic<std::int32_t>, 128> m_noteTiles;
     std::array<std::atomic<PlayerNode*>, 128> m_notePlayers;
+    std::atomic<std::int32_t> m_stopNote = noNote;
     std::atomic<Learning> m_learning = Learning::Off;
 };
 

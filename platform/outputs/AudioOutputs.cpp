@@ -1,6 +1,7 @@
 #include "platform/outputs/AudioOutputs.h"
 
 #include "platform/core/EscapedText.h"
+#include "platform/jack/JackClient.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/outputs/DeviceOutput.h"
 #include "platform/outputs/NullOutput.h"
@@ -28,14 +29,17 @@ std::string jackServerName()
 
 } // namespace
 
-ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice)
+ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice, const OutputClient& client)
 {
+    // The JACK client serves the inter-app audio service too, whichever output plays.
+    JackClient::the().setName(client.name);
+    JackClient::the().setOutputConnection(client.connection);
     switch (choice) {
     case AudioOutputChoice::Jack:
     case AudioOutputChoice::PipeWire:
     case AudioOutputChoice::Device: {
         auto output = choice == AudioOutputChoice::Jack ? JackOutput::open()
-            : choice == AudioOutputChoice::PipeWire     ? PipeWireOutput::open()
+            : choice == AudioOutputChoice::PipeWire     ? PipeWireOutput::open(client)
                                                         : DeviceOutput::open();
         if (!output.isError())
             logOutput(*output.value(), "as asked");
@@ -55,7 +59,7 @@ ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice)
         logOutput(*jack.value(), "as the JACK server \"" + jackServerName() + "\" runs");
         return jack;
     }
-    auto pipeWire = PipeWireOutput::open();
+    auto pipeWire = PipeWireOutput::open(client);
     if (!pipeWire.isError()) {
         logOutput(*pipeWire.value(), "as no JACK server runs and the PipeWire daemon does");
         return pipeWire;

@@ -23,14 +23,15 @@ constexpr std::uint32_t controlSize = sizeof(spa_pod_control) + 8;
 
 } // namespace
 
-PipeWireMidi::PipeWireMidi(pw_core* core, MidiPorts& ports)
+PipeWireMidi::PipeWireMidi(pw_core* core, MidiPorts& ports, const std::string& name)
     : m_ports(ports)
 {
     // Always processed, even unlinked, so that the audio stream's cycles are also this node's; in the
     // audio stream's group, so that both have the same driver.
+    auto nodeName = name + "-midi";
     auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Duplex",
-        PW_KEY_APP_NAME, "tilebeat", PW_KEY_NODE_NAME, "tilebeat-midi", PW_KEY_NODE_ALWAYS_PROCESS, "true",
-        PW_KEY_NODE_GROUP, "tilebeat", nullptr);
+        PW_KEY_APP_NAME, "tilebeat", PW_KEY_NODE_NAME, nodeName.c_str(), PW_KEY_NODE_ALWAYS_PROCESS, "true",
+        PW_KEY_NODE_GROUP, name.c_str(), nullptr);
     m_filter = pw_filter_new(core, "MIDI", properties);
     if (!m_filter)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The PipeWire output's MIDI ports, `midi_in` and `midi_out`, on a node of their own ("tilebeat-midi")
-// beside the audio stream, on its connection and its driver. One node for both would have to be a
+// The PipeWire output's MIDI ports, `midi_in` and `midi_out`, on a node of their own (named after the
+// audio stream's, with "-midi": "tilebeat-midi") beside the audio stream, on its connection and its driver. One node for both would have to be a
 // filter, whose audio ports the desktop's session manager (WirePlumber 0.4) does not link by itself as
 // it links a stream's: it finds no format to set on them.
 // Both nodes run on the connection's one real-time thread, in the same cycles but in either order, so
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <spa/utils/hook.h>
 
 struct pw_core;
@@ -25,7 +26,8 @@ namespace tilebeat {
 
 class PipeWireMidi {
 public:
-    PipeWireMidi(pw_core*, MidiPorts&);
+    // `name` is the audio stream's node name, and its group's.
+    PipeWireMidi(pw_core*, MidiPorts&, const std::string& name);
     ~PipeWireMidi();
     PipeWireMidi(const PipeWireMidi&) = delete;
     PipeWireMidi& operator=(const PipeWireMidi&) = delete;

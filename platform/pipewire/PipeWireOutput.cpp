@@ -1,7 +1,7 @@
 #include "platform/pipewire/PipeWireOutput.h"
 
 #include "platform/linux/UnixSocket.h"
-#include "platform/pipewire/PipeWireGraphRate.h"
+#include "platform/pipewire/PipeWireGraphClock.h"
 #include "platform/pipewire/PipeWireMidi.h"
 #include "platform/pipewire/PipeWireStream.h"
 
@@ -72,18 +72,20 @@ struct PipeWireOutput::Stream {
     static void ioChanged(void* self, std::uint32_t id, void* area, std::uint32_t size) noexcept;
 };
 
-ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open()
+ErrorOr<std::unique_ptr<OutputDriver>> PipeWireOutput::open(const OutputClient& client)
 {
     if (!daemonAnswers())
         return Error { "no PipeWire daemon runs" };
     initializePipeWire();
-    auto graphRate = pipeWireGraphRate();
-    return std::unique_ptr<OutputDriver>(new PipeWireOutput(graphRate ? graphRate : preferredSampleRate));
+    auto graphRate = pipeWireGraphClock().rate;
+    return std::unique_ptr<OutputDriver>(
+        new PipeWireOutput(graphRate ? graphRate : preferredSampleRate, client));
 }
 
-PipeWireOutput::PipeWireOutput(unsigned sampleRate)
+PipeWireOutput::PipeWireOutput(unsigned sampleRate, OutputClient client)
     : OutputDriver(daemonAnswers)
     , m_sampleRate(sampleRate)
+    , m_client(std::move(client))
 {
     // MIDI goes where the audio goes: its ports serve from now on.
     MidiPorts::the();
@@ -97,11 +99,16 @@ PipeWireOutput::~PipeWireOutput()
 std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned preferredPeriodFrames)
 {
     stop();
-    auto latency = std::to_string(preferredPeriodFrames) + "/" + std::to_string(m_sampleRate);
     auto* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "tilebeat", PW_KEY_APP_ID, "org.tilebeat.Tilebeat",
-        PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, "tilebeat", PW_KEY_NODE_LATENCY,
-        latency.c_str(), PW_KEY_NODE_GROUP, "tilebeat", nullptr);
+        PW_KEY_APP_ICON_NAME, "org.tilebeat.Tilebeat", PW_KEY_NODE_NAME, m_client.name.c_str(),
+        PW_KEY_NODE_GROUP, m_client.name.c_str(), nullptr);
+    // A latency longer than the graph's quantum would lengthen every client's cycles: the stream asks
+    // for the preferred buffer only when that is shorter, and else follows the graph.
+    auto quantum = pipeWireGraphClock().quantum;
+    m_periodFrames = quantum ? std::min(quantum, preferredPeriodFrames) : preferredPeriodFrames;
+    if (quantum > preferredPeriodFrames)
+        pw_properties_setf(properties, PW_KEY_NODE_LATENCY, "%u/%u", preferredPeriodFrames, m_sampleRate);
 
     static const pw_stream_events events = [] {
         pw_stream_events handlers {};
@@ -124,7 +131,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     stream.core = stream.context ? pw_context_connect(stream.context, nullptr, 0) : nullptr;
     // The MIDI ports come first: the stream's callback reads them from its first period on.
     if (stream.core)
-        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the());
+        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the(), m_client.name);
     stream.stream = stream.midi && stream.midi->isConnected()
         ? pw_stream_new(stream.core, mediaName, properties)
         : nullptr;
@@ -132,13 +139,13 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
         pw_properties_free(properties);
     else
         pw_stream_add_listener(stream.stream, &stream.listener, &events, &stream);
-    bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, m_sampleRate, 2);
+    bool connected = connectFloatStream(stream.stream, PW_DIRECTION_OUTPUT, m_sampleRate, 2,
+        m_client.connection == OutputConnection::Playback ? StreamLinking::Automatic : StreamLinking::Left);
     pw_thread_loop_unlock(stream.loop);
     if (!connected || pw_thread_loop_start(stream.loop) != 0) {
         stop();
         return Error { "cannot connect a stream to the PipeWire daemon" };
     }
-    m_periodFrames = preferredPeriodFrames;
     return std::nullopt;
 }
 

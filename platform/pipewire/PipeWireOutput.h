@@ -2,12 +2,15 @@
 
 // The PipeWire output: a playback stream of the PipeWire daemon, on a thread loop of its own, in float
 // stereo at the rate the daemon's graph ran at when the output was opened (PipeWire converts it,
-// should the graph come back at another). The stream asks the graph for the
-// audio session's preferred buffer as its latency, and the desktop's mixer shows it as tilebeat's music.
+// should the graph come back at another). The stream runs at the graph's quantum, and asks for the audio
+// session's preferred buffer as its latency only when that is shorter; the desktop's mixer shows it as
+// tilebeat's music. The stream's node takes the client's name, and the MIDI node the name with "-midi";
+// the session manager links the stream to the default sink unless the client's ports are left alone.
 // When the daemon goes away the stream is lost; the base watches for the daemon's socket to answer again.
 
 #include "platform/audio/engine/OutputDriver.h"
 #include "platform/core/ErrorOr.h"
+#include "platform/sound/OutputClient.h"
 
 #include <memory>
 
@@ -16,7 +19,7 @@ namespace tilebeat {
 class PipeWireOutput final : public OutputDriver {
 public:
     // Fails at once when no PipeWire daemon answers.
-    static ErrorOr<std::unique_ptr<OutputDriver>> open();
+    static ErrorOr<std::unique_ptr<OutputDriver>> open(const OutputClient&);
     ~PipeWireOutput() override;
 
     std::string name() const override { return "PipeWire"; }
@@ -29,9 +32,10 @@ public:
     struct Stream;
 
 private:
-    explicit PipeWireOutput(unsigned sampleRate);
+    PipeWireOutput(unsigned sampleRate, OutputClient);
 
     unsigned m_sampleRate;
+    OutputClient m_client;
     unsigned m_periodFrames = 0;
     std::unique_ptr<Stream> m_stream;
 };

@@ -5,7 +5,8 @@
 
 namespace tilebeat {
 
-bool connectFloatStream(pw_stream* stream, pw_direction direction, unsigned rate, unsigned channels)
+bool connectFloatStream(
+    pw_stream* stream, pw_direction direction, unsigned rate, unsigned channels, StreamLinking linking)
 {
     spa_audio_info_raw format {};
     format.format = SPA_AUDIO_FORMAT_F32P;
@@ -21,9 +22,12 @@ bool connectFloatStream(pw_stream* stream, pw_direction direction, unsigned rate
     spa_pod_builder builder {};
     spa_pod_builder_init(&builder, buffer, sizeof(buffer));
     const spa_pod* parameters[] = { spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format) };
-    auto flags = static_cast<pw_stream_flags>(
-        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    return stream && pw_stream_connect(stream, direction, PW_ID_ANY, flags, parameters, 1) == 0;
+    auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
+    if (linking == StreamLinking::Automatic)
+        flags |= PW_STREAM_FLAG_AUTOCONNECT;
+    return stream
+        && pw_stream_connect(stream, direction, PW_ID_ANY, static_cast<pw_stream_flags>(flags), parameters, 1)
+        == 0;
 }
 
 } // namespace tilebeat

@@ -97,9 +97,10 @@ public:
     virtual ~AudioOutputUnit() = default;
 };
 
-// Starts plays from the audio thread, at an exact frame of the cycle the output is about to render: for
-// code that runs inside the output's own cycle, such as a JACK process callback reading MIDI events or
-// the transport. Called only on the thread that renders, between cycles; never allocates, locks or waits.
+// Starts and stops plays from the audio thread, at an exact frame of the cycle the output is about to
+// render: for code that runs inside the output's own cycle, such as a JACK process callback reading MIDI
+// events or the transport. Called only on the thread that renders, between cycles; never allocates, locks
+// or waits.
 class AudioThreadStarts {
 public:
     virtual ~AudioThreadStarts() = default;
@@ -110,6 +111,10 @@ public:
     // (`PlayEvent::StartedOnAudioThread`). False, and nothing starts, when the player is not prepared,
     // not connected to the output, or the engine does not run.
     virtual bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept = 0;
+    // Fades out every player of the engine's output from `frameOffset` frames into the coming cycle, as
+    // the main thread's stop of each would; they report not playing from then on. False, and nothing
+    // stops, when the engine does not run or too many starts and stops wait already.
+    virtual bool stopAll(std::uint32_t frameOffset) noexcept = 0;
 };
 
 class AudioEngine : public ProcessWide<AudioEngine> {

@@ -222,12 +222,24 @@ void ViewController::tempSliderMoved(Slider& slider)
 
 void ViewController::stopButtonPressed()
 {
+    forgetLitTile();
+    if (audioViewModel)
+        audioViewModel->stopAllLoops();
+}
+
+void ViewController::showLoopsStopped()
+{
+    forgetLitTile();
+    if (audioViewModel)
+        audioViewModel->noteAllStopped();
+}
+
+void ViewController::forgetLitTile()
+{
     auto& defaults = UserDefaults::shared();
     defaults.setURL(std::nullopt, AudioViewModel::activeLoopKey);
     defaults.synchronize();
     showLitTile();
-    if (audioViewModel)
-        audioViewModel->stopAllLoops();
 }
 
 void ViewController::webClick()

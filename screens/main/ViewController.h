@@ -32,6 +32,8 @@ public:
     void tempSliderMoved(Slider& slider);
     void stopButtonPressed();
     void webClick();
+    // What the stop button shows, for loops that were stopped on the audio thread.
+    void showLoopsStopped();
 
     // Asks for tracking authorisation where the system has it; only logs the answer.
     static void requestTrackingPermission();
@@ -60,6 +62,8 @@ private:
     // Shows the loops of the loop engine again, after it reloaded them.
     void loopsReloaded();
     void showLitTile();
+    // No loop is remembered as the last played, and no tile is lit.
+    void forgetLitTile();
     void showLoadErrors();
     // The loop folder in use, if any, is watched: its loops follow its files.
     void watchLoopFolder();

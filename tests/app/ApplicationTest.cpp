@@ -451,6 +451,15 @@ TEST_F(RemoteControl, WithConnectNoneThePortsStayUnconnectedAlsoAfterTheServerRe
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(RemoteControl, WithConnectNoneThePipeWireStreamStaysUnlinked)
+{
+    PipeWireSession pipeWire;
+    start({ "--resources", resources->path().string(), "--audio", "pipewire", "--connect=none" });
+    ASSERT_TRUE(PipeWireSession::hasOutputPort("tilebeat:output_FL", std::chrono::seconds(10))) << output();
+    EXPECT_FALSE(PipeWireSession::isLinked("tilebeat:output_FL"));
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
 {
     startWithLoops();
@@ -482,6 +491,32 @@ TEST_F(RemoteControl, StopReachesTheDefaultsFileBeforeACrash)
     DefaultsFile defaults(defaultsFile());
     EXPECT_EQ(defaults.valueForKey("fileNameActive"), std::nullopt) << contentOf(defaultsFile());
     EXPECT_EQ(defaults.valueForKey("other"), DefaultsValue("kept"));
+}
+
+TEST_F(RemoteControl, TheDesktopReadsThePositionOfThePlay)
+{
+    start({ "--resources", resources->path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+    auto position = [] {
+        auto reply = runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tilebeat "
+                                "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                                "string:org.mpris.MediaPlayer2.Player string:Position")
+                         .output;
+        auto number = reply.find("int64 ");
+        return number == std::string::npos ? -1 : std::stoll(reply.substr(number + 6));
+    };
+    EXPECT_EQ(position(), 0);
+    playerctl("play");
+    ASSERT_TRUE(plays(1)) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Half a second in, of the loop's eight, as the output has paced it.
+    auto played = position();
+    EXPECT_GT(played, 300'000);
+    EXPECT_LT(played, 2'000'000);
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)

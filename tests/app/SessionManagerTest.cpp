@@ -7,6 +7,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/NsmServer.h"
+#include "tests/support/PipeWireSession.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/XServer.h"
@@ -39,12 +40,13 @@ protected:
     std::filesystem::path stateFile() const { return pathPrefix() / "state.plist"; }
 
     // Runs tilebeat in the session of `server`, with its output in `logName`, on Qt's offscreen platform
-    // or on the X server at `display`.
-    std::unique_ptr<ChildProcess> start(
-        NsmServer& server, const std::string& logName, const std::optional<std::string>& display = {})
+    // or on the X server at `display`, with `options` after the resources.
+    std::unique_ptr<ChildProcess> start(NsmServer& server, const std::string& logName,
+        const std::optional<std::string>& display = {}, const std::vector<std::string>& options = {})
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string> { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES },
+        std::vector<std::string> command { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES };
+        command.insert(command.end(), options.begin(), options.end());
+        return std::make_unique<ChildProcess>(command,
             directory.path() / logName,
             std::vector<std::string> { "NSM_URL=" + server.url(),
                 display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen",
@@ -119,6 +121,18 @@ TEST_F(SessionManager, AnnouncesItselfTakesTheClientIdAsItsJackNameAndConnectsNo
     EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
     // The user's own defaults are left alone.
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat"));
+}
+
+TEST_F(SessionManager, OnPipeWireTheNodesTakeTheClientIdAndStayUnlinked)
+{
+    PipeWireSession pipeWire;
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log", {}, { "--audio", "pipewire" });
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST:output_FL", std::chrono::seconds(10))) << log("tilebeat.log");
+    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST-midi:midi_out", std::chrono::seconds(1)));
+    EXPECT_FALSE(PipeWireSession::isLinked("nTEST:output_FL"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
 }
 
 TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestoresTheSave)

@@ -75,6 +75,14 @@ TEST(AudioThread, RendersWithoutAllocatingOrLocking)
     graph.timePitch->setRate(1.1);
     pull(20);
     EXPECT_FALSE(readsCopy());
+
+    // A stop of every loop asked for on the audio thread, between its cycles.
+    enterCountedSection();
+    bool stopped = graph.engine.audioThreadStarts().stopAll(100);
+    leaveCountedSection();
+    EXPECT_TRUE(stopped);
+    pull(5);
+    EXPECT_FALSE(graph.player->isPlaying());
     EXPECT_EQ(countedCalls(), "");
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/TestAudio.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -120,18 +121,18 @@ TEST_F(GraphEngineTest, PlayWhilePlayingRestartsFromTheFirstFrame)
         EXPECT_TRUE(graph.player->isPlaying());
         auto restarted = graph.pull(4096);
         if (rate == 1.0) {
-            // Past the fade of the earlier play, the loop again from its first frame.
+            // After the fade of the earlier play, the loop again from its first frame.
             for (std::size_t frame = stopFrames; frame < 4096; ++frame)
-                ASSERT_EQ(restarted.left[frame], loop->left[frame]) << frame;
+                ASSERT_EQ(restarted.left[frame], loop->left[frame - stopFrames]) << frame;
         }
         auto rest = graph.renderPlay();
         EXPECT_NEAR(static_cast<double>(4096 + rest.frameCount()), loopFrames / rate, 64);
     }
 }
 
-// At the recorded tempo the frames are known exactly: the fade of a stop and the cross-over of a
-// re-trigger are checked against buffers made from the loop itself.
-TEST_F(GraphEngineTest, TheStopFadeAndTheRetriggerCrossOverAreTheLoopRampedOver64Frames)
+// At the recorded tempo the frames are known exactly: the fade of a stop, and that of a re-trigger
+// followed by the loop from its first frame, are checked against buffers made from the loop itself.
+TEST_F(GraphEngineTest, TheStopFadeAndTheRetriggerFadeAreTheLoopRampedOver64Frames)
 {
     constexpr std::size_t playedFrames = 5000;
     auto ramp = [](std::size_t frame) { return static_cast<float>(stopFrames - frame) / stopFrames; };
@@ -152,15 +153,14 @@ TEST_F(GraphEngineTest, TheStopFadeAndTheRetriggerCrossOverAreTheLoopRampedOver6
     graph.player->play(0, 0);
     auto after = graph.pull(1024);
     for (std::size_t frame = 0; frame < 1024; ++frame) {
-        float expected = loop->left[frame];
-        if (frame < stopFrames)
-            expected += loop->left[playedFrames + frame] * ramp(frame);
+        float expected
+            = frame < stopFrames ? loop->left[playedFrames + frame] * ramp(frame) : loop->left[frame - stopFrames];
         ASSERT_EQ(after.left[frame], expected) << frame;
     }
 }
 
-// A switch from one loop to another, as the loop engine makes it: the new loop sounds from the first
-// frame of the period in which the old one fades, at every rate.
+// A switch from one loop to another, as the loop engine makes it: the new loop sounds from the frame
+// after the old one's fade, at every rate.
 TEST_F(GraphEngineTest, ASwitchLeavesNoSilentFrameBetweenTheLoops)
 {
     for (double rate : { 1.0, 1.5, 0.75 }) {
@@ -183,6 +183,65 @@ TEST_F(GraphEngineTest, ASwitchLeavesNoSilentFrameBetweenTheLoops)
         // A 1 kHz sine is never silent for two frames in a row.
         for (std::size_t frame = 4096; frame < heard.frameCount(); ++frame)
             ASSERT_FALSE(heard.left[frame] == 0.0f && heard.left[frame - 1] == 0.0f) << frame;
+    }
+}
+
+// At full volume, switches from an 880 Hz loop to a 440 Hz one and back and re-triggers of each, made at
+// points that move through the waves, never go past the louder loop's own peak: the old loop's fade has
+// ended before the new one's first frame. A play asked for again during a fade cuts nothing short: no
+// step is larger than the tones' own.
+TEST_F(GraphEngineTest, ASwitchOrARetriggerNeverGoesPastTheLouderLoopsPeak)
+{
+    auto high = directory->path() / "s2.mp3";
+    auto low = directory->path() / "s3.mp3";
+    writeMp3(high, sine(880, 44100, 44100, 2, 0.7f));
+    writeMp3(low, sine(440, 44100, 44100, 2, 0.7f));
+    float loudest = 0;
+    for (const auto& path : { high, low }) {
+        auto decoded = decodeMp3(path.string(), 44100);
+        ASSERT_FALSE(decoded.isError());
+        for (float sample : decoded.value().left)
+            loudest = std::max(loudest, std::fabs(sample));
+    }
+    for (double rate : { 1.0, 1.5 }) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        OfflineGraph graph(high, 256);
+        auto other = graph.addLoop(low);
+        graph.timePitch->setRate(rate);
+        graph.otherLoops[0]->setRate(rate);
+        std::array players { graph.player.get(), other.get() };
+        // As the loop engine plays a loop: every player stopped, then the one played.
+        auto playOnly = [&](PlayerNode& played) {
+            graph.engine.applyTogether([&] {
+                for (auto* player : players)
+                    player->stop();
+                played.play(0, 0);
+            });
+        };
+        float heardPeak = 0;
+        float largestStep = 0;
+        float last = 0;
+        auto listen = [&](std::size_t frames) {
+            for (float sample : graph.pull(frames).left) {
+                heardPeak = std::max(heardPeak, std::fabs(sample));
+                largestStep = std::max(largestStep, std::fabs(sample - last));
+                last = sample;
+            }
+        };
+        graph.player->play(0, 0);
+        listen(2000);
+        for (std::size_t step = 0; step < 40; ++step) {
+            auto& played = *players[step % 2];
+            playOnly(played);
+            listen(500 + 7 * step);
+            playOnly(played);
+            listen(20);
+            playOnly(played);
+            listen(500 + 11 * step);
+        }
+        EXPECT_LE(heardPeak, loudest);
+        EXPECT_GT(heardPeak, loudest * 0.9f);
+        EXPECT_LT(largestStep, 0.12f);
     }
 }
 
@@ -323,6 +382,36 @@ TEST_F(GraphEngineTest, TheAudioThreadStartsAPreparedPlayOnTheFrameItAsks)
     EXPECT_EQ(events.waitFor(1), std::vector { PlayEvent::StartedOnAudioThread });
 }
 
+// A stop and a start asked for on one frame act in the order they were asked.
+TEST_F(GraphEngineTest, TheAudioThreadStopsEveryLoopOnTheFrameItAsks)
+{
+    constexpr std::uint32_t offset = 100;
+    auto ramp = [](std::size_t frame) { return static_cast<float>(stopFrames - frame) / stopFrames; };
+    for (bool startedAfter : { false, true }) {
+        SCOPED_TRACE(startedAfter ? "a start after it" : "alone");
+        OfflineGraph graph(loopPath(), 256);
+        graph.player->play(0, 0);
+        graph.pull(1000);
+        auto& starts = graph.engine.audioThreadStarts();
+        ASSERT_TRUE(starts.stopAll(offset));
+        if (startedAfter) {
+            ASSERT_TRUE(starts.startPlay(*graph.player, offset));
+        }
+        auto cycle = graph.pull(256);
+        EXPECT_EQ(graph.player->isPlaying(), startedAfter);
+        for (std::size_t frame = 0; frame < 256; ++frame) {
+            float expected = 0;
+            if (frame < offset)
+                expected = loop->left[1000 + frame];
+            else if (frame < offset + stopFrames)
+                expected = loop->left[1000 + frame] * ramp(frame - offset);
+            else if (startedAfter)
+                expected = loop->left[frame - offset - stopFrames];
+            ASSERT_EQ(cycle.left[frame], expected) << frame;
+        }
+    }
+}
+
 TEST_F(GraphEngineTest, AnAudioThreadStartFadesOutTheLoopThatSounds)
 {
     OfflineGraph graph(loopPath(), 256);
@@ -332,9 +421,9 @@ TEST_F(GraphEngineTest, AnAudioThreadStartFadesOutTheLoopThatSounds)
     ASSERT_TRUE(graph.engine.audioThreadStarts().startPlay(*graph.player, 0));
     auto cycle = graph.pull(256);
     EXPECT_FALSE(other->isPlaying());
-    // The fade of the other loop, then the started loop alone.
+    // The fade of the other loop, then the started loop alone, from its first frame.
     for (std::size_t frame = stopFrames; frame < 256; ++frame)
-        ASSERT_EQ(cycle.left[frame], loop->left[frame]) << frame;
+        ASSERT_EQ(cycle.left[frame], loop->left[frame - stopFrames]) << frame;
 }
 
 TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinTwoPeriodsWithoutAClick)

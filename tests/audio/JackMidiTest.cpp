@@ -3,6 +3,7 @@
 #include "platform/jack/JackMidi.h"
 
 #include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/engine/Play.h"
 #include "platform/audio/files/Mp3Decoder.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/linux/LinuxAudioSession.h"
@@ -175,6 +176,14 @@ TEST_P(JackMidiStartTest, ANoteStartsItsLoopOnTheEventsFrame)
     auto period = GetParam();
     // The loop from each note's own frame on.
     expectNotesToStartTheLoop(*pads, mainQueue, received, *loop.player, expected, period, 0);
+    midi.setAudioThreadStarts(nullptr);
+}
+
+TEST_P(JackMidiStartTest, StopSilencesEveryLoopFromTheEventsFrame)
+{
+    midi.routing().update(MidiMap(1), { loop.player });
+    midi.setAudioThreadStarts(&engine->audioThreadStarts());
+    expectStopToSilenceFromItsFrame(*pads, mainQueue, received, *loop.player, GetParam(), 0, Play::fadeFrames);
     midi.setAudioThreadStarts(nullptr);
 }
 

@@ -39,9 +39,8 @@ const OutputPath outputPaths[] = {
     { "PipeWire", AudioOutputChoice::PipeWire, "PipeWire",
         { "media.category = \"playback\"", "media.role = \"music\"", "media.name = \"loops\"",
             "application.icon_name = \"org.tilebeat.tilebeat\"",
-            // At the graph's rate, so not converted on its way, asking for the session's preferred
-            // buffer: 1024 frames at 44.1 kHz, 1115 at the graph's 48 kHz.
-            "float32le 2ch 48000hz", "node.latency = \"1115/48000\"" } },
+            // At the graph's rate, so not converted on its way.
+            "float32le 2ch 48000hz" } },
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
     { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
     // A JACK client shows the desktop ports, not a stream: see JackOnPipeWire below.
@@ -162,6 +161,81 @@ std::string pathName(const testing::TestParamInfo<OutputPath>& path)
 INSTANTIATE_TEST_SUITE_P(Paths, OutputOnPipeWire, testing::ValuesIn(outputPaths), pathName);
 INSTANTIATE_TEST_SUITE_P(Paths, StreamOnPipeWire, testing::Values(outputPaths[0], outputPaths[1]), pathName);
 
+// Silence, and the longest cycle the output asked for.
+class CycleLengths final : public AudioRenderer {
+public:
+    void render(float* left, float* right, std::size_t frames) noexcept override
+    {
+        std::fill_n(left, frames, 0.0f);
+        std::fill_n(right, frames, 0.0f);
+        m_longest = std::max(m_longest.load(), frames);
+        ++m_cycles;
+    }
+    std::size_t longest() const { return m_longest; }
+    std::size_t cycles() const { return m_cycles; }
+
+private:
+    std::atomic<std::size_t> m_longest = 0;
+    std::atomic<std::size_t> m_cycles = 0;
+};
+
+// The stream runs at the quantum a session sets for its graph and leaves it there, or asks for the
+// session's preferred buffer when that is shorter: it never lengthens every client's cycles.
+TEST(PipeWireOutputOnItsGraph, NeverLengthensTheGraphsQuantum)
+{
+    if (runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs without PipeWire's libjack";
+    PipeWireSession pipeWire;
+    // The audio session's preferred 1024 frames at 44.1 kHz, at the graph's 48 kHz.
+    constexpr unsigned preferred = 1115;
+    struct Case {
+        unsigned quantum;
+        unsigned longestCycle;
+    };
+    for (auto [quantum, longestCycle] : { Case { 256, 256 }, Case { 2048, preferred } }) {
+        SCOPED_TRACE(quantum);
+        runCommand("pw-metadata -n settings 0 clock.quantum " + std::to_string(quantum));
+        auto output = openAudioOutput(AudioOutputChoice::PipeWire);
+        ASSERT_FALSE(output.isError()) << output.error().message;
+        CycleLengths cycles;
+        ASSERT_FALSE(output.value()->start(cycles, preferred).has_value());
+        // Half a second of cycles at the graph's own quantum, once the stream has joined it.
+        ASSERT_TRUE(eventually([&] { return cycles.cycles() > 10; }));
+        auto counted = cycles.cycles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_GT(cycles.cycles(), counted + 10);
+        EXPECT_LE(cycles.longest(), longestCycle);
+        EXPECT_GE(cycles.longest(), std::min(quantum, 1024u));
+        EXPECT_EQ(output.value()->periodFrames(), std::min(quantum, preferred));
+        output.value()->stop();
+    }
+}
+
+// Under a session manager, or with `--connect none`, the nodes take the client's name and the session
+// manager leaves the stream unlinked; else it links it to the default sink.
+TEST(PipeWireOutputOnItsGraph, NamesItsNodesAfterTheClientAndLinksThemOnlyWhenAsked)
+{
+    if (runsOnPipeWiresJackLayer())
+        GTEST_SKIP() << "runs without PipeWire's libjack";
+    PipeWireSession pipeWire;
+    struct Case {
+        OutputClient client;
+        bool linked;
+    };
+    for (const auto& [client, linked] : { Case { {}, true }, Case { { "nTEST", OutputConnection::None }, false } }) {
+        SCOPED_TRACE(client.name);
+        auto output = openAudioOutput(AudioOutputChoice::PipeWire, client);
+        ASSERT_FALSE(output.isError()) << output.error().message;
+        CycleLengths cycles;
+        ASSERT_FALSE(output.value()->start(cycles, 1115).has_value());
+        auto left = client.name + ":output_FL";
+        EXPECT_TRUE(PipeWireSession::hasOutputPort(left, std::chrono::seconds(5)));
+        EXPECT_TRUE(PipeWireSession::hasOutputPort(client.name + "-midi:midi_out", std::chrono::seconds(5)));
+        EXPECT_EQ(PipeWireSession::isLinked(left), linked);
+        output.value()->stop();
+    }
+}
+
 // A JACK port's metadata property, as the server holds it.
 std::string portProperty(jack_port_t* port, const char* key)
 {
@@ -175,6 +249,8 @@ std::string portProperty(jack_port_t* port, const char* key)
     return found;
 }
 
+// The layer keeps its metadata in an object that WirePlumber makes: names set before it is there are
+// refused, and set again once it is.
 TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer)
 {
     if (!runsOnPipeWiresJackLayer())
@@ -182,25 +258,40 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     PipeWireSession pipeWire;
     auto& client = JackClient::the();
     client.setPortPrettyName("tilebeat");
-    auto namedAndConnected = [&] {
+    auto named = [&] {
         auto ports = client.outputPorts();
         return client.isOpen() && portProperty(ports[0], JACK_METADATA_PRETTY_NAME) == "tilebeat L"
             && portProperty(ports[1], JACK_METADATA_PRETTY_NAME) == "tilebeat R"
             && portProperty(ports[0], JACK_METADATA_ORDER) == "1"
-            && portProperty(ports[1], JACK_METADATA_ORDER) == "2" && jack_port_connected(ports[0]) > 0
-            && jack_port_connected(ports[1]) > 0;
+            && portProperty(ports[1], JACK_METADATA_ORDER) == "2"
+            && portProperty(client.midiInputPort(), JACK_METADATA_PRETTY_NAME) == "tilebeat MIDI in"
+            && portProperty(client.midiOutputPort(), JACK_METADATA_PRETTY_NAME) == "tilebeat MIDI out";
+    };
+    auto namedAndConnected = [&] {
+        auto ports = client.outputPorts();
+        return named() && jack_port_connected(ports[0]) > 0 && jack_port_connected(ports[1]) > 0;
     };
     ASSERT_FALSE(client.open().has_value());
     ASSERT_FALSE(client.activate().has_value());
     EXPECT_TRUE(eventually(namedAndConnected));
 
-    pipeWire.stop();
-    ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
-    pipeWire.startServers();
-    ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
-    ASSERT_FALSE(client.activate().has_value());
-    pipeWire.makeSink();
-    EXPECT_TRUE(eventually(namedAndConnected));
+    for (bool beforeWirePlumber : { false, true }) {
+        SCOPED_TRACE(beforeWirePlumber ? "opened before WirePlumber" : "opened after the servers");
+        pipeWire.stop();
+        ASSERT_TRUE(eventually([&] { return !client.isOpen(); }));
+        if (beforeWirePlumber) {
+            pipeWire.startDaemon();
+            ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+            ASSERT_FALSE(client.activate().has_value());
+            pipeWire.startSessionServers();
+        } else {
+            pipeWire.startServers();
+            ASSERT_TRUE(eventually([&] { return !client.open().has_value(); }));
+            ASSERT_FALSE(client.activate().has_value());
+        }
+        pipeWire.makeSink();
+        EXPECT_TRUE(eventually(namedAndConnected));
+    }
     client.deactivate();
     client.close();
 }

@@ -3,6 +3,7 @@
 // `pw-jack`), linked to tilebeat's nodes as any JACK client is.
 
 #include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/engine/Play.h"
 #include "platform/audio/files/Mp3Decoder.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
@@ -149,6 +150,12 @@ TEST_F(PipeWireMidiWithPadsOnTheJackLayer, ANoteStartsItsLoopOnePeriodAfterTheEv
 
     // The loop from a period after each note's frame on.
     expectNotesToStartTheLoop(*pads, mainQueue, received, *loop.player, expected, quantum, quantum);
+}
+
+TEST_F(PipeWireMidiWithPadsOnTheJackLayer, StopSilencesTheLoopOnePeriodAfterTheEventsFrame)
+{
+    ASSERT_TRUE(padsReachTilebeat(1));
+    expectStopToSilenceFromItsFrame(*pads, mainQueue, received, *loop.player, quantum, quantum, Play::fadeFrames);
 }
 
 TEST_F(PipeWireMidiWithPadsOnTheJackLayer, AFloodAndMalformedMessagesLeaveTheNextNoteToBeTold)

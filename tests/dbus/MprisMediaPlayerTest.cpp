@@ -36,6 +36,7 @@ protected:
             .isPlaying = [this] { return playing; },
             .canPlay = [this] { return canPlay; },
             .track = [this] { return currentTrack; },
+            .position = [this] { return position; },
             .raise = [this] { ++raises; },
             .quit = [this] { ++quits; },
             .volume = { .value = [this] { return volume; },
@@ -75,6 +76,7 @@ protected:
     bool canPlay = true;
     double volume = 1;
     double rate = 1;
+    std::int64_t position = 0;
     std::optional<MediaTrack> currentTrack;
     std::unique_ptr<MprisMediaPlayer> player;
 };
@@ -167,22 +169,26 @@ TEST_F(MprisMediaPlayerTest, VolumeAndRateMoveTheSlidersWithinTheirRange)
 }
 
 // Listens on a connection of its own, as a desktop's media applet does.
-class PropertiesChangedListener : public QObject {
+class SignalListener : public QObject {
     Q_OBJECT
 
 public:
-    PropertiesChangedListener()
+    SignalListener()
         : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "listener"))
     {
         m_connection.connect({}, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
             "PropertiesChanged", this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        m_connection.connect(
+            {}, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", "Seeked", this, SLOT(seeked(qlonglong)));
     }
-    ~PropertiesChangedListener() override { QDBusConnection::disconnectFromBus("listener"); }
+    ~SignalListener() override { QDBusConnection::disconnectFromBus("listener"); }
 
     std::vector<std::string> statuses;
     std::vector<std::string> titles;
+    std::vector<qlonglong> seeks;
 
 public slots:
+    void seeked(qlonglong position) { seeks.push_back(position); }
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
     {
         if (interface != "org.mpris.MediaPlayer2.Player")
@@ -201,7 +207,7 @@ private:
 
 TEST_F(MprisMediaPlayerTest, ChangesAreSignalledOnceEach)
 {
-    PropertiesChangedListener listener;
+    SignalListener listener;
     playerctl({ "play" });
     ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 1; }));
     currentTrack = MediaTrack { .title = "s7.mp3", .length = std::nullopt, .artUrl = std::nullopt };
@@ -213,6 +219,33 @@ TEST_F(MprisMediaPlayerTest, ChangesAreSignalledOnceEach)
     EXPECT_EQ(listener.statuses, (std::vector<std::string> { "Playing", "Stopped" }));
     // Stop leaves no track.
     EXPECT_EQ(listener.titles, (std::vector<std::string> { "s7.mp3", "" }));
+}
+
+// A play from silence goes on from the position the desktop expects; one that starts again while a
+// play is shown goes back, and says so.
+TEST_F(MprisMediaPlayerTest, PositionIsThePlaysAndAPlayStartedAgainIsSeeked)
+{
+    SignalListener listener;
+    playing = true;
+    player->playStarted();
+    ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 1; }));
+    position = 1'250'000;
+    auto shownPosition = [] { return property("org.mpris.MediaPlayer2.Player", "Position"); };
+    EXPECT_NE(shownPosition().find("int64 1250000\n"), std::string::npos) << shownPosition();
+
+    position = 0;
+    player->playStarted();
+    ASSERT_TRUE(eventually([&] { return listener.seeks.size() == 1; }));
+    EXPECT_EQ(listener.seeks, std::vector<qlonglong> { 0 });
+    EXPECT_NE(shownPosition().find("int64 0\n"), std::string::npos) << shownPosition();
+
+    playing = false;
+    player->playbackChanged();
+    ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 2; }));
+    playing = true;
+    player->playStarted();
+    ASSERT_TRUE(eventually([&] { return listener.statuses.size() == 3; }));
+    EXPECT_EQ(listener.seeks.size(), 1u);
 }
 
 // Run in a process of its own: Qt keeps the first session bus connection for the process's life.

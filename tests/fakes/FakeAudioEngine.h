@@ -102,6 +102,15 @@ struct FakeAudioEngine final : AudioEngine {
                 player.eventHandler(PlayEvent::StartedOnAudioThread);
             return true;
         }
+        bool stopAll(std::uint32_t frameOffset) noexcept override
+        {
+            if (!engine.running)
+                return false;
+            for (auto& player : engine.players)
+                static_cast<Player&>(*player).playing = false;
+            engine.calls.push_back("audio-thread stop at " + std::to_string(frameOffset));
+            return true;
+        }
 
         FakeAudioEngine& engine;
     };

@@ -10,6 +10,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/RunCommand.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <jack/metadata.h>
 #include <optional>
@@ -71,12 +72,18 @@ protected:
         });
     }
 
-    // A metadata property of the client's two ports (their pretty names, their order), as another
-    // client reads it.
-    static std::vector<std::string> portProperty(const char* key)
+    // A metadata property of the client's two audio ports (their pretty names, their order), or of its
+    // MIDI ports, as another client reads it.
+    enum class Ports {
+        Audio,
+        Midi,
+    };
+    static std::vector<std::string> portProperty(const char* key, Ports ports = Ports::Audio)
     {
+        auto& client = JackClient::the();
+        auto midi = std::array { client.midiInputPort(), client.midiOutputPort() };
         std::vector<std::string> names;
-        for (auto* port : JackClient::the().outputPorts()) {
+        for (auto* port : ports == Ports::Audio ? client.outputPorts() : midi) {
             char* value = nullptr;
             char* type = nullptr;
             if (jack_get_property(jack_port_uuid(port), key, &value, &type) == 0)
@@ -140,6 +147,8 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
     const std::vector<std::string> leftAndRight { "tilebeat L", "tilebeat R" };
     EXPECT_EQ(portProperty(JACK_METADATA_PRETTY_NAME), leftAndRight);
     EXPECT_EQ(portProperty(JACK_METADATA_ORDER), (std::vector<std::string> { "1", "2" }));
+    EXPECT_EQ(portProperty(JACK_METADATA_PRETTY_NAME, Ports::Midi),
+        (std::vector<std::string> { "tilebeat MIDI in", "tilebeat MIDI out" }));
 
     // The ports are made again when the server comes back, as the audio output does it.
     server->stop();

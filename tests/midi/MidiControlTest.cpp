@@ -32,14 +32,20 @@ constexpr MidiTarget tile(std::size_t index)
     return { .kind = MidiTarget::Kind::Tile, .tile = index };
 }
 
-// Starts from the audio thread as the fake engine does, on the main thread, where the engine tells of
-// such a start.
+// Starts and stops from the audio thread as the fake engine does, on the main thread, where the engine
+// tells of such a start.
 struct StartsOnTheMainQueue final : AudioThreadStarts {
     bool startPlay(PlayerNode& player, std::uint32_t frameOffset) noexcept override
     {
         MainQueue::shared().async([&player, frameOffset] {
             EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().startPlay(player, frameOffset));
         });
+        return true;
+    }
+    bool stopAll(std::uint32_t frameOffset) noexcept override
+    {
+        MainQueue::shared().async(
+            [frameOffset] { EXPECT_TRUE(AudioEngine::shared().audioThreadStarts().stopAll(frameOffset)); });
         return true;
     }
 };
@@ -195,6 +201,15 @@ TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
     QTest::qWait(300);
     EXPECT_TRUE(platform.engine.player(1).playing);
     EXPECT_THAT(activeTiles(), ElementsAre(1));
+
+    // Stop on the audio thread stops every loop at its frame, and the main thread only shows it.
+    platform.engine.calls.clear();
+    pads->sendInOnePeriod({ { 500, { 0x90, 35, 100 } } });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles().empty(); }));
+    QTest::qWait(300);
+    EXPECT_THAT(platform.engine.calls, ElementsAre("audio-thread stop at 500"));
+    EXPECT_FALSE(platform.engine.player(1).playing);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
 }
 
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)

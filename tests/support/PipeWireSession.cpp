@@ -85,11 +85,21 @@ void PipeWireSession::start()
 
 void PipeWireSession::startServers()
 {
+    startDaemon();
+    startSessionServers();
+}
+
+void PipeWireSession::startDaemon()
+{
     m_pids[0] = launch("pipewire");
     // WirePlumber and the PulseAudio server connect to the daemon once its socket is there.
     auto socket = m_folder.path() / "runtime" / "pipewire-0";
     if (!eventually([&] { return std::filesystem::exists(socket); }))
         throw std::runtime_error("pipewire did not start");
+}
+
+void PipeWireSession::startSessionServers()
+{
     m_pids[1] = launch("wireplumber");
     m_pids[2] = launch("pipewire-pulse");
     // On a loaded machine the PulseAudio server sometimes gives up at once: it is started again.
@@ -121,6 +131,18 @@ void PipeWireSession::stop()
         waitpid(pid, nullptr, 0);
         pid = 0;
     }
+}
+
+bool PipeWireSession::hasOutputPort(const std::string& port, std::chrono::milliseconds timeout)
+{
+    return eventually(
+        [&] { return runCommand("pw-link -o").output.find(port + "\n") != std::string::npos; }, timeout);
+}
+
+bool PipeWireSession::isLinked(const std::string& port, std::chrono::milliseconds timeout)
+{
+    return eventually(
+        [&] { return runCommand("pw-link -l").output.find(port + "\n  |->") != std::string::npos; }, timeout);
 }
 
 std::vector<float> PipeWireSession::record(std::chrono::milliseconds duration) const

@@ -39,9 +39,18 @@ public:
     // The two halves of `start`, for a sink that comes after the servers.
     void startServers();
     void makeSink();
+    // The two halves of `startServers`, for clients that come before WirePlumber and the PulseAudio
+    // server.
+    void startDaemon();
+    void startSessionServers();
 
     // What the sink plays during `duration`, its first channel, from its monitor.
     std::vector<float> record(std::chrono::milliseconds duration) const;
+
+    // Whether the output port `port` ("node:port") is there within `timeout`, and whether it is linked
+    // to an input within `timeout`: the session manager links a stream it links at all within a second.
+    static bool hasOutputPort(const std::string& port, std::chrono::milliseconds timeout);
+    static bool isLinked(const std::string& port, std::chrono::milliseconds timeout = std::chrono::seconds(1));
 
 private:
     TemporaryDirectory m_folder;

@@ -341,6 +341,11 @@ bool GraphEngine::startPlay(PlayerNode& node, std::uint32_t frameOffset) noexcep
     return false;
 }
 
+bool GraphEngine::stopAll(std::uint32_t frameOffset) noexcept
+{
+    return m_running && m_renderer.stopAllAt(frameOffset);
+}
+
 void GraphEngine::work()
 {
     forwardEvents();

@@ -75,6 +75,7 @@ private:
     void rateChanged(FilePlayer&) override;
     void prepared(FilePlayer&) override;
     bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept override;
+    bool stopAll(std::uint32_t frameOffset) noexcept override;
     void outputLost() override;
     void outputReturned() override;
 

@@ -37,11 +37,11 @@ void GraphRenderer::endEverything()
         if (command.play.stream)
             command.play.stream->finish();
     }
-    for (std::size_t index = 0; index < m_pendingStartCount; ++index) {
-        if (auto* stream = m_pendingStarts[index].play.stream)
+    for (std::size_t index = 0; index < m_pendingCount; ++index) {
+        if (auto* stream = m_pending[index].play.stream)
             stream->finish();
     }
-    m_pendingStartCount = 0;
+    m_pendingCount = 0;
     for (auto* voice : m_voices)
         voice->end();
     // No cycle comes to give the finished streams back.
@@ -62,16 +62,36 @@ bool GraphRenderer::send(const VoiceCommand* commands, std::size_t count)
 
 bool GraphRenderer::startAt(const PlayRequest& play, std::uint32_t frameOffset) noexcept
 {
-    if (m_pendingStartCount == m_pendingStarts.size())
+    return addPending({ play, frameOffset });
+}
+
+bool GraphRenderer::stopAllAt(std::uint32_t frameOffset) noexcept
+{
+    return addPending({ PlayRequest {}, frameOffset });
+}
+
+bool GraphRenderer::addPending(const PendingChange& change) noexcept
+{
+    if (m_pendingCount == m_pending.size())
         return false;
-    m_pendingStarts[m_pendingStartCount++] = { play, frameOffset };
+    // Kept in the order of their frames, and those on one frame in the order they were asked in.
+    auto end = m_pending.begin() + m_pendingCount;
+    auto at = std::upper_bound(m_pending.begin(), end, change.frameOffset,
+        [](std::size_t frame, const PendingChange& pending) { return frame < pending.frameOffset; });
+    std::move_backward(at, end, end + 1);
+    *at = change;
+    ++m_pendingCount;
     return true;
 }
 
 void GraphRenderer::start(const PlayRequest& play) noexcept
 {
-    play.voice->start(
-        *play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream, play.generation);
+    // Two loops never sound at full level together: the new play waits for every fade.
+    std::size_t fading = 0;
+    for (const auto* voice : m_voices)
+        fading = std::max(fading, voice->fadeFramesLeft());
+    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream,
+        play.generation, fading);
 }
 
 void GraphRenderer::apply(const VoiceCommand& command) noexcept
@@ -86,13 +106,15 @@ void GraphRenderer::apply(const VoiceCommand& command) noexcept
     }
 }
 
-void GraphRenderer::startPending(const PendingStart& pending) noexcept
+void GraphRenderer::applyPending(const PendingChange& pending) noexcept
 {
-    auto& voice = *pending.play.voice;
     for (auto* other : m_voices) {
-        if (other != &voice)
+        if (other != pending.play.voice)
             other->fadeOut();
     }
+    if (!pending.play.voice)
+        return;
+    auto& voice = *pending.play.voice;
     auto play = pending.play;
     play.generation = voice.beginPlay();
     start(play);
@@ -108,19 +130,15 @@ void GraphRenderer::render(float* left, float* right, std::size_t frames) noexce
     if (m_timing == StretchTiming::InCycle)
         m_streams.forEach([&](StretchStream& stream) { stream.work(frames + Play::crossFrames, 0); });
 
-    // Starts asked for by the audio thread split the cycle at their frames.
-    std::sort(m_pendingStarts.begin(), m_pendingStarts.begin() + m_pendingStartCount,
-        [](const PendingStart& first, const PendingStart& second) {
-            return first.frameOffset < second.frameOffset;
-        });
+    // Starts and stops asked for by the audio thread split the cycle at their frames.
     std::size_t done = 0;
-    for (std::size_t index = 0; index < m_pendingStartCount; ++index) {
-        auto at = std::min(m_pendingStarts[index].frameOffset, frames);
+    for (std::size_t index = 0; index < m_pendingCount; ++index) {
+        auto at = std::min(m_pending[index].frameOffset, frames);
         mix(left + done, right + done, at - done);
         done = at;
-        startPending(m_pendingStarts[index]);
+        applyPending(m_pending[index]);
     }
-    m_pendingStartCount = 0;
+    m_pendingCount = 0;
     mix(left + done, right + done, frames - done);
     if (m_worker)
         m_worker->wake();

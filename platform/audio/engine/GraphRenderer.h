@@ -76,22 +76,27 @@ public:
     [[nodiscard]] bool send(const VoiceCommand* commands, std::size_t count);
 
     // Audio thread, between cycles: starts `play` (its generation is counted here) at `frameOffset` frames
-    // into the next cycle, fading out every other loop there. False when too many starts wait already.
+    // into the next cycle, fading out every other loop there. False when too many starts and stops wait
+    // already.
     bool startAt(const PlayRequest& play, std::uint32_t frameOffset) noexcept;
+    // Fades out every loop at `frameOffset` frames into the next cycle; false as for a start.
+    bool stopAllAt(std::uint32_t frameOffset) noexcept;
     void render(float* left, float* right, std::size_t frames) noexcept override;
 
     // The worker thread.
     bool takeEvent(VoiceEvent& event) { return m_events.pop(event); }
 
 private:
-    struct PendingStart {
+    // A start of `play`, or with no voice, a stop of every loop.
+    struct PendingChange {
         PlayRequest play;
         std::size_t frameOffset = 0;
     };
 
     void apply(const VoiceCommand&) noexcept;
-    static void start(const PlayRequest&) noexcept;
-    void startPending(const PendingStart&) noexcept;
+    void start(const PlayRequest&) noexcept;
+    bool addPending(const PendingChange&) noexcept;
+    void applyPending(const PendingChange&) noexcept;
     void mix(float* left, float* right, std::size_t frames) noexcept;
     void tell(VoiceEvent::Kind, Voice&, std::uint32_t generation) noexcept;
 
@@ -104,8 +109,8 @@ private:
     SingleProducerQueue<VoiceCommand, 256> m_commands;
     SingleProducerQueue<VoiceEvent, 256> m_events;
     // Audio thread only.
-    std::array<PendingStart, 16> m_pendingStarts {};
-    std::size_t m_pendingStartCount = 0;
+    std::array<PendingChange, 16> m_pending {};
+    std::size_t m_pendingCount = 0;
 };
 
 } // namespace tilebeat

@@ -48,6 +48,8 @@ public:
         const LoopHead* copy, const PlayScratch&) noexcept;
 
     bool isActive() const { return m_active; }
+    // The frames of its fade-out still to sound, or 0 when it does not fade.
+    std::size_t fadeFramesLeft() const { return m_active && m_fading ? m_fadeFramesLeft : 0; }
     // The head the play reads, or null.
     const LoopHead* head() const
     {

@@ -1,5 +1,6 @@
 #include "platform/audio/engine/Voice.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tilebeat {
@@ -12,10 +13,10 @@ bool Voice::isPlaying() const
 }
 
 void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
-    const LoopHead* head, StretchStream* stream, std::uint32_t generation)
+    const LoopHead* head, StretchStream* stream, std::uint32_t generation, std::size_t othersFading)
 {
-    // The play that sounded fades out under the new one.
     fadeOut();
+    m_startsAfter = std::max(othersFading, fadeFramesLeft());
     m_renderedFrames.store(0, std::memory_order_release);
     m_sounding.start(audio, fromFrame, endFrame, rate, head, stream, generation);
     publishReads();
@@ -38,6 +39,12 @@ void Voice::fadeOut()
     if (!m_sounding.isActive())
         return;
     m_overGeneration.store(m_sounding.generation(), std::memory_order_release);
+    if (m_startsAfter > 0) {
+        // Not a frame of it sounded, and the fade that it waited for goes on.
+        m_sounding.end();
+        m_startsAfter = 0;
+        return;
+    }
     m_fading.end();
     std::swap(m_sounding, m_fading);
     m_fading.fadeOut();
@@ -49,6 +56,7 @@ void Voice::end()
     m_overGeneration.store(generation(), std::memory_order_release);
     m_sounding.end();
     m_fading.end();
+    m_startsAfter = 0;
     publishReads();
 }
 
@@ -59,8 +67,11 @@ std::optional<std::uint32_t> Voice::renderAdding(
     double rate = this->rate();
     const auto* copy = this->copy();
     m_fading.renderAdding(busLeft, busRight, frames, gain, rate, nullptr, scratch);
-    bool ended = m_sounding.isActive()
-        && m_sounding.renderAdding(busLeft, busRight, frames, gain, rate, copy, scratch);
+    auto waited = std::min(frames, m_startsAfter);
+    m_startsAfter -= waited;
+    bool ended = m_sounding.isActive() && waited < frames
+        && m_sounding.renderAdding(
+            busLeft + waited, busRight + waited, frames - waited, gain, rate, copy, scratch);
     publishReads();
     if (!m_sounding.isActive() && !ended)
         return std::nullopt;

@@ -9,8 +9,8 @@
 
 namespace tilebeat {
 
-// The plays of one loop and all that is known of them: the one that sounds and one that fades out under
-// it, the loop's volume and rate, and what the audio thread publishes (progress, the end of a play).
+// The plays of one loop and all that is known of them: the one that sounds and one that fades out before
+// it begins, the loop's volume and rate, and what the audio thread publishes (progress, the end of a play).
 // Every play has a generation, counted by whichever thread starts it, which tells its commands, its
 // end and its events from those of the plays before it.
 class Voice {
@@ -44,13 +44,17 @@ public:
     // What the current play rendered, as the audio thread last published it.
     std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
 
-    // Audio thread, and the main thread while the output is stopped.
+    // Audio thread, and the main thread while the output is stopped. The play that sounded fades out
+    // first, and the new one begins once that fade has ended and `othersFading` frames have passed, the
+    // longest fade of the other loops: a fade under the new play's first frames would add to them.
     void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double rate, const LoopHead*,
-        StretchStream*, std::uint32_t generation);
+        StretchStream*, std::uint32_t generation, std::size_t othersFading);
     // Fades out the play of `generation`, if it still sounds.
     void stop(std::uint32_t generation);
-    // Fades out whatever play sounds.
+    // Fades out whatever play sounds; one that has not begun yet just ends.
     void fadeOut();
+    // The frames of the fade-out still to sound.
+    std::size_t fadeFramesLeft() const { return m_fading.fadeFramesLeft(); }
     // The output has stopped: ends both plays at once, and the plays asked for are over.
     void end();
     // Mixes the plays into the bus. Gives the generation of the sounding play when it reached its end here.
@@ -62,6 +66,8 @@ private:
 
     Play m_sounding;
     Play m_fading;
+    // The frames before the sounding play begins.
+    std::size_t m_startsAfter = 0;
     std::atomic<float> m_volume = 1.0f;
     std::atomic<double> m_rate = 1.0;
     std::atomic<std::uint32_t> m_generation = 0;

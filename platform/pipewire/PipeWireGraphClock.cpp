@@ -1,4 +1,4 @@
-#include "platform/pipewire/PipeWireGraphRate.h"
+#include "platform/pipewire/PipeWireGraphClock.h"
 
 #include <cstdlib>
 #include <pipewire/extensions/metadata.h>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr auto longestWait = 1.0;
 
-struct RateQuery {
+struct ClockQuery {
     pw_main_loop* loop = nullptr;
     pw_core* core = nullptr;
     pw_registry* registry = nullptr;
@@ -25,20 +25,25 @@ struct RateQuery {
     int pendingSync = 0;
     // The metadata's properties come in the round trip after it is bound.
     bool settingsAsked = false;
-    unsigned rate = 0;
+    PipeWireGraphClock clock;
 
     static int property(void* self, std::uint32_t subject, const char* key, const char*, const char* value)
     {
-        auto& query = *static_cast<RateQuery*>(self);
-        if (subject == PW_ID_CORE && key && value && std::string_view(key) == "clock.rate")
-            query.rate = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        auto& query = *static_cast<ClockQuery*>(self);
+        if (subject != PW_ID_CORE || !key || !value)
+            return 0;
+        auto number = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        if (std::string_view(key) == "clock.rate")
+            query.clock.rate = number;
+        else if (std::string_view(key) == "clock.quantum")
+            query.clock.quantum = number;
         return 0;
     }
 
     static void global(void* self, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
         const spa_dict* properties)
     {
-        auto& query = *static_cast<RateQuery*>(self);
+        auto& query = *static_cast<ClockQuery*>(self);
         const char* name = properties ? spa_dict_lookup(properties, PW_KEY_METADATA_NAME) : nullptr;
         if (query.settings || std::string_view(type) != PW_TYPE_INTERFACE_Metadata || !name
             || std::string_view(name) != "settings")
@@ -57,7 +62,7 @@ struct RateQuery {
 
     static void done(void* self, std::uint32_t id, int sequence)
     {
-        auto& query = *static_cast<RateQuery*>(self);
+        auto& query = *static_cast<ClockQuery*>(self);
         if (id != PW_ID_CORE || sequence != query.pendingSync)
             return;
         if (query.settings && !query.settingsAsked) {
@@ -70,23 +75,23 @@ struct RateQuery {
 
     static void error(void* self, std::uint32_t, int, int, const char*)
     {
-        pw_main_loop_quit(static_cast<RateQuery*>(self)->loop);
+        pw_main_loop_quit(static_cast<ClockQuery*>(self)->loop);
     }
 
     static void timedOut(void* self, std::uint64_t)
     {
-        pw_main_loop_quit(static_cast<RateQuery*>(self)->loop);
+        pw_main_loop_quit(static_cast<ClockQuery*>(self)->loop);
     }
 };
 
 } // namespace
 
-unsigned pipeWireGraphRate()
+PipeWireGraphClock pipeWireGraphClock()
 {
-    RateQuery query;
+    ClockQuery query;
     query.loop = pw_main_loop_new(nullptr);
     if (!query.loop)
-        return 0;
+        return {};
     auto* loop = pw_main_loop_get_loop(query.loop);
     auto* context = pw_context_new(loop, nullptr, 0);
     query.core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
@@ -94,21 +99,21 @@ unsigned pipeWireGraphRate()
         static const pw_core_events coreEvents = [] {
             pw_core_events handlers {};
             handlers.version = PW_VERSION_CORE_EVENTS;
-            handlers.done = RateQuery::done;
-            handlers.error = RateQuery::error;
+            handlers.done = ClockQuery::done;
+            handlers.error = ClockQuery::error;
             return handlers;
         }();
         static const pw_registry_events registryEvents = [] {
             pw_registry_events handlers {};
             handlers.version = PW_VERSION_REGISTRY_EVENTS;
-            handlers.global = RateQuery::global;
+            handlers.global = ClockQuery::global;
             return handlers;
         }();
         pw_core_add_listener(query.core, &query.coreListener, &coreEvents, &query);
         query.registry = pw_core_get_registry(query.core, PW_VERSION_REGISTRY, 0);
         pw_registry_add_listener(query.registry, &query.registryListener, &registryEvents, &query);
         query.pendingSync = pw_core_sync(query.core, PW_ID_CORE, 0);
-        auto* timer = pw_loop_add_timer(loop, RateQuery::timedOut, &query);
+        auto* timer = pw_loop_add_timer(loop, ClockQuery::timedOut, &query);
         timespec timeout { static_cast<time_t>(longestWait), 0 };
         pw_loop_update_timer(loop, timer, &timeout, nullptr, false);
         pw_main_loop_run(query.loop);
@@ -120,7 +125,7 @@ unsigned pipeWireGraphRate()
     if (context)
         pw_context_destroy(context);
     pw_main_loop_destroy(query.loop);
-    return query.rate;
+    return query.clock;
 }
 
 } // namespace tilebeat
