@@ -53,8 +53,15 @@ void QtFolderWatcher::watch(const std::optional<std::string>& folder, std::funct
     m_lookForFolder.stop();
     stopWatch();
     m_folder = folder;
-    if (m_folder && !startWatch())
+    if (!m_folder)
+        return;
+    if (!startWatch()) {
         m_lookForFolder.start();
+        return;
+    }
+    // The folder may have changed since the screen listed it, before the watch began: the screen then
+    // looks once more, and finds nothing new when nothing is.
+    m_settle.start();
 }
 
 bool QtFolderWatcher::startWatch()
