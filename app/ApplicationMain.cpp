@@ -1,10 +1,6 @@
 #include "app/ApplicationMain.h"
 
-#include "controls/MediaKeys.h"
-#include "controls/MidiControl.h"
-#include "controls/MidiLearnMenus.h"
-#include "controls/SessionManagerClient.h"
-#include "controls/TransportFollowing.h"
+#include "controls/ControlSurfaces.h"
 #include "platform/dbus/SleepInterruptions.h"
 #include "platform/midi/MidiPorts.h"
 #include "platform/qt/QtFolderWatcher.h"
@@ -16,7 +12,6 @@
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "platform/qt/web/WebViewLoader.h"
-#include "platform/settings/DefaultsFile.h"
 #include "screens/info/WebViewSegue.h"
 #include "screens/main/ViewController.h"
 
@@ -45,7 +40,7 @@ QIcon bundledIcon()
 } // namespace
 
 void applicationMain(const char* programName, ApplicationDelegate& delegate,
-    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session)
+    const std::filesystem::path& resourcesDirectory, SessionManagerClient* session, UserDefaults& midiMap)
 {
     prepareForWebEngine();
     // Qt's own options are not taken: the command line has been read already.
@@ -73,9 +68,7 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     LoopTiles::install(loopTiles.get());
 
     std::unique_ptr<QtMainWindow> window;
-    std::unique_ptr<MediaKeys> mediaKeys;
-    std::unique_ptr<MidiControl> midiControl;
-    std::unique_ptr<MidiLearnMenus> midiLearnMenus;
+    std::unique_ptr<ControlSurfaces> controlSurfaces;
     // Launch runs inside the loop, as every later event does, and the main screen loads only after it.
     QTimer::singleShot(0, [&] {
         delegate.didFinishLaunchingWithOptions();
@@ -84,19 +77,13 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         auto mainScreen = std::make_unique<ViewController>();
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
-        letTransportSeePlayback(*loadedMainScreen.audioViewModel);
-        mediaKeys = std::make_unique<MediaKeys>(loadedMainScreen, *window);
-        if (session)
-            session->follow(*window, loadedMainScreen);
-        if (auto* midi = MidiPorts::inUse())
-            midiControl = std::make_unique<MidiControl>(loadedMainScreen, *midi,
-                &AudioEngine::shared().audioThreadStarts(),
-                DefaultsFile::configurationDirectory() / "midi-map.plist");
+        controlSurfaces = std::make_unique<ControlSurfaces>(*window, loadedMainScreen.loopControls(), session,
+            MidiPorts::inUse(), &AudioEngine::shared().audioThreadStarts(), midiMap);
         lifecycle.followWindows();
     });
     QApplication::exec();
-    if (midiControl)
-        midiControl->turnPadsOff();
+    if (controlSurfaces)
+        controlSurfaces->turnPadsOff();
     // The painters' threads must not outlive what they use, which the process's end takes down.
     LoopTiles::install(nullptr);
     loopTiles.reset();

@@ -17,7 +17,9 @@
 #include "platform/qt/application/NoDisplay.h"
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/settings/DefaultsFile.h"
+#include "platform/settings/InstanceLock.h"
 #include "platform/settings/PropertyListFileReader.h"
+#include "platform/settings/SessionDefaults.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,9 +79,24 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // The application loop ends the process without returning, so these live until the process ends:
     // nothing is torn down at termination.
     Bundle::install(&resources);
-    std::optional<DefaultsFile> userDefaults;
-    UserDefaults::install(sessionManager ? &sessionManager->defaults()
-                                         : &userDefaults.emplace(DefaultsFile::standardLocation()));
+    std::unique_ptr<UserDefaults> userDefaults, userMidiMap;
+    // A session keeps its settings in its own state. Outside one, a second tilebeat beside the first
+    // reads the user's settings as they are but keeps its changes to itself, as a session keeps what
+    // is not saved, so that it never overwrites what the first one saves.
+    std::optional<InstanceLock> instanceLock;
+    if (!sessionManager) {
+        auto folder = DefaultsFile::configurationDirectory();
+        if (instanceLock.emplace(folder).isHeld()) {
+            userDefaults = std::make_unique<DefaultsFile>(DefaultsFile::standardLocation());
+            userMidiMap = std::make_unique<DefaultsFile>(folder / "midi-map.plist");
+        } else {
+            std::cerr << "tilebeat: another tilebeat is running with the settings in " << folder.string()
+                      << ": this one will not save its loop folder, last loop or MIDI map\n";
+            userDefaults = std::make_unique<SessionDefaults>(DefaultsFile::standardLocation());
+            userMidiMap = std::make_unique<SessionDefaults>(folder / "midi-map.plist");
+        }
+    }
+    UserDefaults::install(sessionManager ? &sessionManager->defaults() : userDefaults.get());
     // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
     // the next start too, until another folder or the bundle's loops are chosen; resources choose their
     // bundle's loops.
@@ -110,7 +127,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::atexit([] { JackClient::the().close(); });
 
     AppDelegate delegate;
-    applicationMain(programName, delegate, resources.directory(), sessionManager.get());
+    applicationMain(programName, delegate, resources.directory(), sessionManager.get(),
+        sessionManager ? sessionManager->midiMap() : *userMidiMap);
 }
 
 } // namespace tilebeat

@@ -46,7 +46,7 @@ int runBankLoad(const std::filesystem::path& resources, const std::filesystem::p
     bank.setRate(bankLoadPlayedRate);
     std::vector<float> left(periodFrames);
     std::vector<float> right(periodFrames);
-    for (std::size_t index = 0; index < bank.model().players.size(); ++index) {
+    for (std::size_t index = 0; index < bank.model().loopCount(); ++index) {
         bank.model().playLoop(static_cast<std::int64_t>(index));
         for (std::size_t period = 0; period < periodsPlayed; ++period)
             bank.pull(left.data(), right.data(), periodFrames);

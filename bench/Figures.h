@@ -32,6 +32,8 @@ std::vector<Finding> measureMidi(const Fixtures&, const std::filesystem::path& l
 // The PipeWire part runs as `midiOnPipeWireCommand RESULT`, with PipeWire's libjack.
 constexpr auto midiOnPipeWireCommand = "midi-on-pipewire";
 int runMidiOnPipeWire(const Fixtures&, const std::filesystem::path& result);
+// The tilebeat program on a private X server and D-Bus, one loop played by its media keys.
+std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::path& log);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);

@@ -112,7 +112,7 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
     QApplication::exec();
 
     measured.residentGrowth = residentBytes() - residentBefore;
-    for (auto& player : controller.audioViewModel->players)
+    for (auto& player : controller.loopControls().tilePlayers())
         measured.decodedBytes += static_cast<double>(
             static_cast<FilePlayer&>(*player).audio().frameCount() * 2 * sizeof(float));
     measured.tilesPainted = tiles.paintedCount();

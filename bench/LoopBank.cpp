@@ -30,28 +30,27 @@ LoopBank::~LoopBank()
 
 const DecodedAudio& LoopBank::decoded(std::size_t index) const
 {
-    return static_cast<FilePlayer&>(*m_model->players.at(index)).audio();
+    return static_cast<FilePlayer&>(*m_model->loopPlayers().at(index)).audio();
 }
 
 double LoopBank::decodedBytes() const
 {
     double bytes = 0;
-    for (std::size_t index = 0; index < m_model->players.size(); ++index)
+    for (std::size_t index = 0; index < m_model->loopCount(); ++index)
         bytes += static_cast<double>(decoded(index).frameCount() * 2 * sizeof(float));
     return bytes;
 }
 
 void LoopBank::setRate(double rate)
 {
-    for (auto& timePitch : m_model->timePitches)
-        timePitch->setRate(rate);
+    m_model->setRate(static_cast<float>(rate));
 }
 
 void LoopBank::waitForHeads()
 {
-    for (std::size_t index = 0; index < m_model->players.size(); ++index) {
-        auto& player = static_cast<FilePlayer&>(*m_model->players[index]);
-        double rate = m_model->timePitches[index]->rate();
+    for (std::size_t index = 0; index < m_model->loopCount(); ++index) {
+        auto& player = static_cast<FilePlayer&>(*m_model->loopPlayers()[index]);
+        double rate = m_model->rate();
         auto ready = [&] {
             const auto* head = player.heads().current();
             return rate == 1.0 || (head && head->rate == rate);
@@ -63,8 +62,8 @@ void LoopBank::waitForHeads()
 
 void LoopBank::waitForCopy(std::size_t index)
 {
-    auto& player = static_cast<FilePlayer&>(*m_model->players.at(index));
-    double rate = m_model->timePitches[index]->rate();
+    auto& player = static_cast<FilePlayer&>(*m_model->loopPlayers().at(index));
+    double rate = m_model->rate();
     auto ready = [&] {
         const auto* copy = player.voice().copy();
         return copy && copy->rate == rate;
@@ -76,7 +75,7 @@ void LoopBank::waitForCopy(std::size_t index)
 const std::vector<float>& LoopBank::framesPlayedAtRest(std::size_t index)
 {
     return tilebeat::framesPlayedAtRest(
-        static_cast<FilePlayer&>(*m_model->players.at(index)), m_model->timePitches[index]->rate());
+        static_cast<FilePlayer&>(*m_model->loopPlayers().at(index)), m_model->rate());
 }
 
 void LoopBank::pull(float* left, float* right, std::size_t frames)

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     FakeSlider tempo(1.0f, 0.5f, 1.5f);
     FakeSlider volume(1.0f, 0.0f, 1.0f);
     AudioViewModel model(tempo, volume);
-    auto loops = static_cast<std::int64_t>(model.players.size());
+    auto loops = static_cast<std::int64_t>(model.loopCount());
 
     auto runFor = [&](std::chrono::milliseconds duration) {
         auto until = std::chrono::steady_clock::now() + duration;
@@ -144,8 +144,7 @@ int main(int argc, char** argv)
         if (tap % 10 == 0) {
             // Back and forth over the slider's range, a step every second.
             double rate = 1.0 + 0.5 * std::sin(static_cast<double>(tap) / 50.0);
-            for (auto& timePitch : model.timePitches)
-                timePitch->setRate(rate);
+            model.setRate(static_cast<float>(rate));
         }
         runFor(100ms);
         if ((tap + 1) % 600 == 0) {

@@ -3,6 +3,12 @@
 _tilebeat()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}
+    # Bash splits "--audio=jack" at the equals sign, which then stands for the space before the value.
+    if [ "$current" = "=" ]; then
+        current=""
+    elif [ "$previous" = "=" ]; then
+        previous=${COMP_WORDS[COMP_CWORD-2]}
+    fi
     case $previous in
         --resources | --loops) COMPREPLY=($(compgen -d -- "$current")); return ;;
         --audio) COMPREPLY=($(compgen -W "auto jack pipewire device null" -- "$current")); return ;;

@@ -1,39 +1,25 @@
 #include "controls/MediaKeys.h"
 
 #include "platform/core/Bundle.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/jack/SystemTrigger.h"
-#include "platform/qt/QtSlider.h"
 #include "platform/ui/LoopTiles.h"
 
 #include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tilebeat {
 
 namespace {
 
-MediaSlider mediaSlider(QtSlider& slider)
+MediaSlider mediaSlider(LoopControls::Range range, std::function<float()> value, std::function<void(float)> moveTo)
 {
-    return { .value = [&slider] { return static_cast<double>(slider.value()); },
-        .moveTo = [&slider](double value) { slider.setValue(static_cast<float>(value)); },
-        .minimum = slider.minimumValue(),
-        .maximum = slider.maximumValue() };
-}
-
-// The loop whose tile is lit: the current loop while its key is stored.
-std::optional<std::size_t> litLoop(const AudioViewModel& model)
-{
-    auto index = model.currentPlayerIndex;
-    if (index < 0 || index >= static_cast<std::int64_t>(model.loopFileNames.size()))
-        return std::nullopt;
-    auto stored = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
-    auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
-    if (!text || *text != "s" + std::to_string(index))
-        return std::nullopt;
-    return static_cast<std::size_t>(index);
+    return { .value = [value = std::move(value)] { return static_cast<double>(value()); },
+        .moveTo = [moveTo = std::move(moveTo)](double to) { moveTo(static_cast<float>(to)); },
+        .minimum = range.minimum,
+        .maximum = range.maximum };
 }
 
 // The image of the lit loop's tile: for the user's own loops, the one drawn from the sound, lit as the grid
@@ -57,49 +43,46 @@ std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t
 }
 
 // The loop's length at the current tempo, in microseconds.
-double lengthAtTempo(const AudioViewModel& model, std::size_t loop)
+double lengthAtTempo(const LoopControls& controls, std::size_t loop)
 {
-    return model.players[loop]->duration() / model.timePitches[loop]->rate() * 1e6;
+    auto rate = std::clamp(
+        static_cast<double>(controls.tempo()), TimePitchNode::minimumRate, TimePitchNode::maximumRate);
+    return controls.loops().loopPlayers()[loop]->duration() / rate * 1e6;
 }
 
 } // namespace
 
-MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
+MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
 {
-    auto& model = *mainScreen.audioViewModel;
+    const auto& model = controls.loops();
     // The inter-app audio service on JACK makes every trigger, the loop engine's among them.
     auto trigger = std::dynamic_pointer_cast<SystemTrigger>(model.transportTrigger);
-    auto* volume = dynamic_cast<QtSlider*>(&*mainScreen.volumeSlider);
-    auto* tempo = dynamic_cast<QtSlider*>(&*mainScreen.tempoSlider);
-    if (!trigger || !volume || !tempo)
+    if (!trigger)
         return;
     m_player = std::make_unique<MprisMediaPlayer>(MediaControls {
         .toggle = [trigger] { trigger->fire(); },
-        .stop = [&mainScreen] { mainScreen.stopButtonPressed(); },
-        .isPlaying = [&model] { return model.firstPlayingIndex().has_value(); },
-        .canPlay =
-            [&model] {
-                return model.currentPlayerIndex >= 0
-                    && model.currentPlayerIndex < static_cast<std::int64_t>(model.players.size());
-            },
-        .track = [&model]() -> std::optional<MediaTrack> {
-            auto loop = litLoop(model);
+        .stop = [&controls] { controls.stop(); },
+        .isPlaying = [&controls] { return controls.isPlaying(); },
+        .canPlay = [&controls] { return controls.loopToResume().has_value(); },
+        .track = [&controls]() -> std::optional<MediaTrack> {
+            auto loop = controls.litTile();
             if (!loop)
                 return std::nullopt;
+            const auto& loops = controls.loops();
             // None for a file that gave no audio.
-            auto microseconds = lengthAtTempo(model, *loop);
+            auto microseconds = lengthAtTempo(controls, *loop);
             std::optional<std::int64_t> length;
             if (microseconds > 0)
                 length = std::llround(microseconds);
             return MediaTrack {
-                .title = model.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(model, *loop)
+                .title = loops.loopFileNames[*loop], .length = length, .artUrl = tileImageUrl(loops, *loop)
             };
         },
         .position =
-            [&model]() -> std::int64_t {
-                auto loop = litLoop(model);
-                auto played = loop ? model.players[*loop]->playedFraction() : std::nullopt;
-                return played ? std::llround(*played * lengthAtTempo(model, *loop)) : 0;
+            [&controls]() -> std::int64_t {
+                auto loop = controls.litTile();
+                auto played = loop ? controls.loops().loopPlayers()[*loop]->playedFraction() : std::nullopt;
+                return played ? std::llround(*played * lengthAtTempo(controls, *loop)) : 0;
             },
         .raise =
             [&window] {
@@ -110,21 +93,35 @@ MediaKeys::MediaKeys(ViewController& mainScreen, QWidget& window)
                 window.activateWindow();
             },
         .quit = [] { QCoreApplication::quit(); },
-        .volume = mediaSlider(*volume),
-        .rate = mediaSlider(*tempo),
+        .volume = mediaSlider(
+            controls.volumeRange(), [&controls] { return controls.volume(); },
+            [&controls](float gain) { controls.setVolume(gain); }),
+        .rate = mediaSlider(
+            controls.tempoRange(), [&controls] { return controls.tempo(); },
+            [&controls](float rate) { controls.setTempo(rate); }),
     });
-    auto changed = [player = m_player.get()] { player->playbackChanged(); };
+    // The controls may outlive this: its listeners then do nothing.
+    auto whileAlive = [alive = std::weak_ptr(m_alive)](auto tell) {
+        return [alive, tell] {
+            if (alive.lock())
+                tell();
+        };
+    };
+    auto changed = whileAlive([player = m_player.get()] { player->playbackChanged(); });
     // Every play sets the trigger's state to 1, every stop to 0.
-    trigger->addStateListener([player = m_player.get(), trigger = trigger.get()] {
+    trigger->addStateListener(whileAlive([player = m_player.get(), trigger = trigger.get()] {
         if (trigger->state() == 1)
             player->playStarted();
         else
             player->playbackChanged();
-    });
-    // A loop that ends by itself changes no trigger state: the desktop is told all the same.
-    model.loopEndListeners.push_back([changed](std::int64_t) { changed(); });
-    QObject::connect(volume, &QSlider::valueChanged, volume, changed);
-    QObject::connect(tempo, &QSlider::valueChanged, tempo, changed);
+    }));
+    // A loop that ends by itself changes no trigger state, nor do new tiles: the desktop is told all the
+    // same.
+    controls.addLoopEndListener(changed);
+    controls.addTilesListener(changed);
+    controls.addLitTileListener(changed);
+    controls.addVolumeListener(changed);
+    controls.addTempoListener(changed);
 }
 
 } // namespace tilebeat

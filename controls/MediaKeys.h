@@ -1,7 +1,7 @@
 #pragma once
 
+#include "loops/LoopControls.h"
 #include "platform/dbus/MprisMediaPlayer.h"
-#include "screens/main/ViewController.h"
 
 #include <memory>
 
@@ -9,16 +9,16 @@ class QWidget;
 
 namespace tilebeat {
 
-// The desktop's media keys on the main screen: play and pause fire the remote play/stop trigger, stop
-// is the stop button, volume and rate move the sliders, raise and quit act on `window`; the desktop
-// shows whether a loop sounds and the lit loop.
-// Made once the main screen's view has loaded; main thread only.
+// The desktop's media keys on the loops: play and pause fire the remote play/stop trigger, stop is
+// Stop, volume and rate move the volume and the tempo, raise and quit act on `window`; the desktop
+// shows whether a loop sounds and the lit loop, also after the tiles changed. Main thread only.
 class MediaKeys {
 public:
-    MediaKeys(ViewController& mainScreen, QWidget& window);
+    MediaKeys(LoopControls&, QWidget& window);
 
 private:
     std::unique_ptr<MprisMediaPlayer> m_player;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace tilebeat

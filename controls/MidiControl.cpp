@@ -1,12 +1,9 @@
 #include "controls/MidiControl.h"
 
-#include "platform/core/UserDefaults.h"
 #include "platform/midi/LitPads.h"
 #include "platform/midi/MidiPorts.h"
-#include "platform/qt/QtSlider.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 
 namespace tilebeat {
@@ -24,23 +21,38 @@ std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
     return std::nullopt;
 }
 
+// A control change's value on a slider: 0 and 127 are its ends, and 64 its exact middle, so that a knob
+// brings the slider back to where it rests.
+float sliderValue(std::uint8_t value, LoopControls::Range range)
+{
+    constexpr std::uint8_t middle = 64;
+    double centre = (static_cast<double>(range.minimum) + range.maximum) / 2;
+    if (value <= middle)
+        return static_cast<float>(range.minimum + (centre - range.minimum) * value / middle);
+    return static_cast<float>(centre + (range.maximum - centre) * (value - middle) / (127 - middle));
+}
+
 } // namespace
 
-MidiControl::MidiControl(ViewController& mainScreen, MidiPorts& midi, AudioThreadStarts* starts,
-    const std::filesystem::path& mapFile)
-    : m_mainScreen(mainScreen)
+MidiControl::MidiControl(
+    LoopControls& controls, MidiPorts& midi, AudioThreadStarts* starts, UserDefaults& mapDefaults)
+    : m_controls(controls)
     , m_midi(midi)
-    , m_mapFile(mapFile)
-    , m_map(mainScreen.audioViewModel->players.size())
+    , m_mapDefaults(mapDefaults)
+    , m_map(controls.tileCount())
 {
-    m_map.load(m_mapFile);
-    m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
+    m_map.load(m_mapDefaults);
+    m_midi.routing().update(m_map, m_controls.tilePlayers());
     m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
-    // The main screen may outlive the controller: its listener then does nothing.
-    m_mainScreen.litTileListeners.push_back([this, alive = std::weak_ptr(m_alive)] {
+    // The controls may outlive this: its listeners then do nothing.
+    m_controls.addLitTileListener([this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             showLitTile();
+    });
+    m_controls.addTilesListener([this, alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            tilesChanged();
     });
     showLitTile();
 }
@@ -116,9 +128,9 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
             played.reset();
             // A stop on the audio thread is done: stopping again could stop a loop started after it.
             if (input.stoppedLoops)
-                m_mainScreen.showLoopsStopped();
+                m_controls.showStoppedOnAudioThread();
             else
-                m_mainScreen.stopButtonPressed();
+                m_controls.stop();
             break;
         case MidiTarget::Kind::VolumeSlider:
         case MidiTarget::Kind::TempoSlider:
@@ -127,7 +139,7 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         }
     }
     if (played)
-        tap(*played);
+        m_controls.playTile(*played);
 }
 
 void MidiControl::bindLearnedTrigger(const MidiMessage& message)
@@ -142,53 +154,39 @@ void MidiControl::bindLearnedTrigger(const MidiMessage& message)
 
 void MidiControl::mapChanged()
 {
-    if (!m_map.save(m_mapFile))
+    if (!m_map.save(m_mapDefaults))
         std::cerr << "tilebeat: warning: the MIDI map could not be saved\n";
-    m_midi.routing().update(m_map, m_mainScreen.audioViewModel->players);
+    applyMap();
+}
+
+void MidiControl::tilesChanged()
+{
+    // The default map of the new tiles, with what the map file binds over it.
+    m_map = MidiMap(m_controls.tileCount());
+    m_map.load(m_mapDefaults);
+    applyMap();
+}
+
+void MidiControl::applyMap()
+{
+    m_midi.routing().update(m_map, m_controls.tilePlayers());
     m_shownLitTile.reset();
     showLitTile();
 }
 
 void MidiControl::moveSlider(MidiTarget::Kind slider, std::uint8_t value)
 {
-    auto& outlet
-        = slider == MidiTarget::Kind::VolumeSlider ? m_mainScreen.volumeSlider : m_mainScreen.tempoSlider;
-    auto* qtSlider = dynamic_cast<QtSlider*>(&*outlet);
-    if (!qtSlider)
-        return;
-    // Moving the slider runs its action, as a drag does: the label and the loops follow.
-    double fraction = value / 127.0;
-    double minimum = qtSlider->minimumValue();
-    qtSlider->setValue(static_cast<float>(minimum + (qtSlider->maximumValue() - minimum) * fraction));
-}
-
-void MidiControl::tap(std::size_t tile)
-{
-    auto& grid = *m_mainScreen.collectionView;
-    if (auto* delegate = m_mainScreen.audioCollectionDelegate.get())
-        delegate->didSelectItemAtIndexPath(grid, { 0, static_cast<std::int64_t>(tile) });
-}
-
-std::optional<std::size_t> MidiControl::litTile() const
-{
-    // The tile is lit while its loop is stored as the one last played.
-    auto stored = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
-    auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
-    if (!text || !text->starts_with('s'))
-        return std::nullopt;
-    std::size_t tile = 0;
-    auto* end = text->data() + text->size();
-    auto [parsed, error] = std::from_chars(text->data() + 1, end, tile);
-    if (error != std::errc() || parsed != end || tile >= m_mainScreen.audioViewModel->players.size())
-        return std::nullopt;
-    return tile;
+    if (slider == MidiTarget::Kind::VolumeSlider)
+        m_controls.setVolume(sliderValue(value, m_controls.volumeRange()));
+    else
+        m_controls.setTempo(sliderValue(value, m_controls.tempoRange()));
 }
 
 void MidiControl::showLitTile()
 {
     if (m_padsOff)
         return;
-    auto lit = litTile();
+    auto lit = m_controls.litTile();
     if (m_shownLitTile && *m_shownLitTile == lit)
         return;
     if (m_midi.send(litPadMessages(m_map, lit)))

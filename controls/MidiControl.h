@@ -1,16 +1,15 @@
 #pragma once
 
-// The main screen played from MIDI: the map of notes and control changes to the tiles, Stop
-// and the sliders (kept in midi-map.plist beside the defaults), what each message received does, the
-// lit pads, and learning a control's trigger. Made once the main screen's view has loaded; main
-// thread only.
+// The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo and
+// the volume (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
+// what each message received does, the lit pads, and learning a control's trigger. The map, the audio
+// thread's routing and the pads follow the tiles whenever they change. Main thread only.
 
+#include "loops/LoopControls.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiMap.h"
-#include "platform/settings/DefaultsFile.h"
-#include "screens/main/ViewController.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,9 +22,8 @@ class MidiPorts;
 class MidiControl {
 public:
     // The tiles' loops start, and Stop stops them, on the audio thread through `starts` when there is one,
-    // else as taps.
-    MidiControl(ViewController& mainScreen, MidiPorts&, AudioThreadStarts* starts,
-        const std::filesystem::path& mapFile);
+    // else as taps. The map is read from `mapDefaults`, and written there whenever it changes.
+    MidiControl(LoopControls&, MidiPorts&, AudioThreadStarts* starts, UserDefaults& mapDefaults);
     // The ports go on without it: nothing they receive reaches it any more.
     ~MidiControl();
 
@@ -46,14 +44,15 @@ private:
     void receive(const std::vector<MidiInput>&);
     void bindLearnedTrigger(const MidiMessage&);
     void mapChanged();
+    void tilesChanged();
+    // Sends the routing to the audio thread and lights the pads anew.
+    void applyMap();
     void moveSlider(MidiTarget::Kind slider, std::uint8_t value);
-    void tap(std::size_t tile);
-    std::optional<std::size_t> litTile() const;
     void showLitTile();
 
-    ViewController& m_mainScreen;
+    LoopControls& m_controls;
     MidiPorts& m_midi;
-    DefaultsFile m_mapFile;
+    UserDefaults& m_mapDefaults;
     MidiMap m_map;
     std::optional<MidiTarget> m_learning;
     // What the pads were last told to show; none at first, so that they are told at once.

@@ -28,14 +28,13 @@ std::string describe(MidiTarget target)
 
 } // namespace
 
-MidiLearnMenus::MidiLearnMenus(QWidget& window, ViewController& mainScreen, MidiControl& control)
+MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
     : m_window(window)
-    , m_mainScreen(mainScreen)
     , m_control(control)
+    , m_grid(window.findChild<QtCollectionView*>("collectionView"))
     , m_notice(&window)
 {
-    auto* grid = dynamic_cast<QtCollectionView*>(&*mainScreen.collectionView);
-    m_tiles = grid ? grid->widget() : nullptr;
+    m_tiles = m_grid ? m_grid->widget() : nullptr;
     m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
     m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
     m_stopButton = window.findChild<QWidget*>("stopButton");
@@ -86,9 +85,9 @@ std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched, QPoint posi
         return MidiTarget { .kind = MidiTarget::Kind::TempoSlider };
     if (watched == m_stopButton)
         return MidiTarget { .kind = MidiTarget::Kind::Stop };
-    if (watched != m_tiles)
+    if (!m_tiles || watched != m_tiles)
         return std::nullopt;
-    auto& cells = static_cast<QtCollectionView&>(*m_mainScreen.collectionView).visibleCells();
+    auto& cells = m_grid->visibleCells();
     for (std::size_t tile = 0; tile < cells.size(); ++tile) {
         if (cells[tile]->geometry().contains(position))
             return MidiTarget { .kind = MidiTarget::Kind::Tile, .tile = tile };

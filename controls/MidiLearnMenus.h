@@ -14,9 +14,12 @@ class QWidget;
 
 namespace tilebeat {
 
+class QtCollectionView;
+
 class MidiLearnMenus final : public QObject {
 public:
-    MidiLearnMenus(QWidget& window, ViewController& mainScreen, MidiControl& control);
+    // `window` holds the main screen, whose tiles, sliders and Stop are found by their names.
+    MidiLearnMenus(QWidget& window, MidiControl& control);
     ~MidiLearnMenus() override;
 
 protected:
@@ -28,8 +31,8 @@ private:
     void showLearning();
 
     QWidget& m_window;
-    ViewController& m_mainScreen;
     MidiControl& m_control;
+    QtCollectionView* m_grid = nullptr;
     QWidget* m_tiles = nullptr;
     QWidget* m_volumeSlider = nullptr;
     QWidget* m_tempoSlider = nullptr;

@@ -2,7 +2,6 @@
 
 #include "loops/AudioViewModel.h"
 #include "platform/core/MainQueue.h"
-#include "platform/qt/QtSlider.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -16,13 +15,13 @@ constexpr auto volumeKey = "volume";
 // The session manager answers at once; a slow machine may take a few seconds to get to it.
 constexpr auto openingTimeout = std::chrono::seconds(20);
 
-void restore(Slider& slider, const UserDefaults& defaults, const char* key)
+std::optional<float> storedNumber(const UserDefaults& defaults, const char* key)
 {
     auto value = defaults.valueForKey(key);
     auto* number = value ? std::get_if<double>(&*value) : nullptr;
-    // Setting the slider moves it as the user would, so the engine follows.
-    if (auto* widget = dynamic_cast<QtSlider*>(&slider); widget && number)
-        widget->setValue(static_cast<float>(*number));
+    if (!number)
+        return std::nullopt;
+    return static_cast<float>(*number);
 }
 
 } // namespace
@@ -43,15 +42,15 @@ ErrorOr<std::unique_ptr<SessionManagerClient>> SessionManagerClient::join(
         client.value()->answer(NsmRequest::Open, failure);
         return failure;
     }
-    return std::unique_ptr<SessionManagerClient>(
-        new SessionManagerClient(std::move(client.value()), folder / "state.plist"));
+    return std::unique_ptr<SessionManagerClient>(new SessionManagerClient(std::move(client.value()), folder));
 }
 
 SessionManagerClient::SessionManagerClient(
-    std::unique_ptr<NsmClient> client, const std::filesystem::path& stateFile)
+    std::unique_ptr<NsmClient> client, const std::filesystem::path& folder)
     : m_client(std::move(client))
-    , m_stateFile(stateFile)
-    , m_defaults(stateFile)
+    , m_folder(folder)
+    , m_defaults(folder / "state.plist")
+    , m_midiMap(folder / "midi-map.plist")
 {
 }
 
@@ -60,19 +59,24 @@ void SessionManagerClient::refuseOpen(const Error& error)
     m_client->answer(NsmRequest::Open, error);
 }
 
-void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScreen)
+void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
 {
     m_window = &window;
-    m_mainScreen = &mainScreen;
-    restore(*mainScreen.tempoSlider, m_defaults, tempoKey);
-    restore(*mainScreen.volumeSlider, m_defaults, volumeKey);
+    m_controls = &controls;
+    // The sliders and the sound follow, as for a move of the user's.
+    if (auto tempo = storedNumber(m_defaults, tempoKey))
+        controls.setTempo(*tempo);
+    if (auto volume = storedNumber(m_defaults, volumeKey))
+        controls.setVolume(*volume);
     m_saved = currentState();
 
     m_defaults.setChangeListener([this] { tellChanges(); });
-    for (Slider* slider : { &*mainScreen.tempoSlider, &*mainScreen.volumeSlider }) {
-        if (auto* widget = dynamic_cast<QtSlider*>(slider))
-            connect(widget, &QSlider::valueChanged, this, [this] { tellChanges(); });
-    }
+    m_midiMap.setChangeListener([this] {
+        m_midiMapSaved = false;
+        tellChanges();
+    });
+    controls.addTempoListener([this] { tellChanges(); });
+    controls.addVolumeListener([this] { tellChanges(); });
     window.installEventFilter(this);
     m_client->follow({
         .save = [this] { MainQueue::shared().async([this] { save(); }); },
@@ -87,8 +91,8 @@ void SessionManagerClient::follow(QMainWindow& window, ViewController& mainScree
 
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
-    return { m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_mainScreen->tempoSlider->value(),
-        m_mainScreen->volumeSlider->value() };
+    return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume() };
 }
 
 void SessionManagerClient::save()
@@ -96,18 +100,21 @@ void SessionManagerClient::save()
     auto state = currentState();
     m_defaults.setObject(static_cast<double>(state.tempo), tempoKey);
     m_defaults.setObject(static_cast<double>(state.volume), volumeKey);
-    if (!m_defaults.save()) {
-        m_client->answer(NsmRequest::Save, Error { "cannot write " + m_stateFile.string() });
+    if (!m_defaults.save() || !m_midiMap.save()) {
+        m_client->answer(
+            NsmRequest::Save, Error { "cannot write the session's state in " + m_folder.string() });
         return;
     }
     m_saved = state;
+    m_midiMapSaved = true;
     m_client->answer(NsmRequest::Save, std::nullopt);
     tellChanges();
 }
 
 void SessionManagerClient::tellChanges()
 {
-    auto changes = currentState() == m_saved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
+    auto changes
+        = currentState() == m_saved && m_midiMapSaved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
     if (changes == m_told)
         return;
     m_told = changes;

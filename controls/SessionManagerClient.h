@@ -1,16 +1,18 @@
 #pragma once
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
-// `state.plist` in the folder the server names, holds the user's defaults (the remembered loop)
-// and the tempo and volume; it is written only when the server asks for a save. The server learns
+// `state.plist` in the folder the server names, holds the user's defaults (the loop folder and the
+// remembered loop) and the tempo and volume, and `midi-map.plist` beside it the MIDI map; nothing of
+// the session is read from or written to the user's own settings. Both are written only when the
+// server asks for a save. The server learns
 // when the state differs from the one saved last and when it is back, and may show and hide the
 // window; closing the window hides it, as the session, not the user, ends the client.
 // Main thread only; the server's requests are carried over to it.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/NsmClient.h"
+#include "loops/LoopControls.h"
 #include "platform/settings/SessionDefaults.h"
-#include "screens/main/ViewController.h"
 
 #include <QObject>
 #include <memory>
@@ -29,25 +31,27 @@ public:
     // The JACK client's name in the session.
     const std::string& clientId() const { return m_client->session().clientId; }
     UserDefaults& defaults() { return m_defaults; }
+    UserDefaults& midiMap() { return m_midiMap; }
 
     // Tells the server that the session could not be opened, before `follow`.
     void refuseOpen(const Error&);
-    // Once the main screen has loaded: restores the session's tempo and volume, tells the server that
-    // the session is open, then follows its requests and the state's changes.
-    void follow(QMainWindow& window, ViewController& mainScreen);
+    // Once the loops are loaded: restores the session's tempo and volume, tells the server that the
+    // session is open, then follows its requests and the state's changes.
+    void follow(QMainWindow& window, LoopControls&);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct State {
+        std::optional<DefaultsValue> loopFolder;
         std::optional<DefaultsValue> activeLoop;
         float tempo;
         float volume;
         bool operator==(const State&) const = default;
     };
 
-    SessionManagerClient(std::unique_ptr<NsmClient>, const std::filesystem::path& stateFile);
+    SessionManagerClient(std::unique_ptr<NsmClient>, const std::filesystem::path& folder);
 
     State currentState() const;
     void save();
@@ -55,10 +59,13 @@ private:
     void setWindowVisibility(NsmGuiVisibility);
 
     std::unique_ptr<NsmClient> m_client;
-    std::filesystem::path m_stateFile;
+    std::filesystem::path m_folder;
     SessionDefaults m_defaults;
+    SessionDefaults m_midiMap;
+    // Whether the MIDI map is as it was saved last: its changes are told, not compared.
+    bool m_midiMapSaved = true;
     QMainWindow* m_window = nullptr;
-    ViewController* m_mainScreen = nullptr;
+    LoopControls* m_controls = nullptr;
     State m_saved {};
     NsmStateChanges m_told = NsmStateChanges::Saved;
 };

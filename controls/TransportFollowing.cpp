@@ -4,20 +4,19 @@
 
 namespace tilebeat {
 
-void letTransportSeePlayback(AudioViewModel& model)
+void letTransportSeePlayback(LoopControls& controls)
 {
     // The inter-app audio service on JACK makes every trigger, the loop engine's among them.
-    auto trigger = std::dynamic_pointer_cast<SystemTrigger>(model.transportTrigger);
+    auto trigger = std::dynamic_pointer_cast<SystemTrigger>(controls.loops().transportTrigger);
     if (!trigger)
         return;
-    trigger->setSoundingCheck([&model] { return model.firstPlayingIndex().has_value(); });
+    trigger->setSoundingCheck([&controls] { return controls.isPlaying(); });
     // What the toggle would play: the current loop, when nothing sounds.
-    trigger->setStartingPlayer([&model]() -> PlayerNode* {
-        auto index = model.currentPlayerIndex;
-        if (model.firstPlayingIndex() || index < 0
-            || index >= static_cast<std::int64_t>(model.players.size()))
+    trigger->setStartingPlayer([&controls]() -> std::shared_ptr<PlayerNode> {
+        auto loop = controls.loopToResume();
+        if (controls.isPlaying() || !loop)
             return nullptr;
-        return model.players[static_cast<std::size_t>(index)].get();
+        return controls.tilePlayers()[*loop];
     });
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "loops/AudioViewModel.h"
+#include "loops/LoopControls.h"
 
 namespace tilebeat {
 
-// Lets the inter-app service see what the loop engine `model` plays: the JACK transport then fires the
-// model's play toggle only when it disagrees with what sounds (the trigger's state alone still says
-// playing after a loop has ended by itself), and a transport start plays the current loop from the
-// transport's first rolling frame. `model` must outlive its trigger; main thread only.
-void letTransportSeePlayback(AudioViewModel& model);
+// Lets the inter-app service see what the loops play: the JACK transport then fires the loop engine's
+// play toggle only when it disagrees with what sounds (the trigger's state alone still says playing
+// after a loop has ended by itself), and a transport start plays the current loop from the transport's
+// first rolling frame. `controls` must outlive the trigger; main thread only.
+void letTransportSeePlayback(LoopControls& controls);
 
 } // namespace tilebeat

@@ -3,6 +3,7 @@
 #include "audiobus/InterAppAudioSlots.h"
 #include "loops/LoopFolder.h"
 #include "loops/LoopOrder.h"
+#include "loops/NaturalOrder.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FatalError.h"
 #include "platform/core/Log.h"
@@ -12,19 +13,46 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <utility>
 
 namespace tilebeat {
 
+namespace {
+
+// The loop remembered as lit: "s" followed by its index in decimal, without sign or leading zeros.
+std::optional<std::size_t> storedLitLoop()
+{
+    auto value = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
+    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    if (!text || text->size() < 2 || text->front() != 's' || (text->size() > 2 && (*text)[1] == '0'))
+        return std::nullopt;
+    std::size_t index = 0;
+    auto* end = text->data() + text->size();
+    auto [parsed, error] = std::from_chars(text->data() + 1, end, index);
+    if (error != std::errc() || parsed != end)
+        return std::nullopt;
+    return index;
+}
+
+void storeLitLoop(std::size_t index)
+{
+    UserDefaults::shared().setObject("s" + std::to_string(index), AudioViewModel::activeLoopKey);
+}
+
+} // namespace
+
 AudioViewModel::AudioViewModel(Slider& tempoSlider, Slider& volumeSlider)
     : m_mixer(AudioEngine::shared().makeMixer())
-    , m_tempoSlider(&tempoSlider)
-    , m_volumeSlider(&volumeSlider)
+    , m_rate(tempoSlider.value())
+    , m_volume(volumeSlider.value())
 {
     // Construction goes on whatever loading gave.
     (void)loadPlayers();
+    if (auto lit = storedLitLoop(); lit && *lit < loopCount())
+        m_litLoop = lit;
 
     if (!audiobusController)
         fatalError("the loop engine needs the inter-app audio controller, which launch creates");
@@ -135,12 +163,12 @@ void AudioViewModel::addLoop(const Url& url, Chain chain)
     }
     // A kept player may have moved: its events name the place it has now.
     chain.player->setPlayEventHandler(
-        [model = std::weak_ptr(m_self), index = static_cast<std::int64_t>(players.size())](PlayEvent event) {
+        [model = std::weak_ptr(m_self), index = static_cast<std::int64_t>(m_players.size())](PlayEvent event) {
             if (auto self = model.lock())
                 (*self)->handlePlayEvent(index, event);
         });
-    players.push_back(std::move(chain.player));
-    timePitches.push_back(std::move(chain.timePitch));
+    m_players.push_back(std::move(chain.player));
+    m_timePitches.push_back(std::move(chain.timePitch));
     m_loopStamps.push_back(chain.stamp);
     loopFileNames.push_back(url.lastPathComponent());
     loopFiles.push_back(url);
@@ -155,7 +183,7 @@ void AudioViewModel::openLoopFolder(const std::string& folder)
 
 void AudioViewModel::openLoopFiles(std::vector<Url> files)
 {
-    sortInLoopOrder(files);
+    sortInNaturalOrder(files);
     m_openFiles = std::move(files);
     reloadLoops();
 }
@@ -194,19 +222,19 @@ std::vector<std::pair<std::string, FileStamp>> AudioViewModel::listingOf(const s
 void AudioViewModel::rebuildLoops(LitLoop litLoop)
 {
     std::optional<Url> litFile;
-    if (auto index = litLoopIndex(); index && litLoop == LitLoop::KeptWhilePresent)
-        litFile = loopFiles[*index];
+    if (m_litLoop && litLoop == LitLoop::KeptWhilePresent)
+        litFile = loopFiles[*m_litLoop];
     stopAllLoops();
     auto& engine = AudioEngine::shared();
     // The old loops stay alive, held by their mixer, until the output has let go of them.
     auto previousMixer = std::exchange(m_mixer, engine.makeMixer());
     if (litLoop == LitLoop::KeptWhilePresent) {
-        for (std::size_t index = 0; index < players.size(); ++index)
+        for (std::size_t index = 0; index < m_players.size(); ++index)
             m_reusableChains[loopFiles[index].path()]
-                = { players[index], timePitches[index], m_loopStamps[index] };
+                = { m_players[index], m_timePitches[index], m_loopStamps[index] };
     }
-    players.clear();
-    timePitches.clear();
+    m_players.clear();
+    m_timePitches.clear();
     m_loopStamps.clear();
     loopFileNames.clear();
     loopFiles.clear();
@@ -217,32 +245,42 @@ void AudioViewModel::rebuildLoops(LitLoop litLoop)
         engine.setOutput(m_mixer);
     m_reusableChains.clear();
 
-    auto& defaults = UserDefaults::shared();
     auto lit = litFile ? std::find(loopFiles.begin(), loopFiles.end(), *litFile) : loopFiles.end();
     if (lit != loopFiles.end()) {
-        currentPlayerIndex = lit - loopFiles.begin();
-        defaults.setObject("s" + std::to_string(currentPlayerIndex), activeLoopKey);
-    } else {
-        defaults.setURL(std::nullopt, activeLoopKey);
+        m_litLoop = static_cast<std::size_t>(lit - loopFiles.begin());
+        currentPlayerIndex = static_cast<std::int64_t>(*m_litLoop);
+        storeLitLoop(*m_litLoop);
+        UserDefaults::shared().synchronize();
+        return;
     }
+    forgetLitLoop();
+}
+
+void AudioViewModel::forgetLitLoop()
+{
+    m_litLoop.reset();
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, activeLoopKey);
+    // At once: after a crash the next start must not light the loop that was stopped.
     defaults.synchronize();
 }
 
-std::optional<std::size_t> AudioViewModel::litLoopIndex() const
+void AudioViewModel::setRate(float rate)
 {
-    auto value = UserDefaults::shared().valueForKey(activeLoopKey);
-    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
-    for (std::size_t index = 0; text && index < loopFiles.size(); ++index) {
-        if (*text == "s" + std::to_string(index))
-            return index;
-    }
-    return std::nullopt;
+    m_rate = rate;
+    AudioEngine::shared().setRates(m_timePitches, rate);
+}
+
+void AudioViewModel::setVolume(float gain)
+{
+    m_volume = gain;
+    AudioEngine::shared().setVolumes(m_players, gain);
 }
 
 void AudioViewModel::connectAndStart()
 {
     auto& engine = AudioEngine::shared();
-    for (auto& timePitch : timePitches)
+    for (auto& timePitch : m_timePitches)
         engine.connect(timePitch, m_mixer);
     engine.setOutput(m_mixer);
     startEngine();
@@ -255,21 +293,19 @@ void AudioViewModel::startEngine()
         fatalError("", { "AudioViewModel", 127 });
     }
     // The engine runs before the players are prepared, so their decoding happens with it running.
-    double volume = m_volumeSlider->value();
-    for (auto& player : players) {
+    for (auto& player : m_players) {
         player->setRepetition(Repetition::Off);
         player->setBuffering(Buffering::WholeFile);
         player->prepare();
-        player->setVolume(volume);
     }
-    double rate = m_tempoSlider->value();
-    for (auto& timePitch : timePitches)
-        timePitch->setRate(rate);
+    auto& engine = AudioEngine::shared();
+    engine.setVolumes(m_players, m_volume);
+    engine.setRates(m_timePitches, m_rate);
 }
 
 void AudioViewModel::stopEveryPlayer()
 {
-    for (auto& player : players)
+    for (auto& player : m_players)
         player->stop();
 }
 
@@ -281,7 +317,7 @@ void AudioViewModel::playLoop(std::int64_t index)
     // The new loop starts right after the old one's fade, which begins in the same period.
     AudioEngine::shared().applyTogether([&] {
         stopEveryPlayer();
-        players[index]->play(0, 0);
+        m_players[index]->play(0, 0);
     });
     notePlaying(index);
 }
@@ -289,14 +325,14 @@ void AudioViewModel::playLoop(std::int64_t index)
 void AudioViewModel::notePlaying(std::int64_t index)
 {
     std::size_t playing = 0;
-    for (auto& player : players)
+    for (auto& player : m_players)
         playing += player->isPlaying() ? 1 : 0;
     logLine("Players playing: " + std::to_string(playing));
 
     if (transportTrigger)
         transportTrigger->setState(1);
-    auto& defaults = UserDefaults::shared();
-    defaults.setObject("s" + std::to_string(index), activeLoopKey);
+    m_litLoop = static_cast<std::size_t>(index);
+    storeLitLoop(*m_litLoop);
     m_playSaves.request();
     if (loopStarted)
         loopStarted();
@@ -331,8 +367,8 @@ void AudioViewModel::noteAllStopped()
 
 std::optional<std::int64_t> AudioViewModel::firstPlayingIndex() const
 {
-    for (std::size_t index = 0; index < players.size(); ++index) {
-        if (players[index]->isPlaying())
+    for (std::size_t index = 0; index < m_players.size(); ++index) {
+        if (m_players[index]->isPlaying())
             return static_cast<std::int64_t>(index);
     }
     return std::nullopt;
@@ -427,7 +463,7 @@ void AudioViewModel::playCurrentLoop()
 
 bool AudioViewModel::isValidIndex(std::int64_t index) const
 {
-    return index >= 0 && index < static_cast<std::int64_t>(players.size());
+    return index >= 0 && index < static_cast<std::int64_t>(m_players.size());
 }
 
 } // namespace tilebeat

@@ -23,8 +23,8 @@ namespace tilebeat {
 // on the audio engine's output. A loop is its position in loop order, counted from 0.
 // Used on the main thread only; the outside events it answers (the remote play/stop trigger, the
 // inter-app connection, audio-session interruptions) are carried over to the main thread before they
-// touch it. The sliders are not owned and must outlive the model, and the model must outlive the
-// inter-app controller, which keeps observing it: both live until the process ends.
+// touch it. The model must outlive the inter-app controller, which keeps observing it: both live until
+// the process ends.
 enum class LoopSource {
     Bundle,
     UserLoops,
@@ -36,11 +36,10 @@ public:
     static constexpr const char* activeLoopKey = "fileNameActive";
     // The user-defaults key of the folder of the user's own loops, when they replace the bundle's.
     static constexpr const char* loopFolderKey = "loopFolder";
-    // Posted on the main thread each time a loop starts playing.
-
     // Builds the loop bank and starts the audio engine. The loops are the remembered loop folder's,
-    // where one is remembered, else the main bundle's mp3 files. Every loop
-    // takes the sliders' current volume and rate. Then registers the remote play/stop trigger with
+    // where one is remembered, else the main bundle's mp3 files. Every loop takes the sliders' current
+    // volume and rate, which are the model's from then on: the sliders are only read here. The lit loop
+    // is the one remembered under `activeLoopKey`. Then registers the remote play/stop trigger with
     // `audiobusController`, which must exist, observes its connection, and observes interruptions.
     AudioViewModel(Slider& tempoSlider, Slider& volumeSlider);
 
@@ -51,7 +50,7 @@ public:
     // loop is forgotten, as its index names another loop now.
     // The loops of `folder`, which is remembered from now on.
     void openLoopFolder(const std::string& folder);
-    // Just these files, in loop order, for as long as this process runs: the remembered folder stays.
+    // Just these files, in the natural order of their names, for as long as this process runs: the remembered folder stays.
     void openLoopFiles(std::vector<Url> files);
     // The bundle's loops; no folder is remembered any more.
     void openBundledLoops();
@@ -67,7 +66,7 @@ public:
     LoopSource loopSource() const { return m_loopSource; }
 
     // Stops every loop, then plays loop `index` once from its beginning.
-    // Precondition: 0 <= index < players.size().
+    // Precondition: 0 <= index < loopCount().
     void playLoop(std::int64_t index);
     // Stops every loop. The remembered loop stays.
     void stopAllLoops();
@@ -79,10 +78,23 @@ public:
     // In the background, a loss of the inter-app connection stops the audio engine.
     void observeValueForKeyPath(std::string_view keyPath, const void* object, void* context) override;
 
-    // Both lists are filled by construction, and again when the loops are opened, reloaded or refreshed;
-    // entry i of each is loop i.
-    std::vector<std::shared_ptr<PlayerNode>> players;
-    std::vector<std::shared_ptr<TimePitchNode>> timePitches;
+    std::size_t loopCount() const { return m_players.size(); }
+    // Entry i plays loop i. For what starts loops on the audio thread, which must hold them, as a change
+    // of the loops frees the old ones; their settings are the model's alone.
+    const std::vector<std::shared_ptr<PlayerNode>>& loopPlayers() const { return m_players; }
+
+    // The playback rate and the gain of every loop, as one setting of the audio engine each.
+    float rate() const { return m_rate; }
+    void setRate(float rate);
+    float volume() const { return m_volume; }
+    void setVolume(float gain);
+
+    // The loop whose tile is lit: the one last played, until Stop or new loops. It is kept under
+    // `activeLoopKey` as "s" followed by its index.
+    std::optional<std::size_t> litLoop() const { return m_litLoop; }
+    // What Stop does to it: no tile is lit, and none is remembered.
+    void forgetLitLoop();
+
     // What the desktop shows of each loop (screen readers, media keys): its file name.
     std::vector<std::string> loopFileNames;
     // Why loading stopped at a loop that cannot be read, naming its file; none when every loop loaded.
@@ -118,7 +130,6 @@ private:
     };
     void rebuildLoops(LitLoop);
     void addLoop(const Url&, Chain);
-    std::optional<std::size_t> litLoopIndex() const;
     void connectAndStart();
     void startEngine();
     void stopEveryPlayer();
@@ -146,8 +157,13 @@ private:
     std::vector<std::pair<std::string, FileStamp>> m_listedFiles;
     // While the loops are built again: the chains that unchanged files can keep, by path.
     std::map<std::string, Chain> m_reusableChains;
-    Slider* m_tempoSlider = nullptr;
-    Slider* m_volumeSlider = nullptr;
+    // Both lists are filled by construction, and again when the loops are opened, reloaded or refreshed;
+    // entry i of each is loop i.
+    std::vector<std::shared_ptr<PlayerNode>> m_players;
+    std::vector<std::shared_ptr<TimePitchNode>> m_timePitches;
+    float m_rate;
+    float m_volume;
+    std::optional<std::size_t> m_litLoop;
     // Only its address is used: it marks the model's own observation of the connection state.
     std::int64_t m_audiobusConnectedChanged = 0;
     // A pad controller may play hundreds of loops a second: the defaults file that remembers the one

@@ -1,6 +1,6 @@
 #include "loops/LoopFolder.h"
 
-#include "loops/LoopOrder.h"
+#include "loops/NaturalOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +35,7 @@ std::optional<std::vector<Url>> loopFilesInFolder(const std::filesystem::path& f
         if (isLoopFileName(entry.path().filename().string()) && entry.is_regular_file(error))
             urls.emplace_back(std::filesystem::absolute(entry.path()).string());
     }
-    sortInLoopOrder(urls);
+    sortInNaturalOrder(urls);
     return urls;
 }
 

@@ -16,7 +16,8 @@ namespace tilebeat {
 // Whether `fileName` names a loop file by its extension.
 bool isLoopFileName(std::string_view fileName);
 
-// The folder's loop files in loop order; none when the folder cannot be listed.
+// The folder's loop files in the natural order of their names (as a file manager shows them); none
+// when the folder cannot be listed.
 std::optional<std::vector<Url>> loopFilesInFolder(const std::filesystem::path& folder);
 
 } // namespace tilebeat

@@ -83,7 +83,7 @@ std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames
                 [&player] { player->isPlaying() ? player->stop() : player->play(0, 0); }));
         trigger->setSoundingCheck([&player] { return player->isPlaying(); });
         if (path == StartPath::FirstRollingFrame)
-            trigger->setStartingPlayer([&player] { return player.get(); });
+            trigger->setStartingPlayer([&player] { return player; });
         controller->addTrigger(trigger);
         controller->startNetworkCommunications();
 

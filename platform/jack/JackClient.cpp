@@ -8,6 +8,7 @@
 #include <jack/metadata.h>
 #include <jack/midiport.h>
 #include <string>
+#include <utility>
 
 namespace tilebeat {
 
@@ -183,6 +184,7 @@ void JackClient::closeWhileLocked()
     m_client = nullptr;
     clearPorts();
     m_active = false;
+    m_keptConnections.clear();
 }
 
 void JackClient::setProcessHandler(JackProcessHandler* handler)
@@ -205,6 +207,9 @@ std::optional<Error> JackClient::activate()
     if (jack_activate(m_client) != 0)
         return Error { "cannot activate the JACK client" };
     m_active = true;
+    // A port that has gone meanwhile is simply not connected again.
+    for (const auto& [source, destination] : std::exchange(m_keptConnections, {}))
+        (void)jack_connect(m_client, source.c_str(), destination.c_str());
     // Another server's port that went away may have taken the names of ports with the same number.
     namePortsWhileLocked();
     for (std::size_t channel = 0; channel < m_outputPorts.size(); ++channel)
@@ -221,9 +226,35 @@ void JackClient::deactivate()
     std::lock_guard guard(m_clientLock);
     if (!m_client || !m_active)
         return;
-    if (!m_serverGone)
+    if (!m_serverGone) {
+        // Deactivation takes every connection of the client's ports away.
+        m_keptConnections = connectionsWhileLocked();
         jack_deactivate(m_client);
+    }
     m_active = false;
+}
+
+std::vector<std::pair<std::string, std::string>> JackClient::connectionsWhileLocked() const
+{
+    std::vector<std::pair<std::string, std::string>> connections;
+    auto keep = [&](jack_port_t* port, bool isOutput) {
+        if (!port)
+            return;
+        std::string own = jack_port_name(port);
+        const char** others = jack_port_get_connections(port);
+        for (auto** other = others; other && *other; ++other) {
+            if (isOutput)
+                connections.emplace_back(own, *other);
+            else
+                connections.emplace_back(*other, own);
+        }
+        jack_free(static_cast<void*>(others));
+    };
+    for (auto& port : m_outputPorts)
+        keep(port, true);
+    keep(m_midiOutputPort, true);
+    keep(m_midiInputPort, false);
+    return connections;
 }
 
 void JackClient::connectToPlaybackPorts()
@@ -290,9 +321,12 @@ void JackClient::addTransportStartListener(std::function<void()> listener)
         jack_set_sync_callback(m_client, syncCallback, this);
 }
 
-void JackClient::answerTransportStart(PlayerNode* player, AudioThreadStarts* starts)
+void JackClient::answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts)
 {
-    m_transportStartPlayer = player;
+    // Kept until the next answer, which comes only once this start is over: new loops cannot free the
+    // player while the audio thread may start it.
+    m_transportStartPlayer = player.get();
+    m_transportStartKept = std::move(player);
     m_audioThreadStarts = starts;
     // An answer that comes after JACK gave up waiting is for no start.
     auto asked = TransportStart::Asked;

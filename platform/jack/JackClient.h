@@ -59,6 +59,9 @@ public:
     // second for the right) as soon as the server has one: at once, or when it appears (a sound server
     // may make its sink after its clients came back), and again when the playback port it was connected
     // to goes (a sound server replacing its placeholder sink). A connection the user takes away stays away.
+    // The connections of the ports when the client was last deactivated are made again, as far as
+    // the other ports are still there: a stop and start of the output keeps the controllers and the
+    // recorders that others connected.
     [[nodiscard]] std::optional<Error> activate();
     void deactivate();
 
@@ -88,8 +91,9 @@ public:
     // told on the notification thread once a start waits; JACK gives up waiting after its sync timeout.
     void addTransportStartListener(std::function<void()>);
     // Main thread: the answer to the start that waits, none (null) or a prepared player of the engine
-    // that renders into this client's ports, started through `starts`. Both stay alive for the process.
-    void answerTransportStart(PlayerNode* player, AudioThreadStarts* starts);
+    // that renders into this client's ports, started through `starts`, which stays alive for the process.
+    // The player is kept until the next answer, so that new loops cannot free it under the audio thread.
+    void answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -121,6 +125,8 @@ private:
     void connectToPlaybackPorts();
     void connectToLatePlaybackPorts();
     void namePortsWhileLocked();
+    // Each connection of the client's ports, as the source's and the destination's names.
+    std::vector<std::pair<std::string, std::string>> connectionsWhileLocked() const;
 
     std::mutex m_clientLock;
     std::atomic<jack_client_t*> m_client = nullptr;
@@ -130,6 +136,8 @@ private:
     std::atomic<jack_port_t*> m_midiInputPort = nullptr;
     std::atomic<jack_port_t*> m_midiOutputPort = nullptr;
     bool m_active = false;
+    // The connections the ports had when the client was deactivated; forgotten when it closes.
+    std::vector<std::pair<std::string, std::string>> m_keptConnections;
     std::string m_name = "tilebeat";
     OutputConnection m_outputConnection = OutputConnection::Playback;
     std::string m_portPrettyName;
@@ -168,6 +176,8 @@ private:
     };
     std::atomic<TransportStart> m_transportStart = TransportStart::Idle;
     std::atomic<PlayerNode*> m_transportStartPlayer = nullptr;
+    // Main thread: what the raw pointer above points to.
+    std::shared_ptr<PlayerNode> m_transportStartKept;
     std::atomic<AudioThreadStarts*> m_audioThreadStarts = nullptr;
     std::atomic<bool> m_transportStartAsked = false;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its

@@ -33,8 +33,9 @@ void JackInterAppAudioController::answerTransportStart()
     for (auto& trigger : m_triggers) {
         if (trigger->type() != SystemTriggerType::PlayToggle)
             continue;
-        if (auto* player = trigger->startingPlayer()) {
-            JackClient::the().answerTransportStart(player, &AudioEngine::shared().audioThreadStarts());
+        if (auto player = trigger->startingPlayer()) {
+            JackClient::the().answerTransportStart(
+                std::move(player), &AudioEngine::shared().audioThreadStarts());
             return;
         }
     }

@@ -74,12 +74,14 @@ void MidiPorts::receive(const MidiMessage& message) noexcept
     if (!message.isNoteOn() && !message.isControlChange())
         return;
     MidiInput input { .message = message, .startedTile = std::nullopt };
-    auto start = m_routing.tileStartedBy(message);
-    auto* starts = m_starts.load();
-    if (start && starts && starts->startPlay(*start->player, message.frame))
-        input.startedTile = start->tile;
-    if (starts && m_routing.stopsEverything(message))
-        input.stoppedLoops = starts->stopAll(message.frame);
+    if (auto* starts = m_starts.load()) {
+        m_routing.startTile(message, [&](std::size_t tile, PlayerNode& player) {
+            if (starts->startPlay(player, message.frame))
+                input.startedTile = tile;
+        });
+        if (m_routing.stopsEverything(message))
+            input.stoppedLoops = starts->stopAll(message.frame);
+    }
     // When the main thread falls behind, what does not fit is dropped.
     m_toldInPeriod = m_input.push(input) || m_toldInPeriod;
 }

@@ -32,28 +32,55 @@ QtCollectionView::QtCollectionView(QWidget* parent)
     m_focusRing->hide();
     setWidget(m_content);
     m_dropArea = new QtLoopDropArea(*this);
-    m_playhead = new QFrame(m_content);
+    m_playheadStrip = new QtPlayheadStrip;
+    // Beside the grid, not in it: inside a scroll area, a window container turns every widget around
+    // it into a native window of its own.
+    m_playhead = QWidget::createWindowContainer(m_playheadStrip, parent ? parent : this);
     m_playhead->setObjectName("playhead");
     m_playhead->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_playhead->setFocusPolicy(Qt::NoFocus);
     m_playhead->hide();
 }
 
 void QtCollectionView::showPlayhead(std::int64_t item, double fraction)
 {
-    if (item < 0 || static_cast<std::size_t>(item) >= m_frames.size()) {
+    if (item < 0 || static_cast<std::size_t>(item) >= m_frames.size()
+        || static_cast<std::size_t>(item) >= m_cells.size() || !placePlayhead(item)) {
         m_playhead->hide();
         return;
     }
+    m_playheadStrip->setFraction(fraction);
+}
+
+bool QtCollectionView::placePlayhead(std::int64_t item)
+{
+    // Not while another screen shows in the grid's place.
+    if (!isVisible())
+        return false;
     // Over the tiles' waveform, which spans this much of a tile, across and down.
     constexpr double waveformLeft = 30.0 / 240, waveformWidth = 180.0 / 240;
     constexpr double waveformTop = 100.0 / 240, waveformHeight = 88.0 / 240;
     const auto& frame = m_frames[static_cast<std::size_t>(item)];
-    auto x = frame.left()
-        + static_cast<int>((waveformLeft + waveformWidth * std::clamp(fraction, 0.0, 1.0)) * frame.width());
-    m_playhead->setGeometry(x - 1, frame.top() + static_cast<int>(waveformTop * frame.height()), 3,
-        static_cast<int>(waveformHeight * frame.height()));
-    m_playhead->raise();
+    QRect inTile(static_cast<int>(waveformLeft * frame.width()), static_cast<int>(waveformTop * frame.height()),
+        static_cast<int>(waveformWidth * frame.width()), static_cast<int>(waveformHeight * frame.height()));
+    auto inContent = inTile.translated(frame.topLeft());
+    // Nothing clips it to the grid: it shows only while it is whole inside.
+    if (!viewport()->rect().contains(QRect(m_content->mapTo(viewport(), inContent.topLeft()), inContent.size())))
+        return false;
+    auto* top = window();
+    QRect geometry(
+        m_playhead->parentWidget()->mapFrom(top, m_content->mapTo(top, inContent.topLeft())), inContent.size());
+    bool moved = geometry != m_playhead->geometry() || m_playhead->isHidden();
+    // Shown first: a window container places its window inside itself only once it shows.
     m_playhead->show();
+    m_playhead->raise();
+    if (moved)
+        m_playhead->setGeometry(geometry);
+    if (moved || !m_playheadBackgroundCurrent) {
+        m_playheadStrip->setBackground(m_cells[static_cast<std::size_t>(item)]->grab(inTile));
+        m_playheadBackgroundCurrent = true;
+    }
+    return true;
 }
 
 void QtCollectionView::addCellPrototype(std::string identifier, CellFactory makeCell)
@@ -112,6 +139,7 @@ void QtCollectionView::reloadData()
         m_cells.push_back(cell);
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
+    m_playheadBackgroundCurrent = false;
     m_dropArea->setItemCount(m_cells.size());
     m_layout.invalidateLayout();
 }

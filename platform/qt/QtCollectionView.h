@@ -9,6 +9,7 @@
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
 #include "platform/qt/QtLoopDropArea.h"
+#include "platform/qt/QtPlayheadStrip.h"
 #include "platform/qt/QtView.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PlayheadDisplay.h"
@@ -46,7 +47,10 @@ public:
 
     void showPlayhead(std::int64_t item, double fraction) override;
     void hidePlayhead() override { m_playhead->hide(); }
+    // What holds the playhead over the sounding tile's waveform, and where its line is, both in the
+    // coordinates of the grid's parent.
     const QWidget& playhead() const { return *m_playhead; }
+    QRect playheadLine() const { return m_playheadStrip->lineGeometry().translated(m_playhead->pos()); }
 
     // The cells on show, in item order.
     const std::vector<QtCollectionViewCell*>& visibleCells() const { return m_cells; }
@@ -68,6 +72,9 @@ private:
     void moveFocus(std::int64_t item);
     void showFocus();
     std::int64_t itemsInFirstRow() const;
+    // Puts the playhead over item `item`'s waveform, where it shows whole, with what the tile shows
+    // there behind it; false when that part of the tile is scrolled out of sight or the grid hidden.
+    bool placePlayhead(std::int64_t item);
 
     QtFlowLayout m_layout;
     CollectionViewDataSource* m_dataSource = nullptr;
@@ -75,7 +82,10 @@ private:
     QWidget* m_content = nullptr;
     QFrame* m_focusRing = nullptr;
     QtLoopDropArea* m_dropArea = nullptr;
-    QFrame* m_playhead = nullptr;
+    QtPlayheadStrip* m_playheadStrip = nullptr;
+    QWidget* m_playhead = nullptr;
+    // False once the tiles may have been drawn anew under the playhead.
+    bool m_playheadBackgroundCurrent = false;
     std::map<std::string, CellFactory, std::less<>> m_prototypes;
     std::map<std::string, std::vector<QtCollectionViewCell*>, std::less<>> m_reusableCells;
     std::vector<QtCollectionViewCell*> m_cells;

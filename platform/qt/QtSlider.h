@@ -21,7 +21,7 @@ public:
     float value() const override;
     float minimumValue() const override { return m_minimum; }
     float maximumValue() const override { return m_maximum; }
-    void setValue(float value);
+    void setValue(float value) override;
 
 private:
     static constexpr int steps = 1000;

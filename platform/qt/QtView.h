@@ -30,6 +30,10 @@ public:
     {
         this->setAccessibleName(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     }
+    void setToolTip(std::string_view toolTip) override
+    {
+        Widget::setToolTip(QString::fromUtf8(toolTip.data(), static_cast<qsizetype>(toolTip.size())));
+    }
     void setHidden(bool hidden) override { Widget::setHidden(hidden); }
     void setEnabled(bool enabled) override { Widget::setEnabled(enabled); }
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-// The user's defaults while a session manager runs tilebeat: the session's state file, an XML property
-// list read and written as DefaultsFile does. Changes stay in memory until the session is saved
-// (`save`): a session that is not saved must come back as it was saved last, so `synchronize` writes
-// nothing.
+// Defaults kept in memory until they are saved: a session manager's state while it runs tilebeat, and
+// the user's settings in a second tilebeat beside the first, which never saves them. The file is an XML
+// property list read and written as DefaultsFile does. Changes stay in memory until `save`: a session
+// that is not saved must come back as it was saved last, so `synchronize` writes nothing.
 
 #include "platform/settings/DefaultsFile.h"
 

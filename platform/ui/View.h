@@ -15,6 +15,8 @@ public:
     virtual View* viewWithTag(int tag) = 0;
     // What assistive technology announces for this view.
     virtual void setAccessibilityLabel(std::string_view label) = 0;
+    // What shows while the pointer rests on this view; none when empty.
+    virtual void setToolTip(std::string_view toolTip) = 0;
     virtual void setHidden(bool hidden) = 0;
     // A disabled view looks so and takes no touches.
     virtual void setEnabled(bool enabled) = 0;

@@ -1,7 +1,6 @@
 #include "screens/main/AudioCellDataSource.h"
 
 #include "platform/core/FatalError.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/LoopTiles.h"
 
@@ -11,13 +10,6 @@ namespace {
 
 constexpr auto cellIdentifier = "loopCell";
 constexpr int imageViewTag = 1;
-
-bool isActiveLoop(std::int64_t row)
-{
-    auto value = UserDefaults::shared().valueForKey(AudioViewModel::activeLoopKey);
-    auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
-    return text && *text == "s" + std::to_string(row);
-}
 
 } // namespace
 
@@ -30,7 +22,7 @@ std::int64_t AudioCellDataSource::numberOfItemsInSection(CollectionView&, std::i
 {
     if (!m_audioViewModel)
         fatalError("the loop grid has no loop engine");
-    return static_cast<std::int64_t>(m_audioViewModel->players.size());
+    return static_cast<std::int64_t>(m_audioViewModel->loopCount());
 }
 
 CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
@@ -40,7 +32,8 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     auto& cell = collectionView.dequeueReusableCell(cellIdentifier, indexPath);
     auto* imageView = dynamic_cast<ImageView*>(cell.viewWithTag(imageViewTag));
 
-    bool active = isActiveLoop(row);
+    auto lit = m_audioViewModel ? m_audioViewModel->litLoop() : std::nullopt;
+    bool active = lit && static_cast<std::int64_t>(*lit) == row;
     // The image is set every time, so a reused cell never keeps the image of its previous tile.
     if (imageView)
         imageView->setImage(tileImage(row, active));
@@ -51,6 +44,9 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
     cell.setEnabled(!m_audioViewModel || !m_audioViewModel->loadError);
     auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
     cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
+    // A tile drawn from the sound may show its name cut short; the bundled tiles need no name.
+    bool userLoop = m_audioViewModel && m_audioViewModel->loopSource() == LoopSource::UserLoops;
+    cell.setToolTip(userLoop ? fileName : "");
     return cell;
 }
 

@@ -10,8 +10,8 @@
 
 namespace tilebeat {
 
-// The loop grid's data source: one tile per loop, in loop order. The tile of the loop remembered
-// under "fileNameActive" shows its active image and becomes the loop engine's current loop.
+// The loop grid's data source: one tile per loop, in loop order. The tile of the loop engine's lit loop
+// shows its active image and becomes the loop engine's current loop.
 class AudioCellDataSource final : public CollectionViewDataSource {
 public:
     explicit AudioCellDataSource(std::shared_ptr<AudioViewModel> audioViewModel);

@@ -30,16 +30,22 @@ void ViewController::viewDidLoad()
     auto& tempo = *tempoSlider;
     auto& volume = *volumeSlider;
     audioViewModel = std::make_shared<AudioViewModel>(tempo, volume);
+    m_loopControls = std::make_unique<LoopControls>(*audioViewModel,
+        LoopControls::Range { tempo.minimumValue(), tempo.maximumValue() },
+        LoopControls::Range { volume.minimumValue(), volume.maximumValue() });
     audioCollectionDataSource = std::make_shared<AudioCellDataSource>(audioViewModel);
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
-    // A loop started from anywhere (a tap, the transport, the media keys, an interruption's end) shows
-    // its tile lit, as a tap does, and its playhead.
-    audioViewModel->loopStarted = whileAlive([](ViewController& self) {
+    // A loop started or stopped from anywhere (a tap, MIDI, the transport, the media keys, an
+    // interruption's end) shows on the tiles as a tap does, with the playhead of a loop that sounds.
+    m_loopControls->addLitTileListener(whileAlive([](ViewController& self) {
         self.showLitTile();
         self.followPlayhead();
-    });
+    }));
+    m_loopControls->addTilesListener(whileAlive([](ViewController& self) { self.tilesChanged(); }));
+    m_loopControls->addTempoListener(whileAlive([](ViewController& self) { self.showTempo(); }));
+    m_loopControls->addVolumeListener(whileAlive([](ViewController& self) { self.showVolume(); }));
     // Tiles drawn from the sound arrive after the grid was built.
     if (LoopTiles::isInstalled())
         LoopTiles::shared().setTilesChanged(
@@ -79,8 +85,9 @@ void ViewController::movePlayhead()
 {
     auto& display = dynamic_cast<PlayheadDisplay&>(*collectionView);
     auto playing = audioViewModel->firstPlayingIndex();
-    auto fraction = playing ? audioViewModel->players[static_cast<std::size_t>(*playing)]->playedFraction()
-                            : std::nullopt;
+    auto fraction = playing
+        ? audioViewModel->loopPlayers()[static_cast<std::size_t>(*playing)]->playedFraction()
+        : std::nullopt;
     if (!fraction) {
         display.hidePlayhead();
         FrameClock::shared().stop();
@@ -95,8 +102,7 @@ void ViewController::openLoops(const std::vector<Url>& folderOrFiles)
         return;
     std::error_code error;
     if (folderOrFiles.size() == 1 && std::filesystem::is_directory(folderOrFiles.front().path(), error)) {
-        audioViewModel->openLoopFolder(folderOrFiles.front().path());
-        loopsReloaded();
+        m_loopControls->openLoopFolder(folderOrFiles.front().path());
         return;
     }
     std::vector<Url> files;
@@ -106,30 +112,49 @@ void ViewController::openLoops(const std::vector<Url>& folderOrFiles)
     }
     if (files.empty())
         return;
-    audioViewModel->openLoopFiles(std::move(files));
-    loopsReloaded();
+    m_loopControls->openLoopFiles(std::move(files));
 }
 
 void ViewController::openBundledLoops()
 {
     if (!audioViewModel)
         return;
-    audioViewModel->openBundledLoops();
-    loopsReloaded();
+    m_loopControls->openBundledLoops();
 }
 
 void ViewController::showLitTile()
 {
     collectionView->reloadData();
-    for (auto& listener : litTileListeners)
-        listener();
 }
 
-void ViewController::loopsReloaded()
+void ViewController::tilesChanged()
 {
-    showLitTile();
     showLoadErrors();
     watchLoopFolder();
+}
+
+void ViewController::showTempo()
+{
+    auto tempo = m_loopControls->tempo();
+    showOnSlider(*tempoSlider, tempo);
+    auto range = m_loopControls->tempoRange();
+    lblTempo->setText(deviationPercentText(tempo, range.minimum, range.maximum));
+}
+
+void ViewController::showVolume()
+{
+    auto volume = m_loopControls->volume();
+    showOnSlider(*volumeSlider, volume);
+    auto range = m_loopControls->volumeRange();
+    lblVolume->setText(tenScaleText(volume, range.minimum, range.maximum));
+}
+
+void ViewController::showOnSlider(Slider& slider, float value)
+{
+    // The slider's action would move the controls to its own steps.
+    m_showingControls = true;
+    slider.setValue(value);
+    m_showingControls = false;
 }
 
 void ViewController::watchLoopFolder()
@@ -137,8 +162,7 @@ void ViewController::watchLoopFolder()
     if (!FolderWatcher::isInstalled())
         return;
     FolderWatcher::shared().watch(audioViewModel->loopFolder(), whileAlive([](ViewController& self) {
-        if (self.audioViewModel->refreshLoops())
-            self.loopsReloaded();
+        (void)self.m_loopControls->refreshLoops();
     }));
 }
 
@@ -200,42 +224,31 @@ void ViewController::requestTrackingPermission()
 
 void ViewController::volumeSliderMoved(Slider& slider)
 {
+    if (m_showingControls)
+        return;
     auto& label = *lblVolume;
     label.setText(tenScaleText(slider.value(), slider.minimumValue(), slider.maximumValue()));
-    if (!audioViewModel)
-        return;
-    double volume = slider.value();
-    for (auto& player : audioViewModel->players)
-        player->setVolume(volume);
+    if (m_loopControls)
+        m_loopControls->setVolume(slider.value());
 }
 
 void ViewController::tempSliderMoved(Slider& slider)
 {
+    if (m_showingControls)
+        return;
     auto& label = *lblTempo;
     label.setText(deviationPercentText(slider.value(), slider.minimumValue(), slider.maximumValue()));
-    if (!audioViewModel)
-        return;
-    double rate = slider.value();
-    for (auto& timePitch : audioViewModel->timePitches)
-        timePitch->setRate(rate);
+    if (m_loopControls)
+        m_loopControls->setTempo(slider.value());
 }
 
 void ViewController::stopButtonPressed()
 {
-    forgetLitTile();
-    if (audioViewModel)
-        audioViewModel->stopAllLoops();
-}
-
-void ViewController::showLoopsStopped()
-{
-    forgetLitTile();
-    if (audioViewModel)
-        audioViewModel->noteAllStopped();
-}
-
-void ViewController::forgetLitTile()
-{
+    if (m_loopControls) {
+        m_loopControls->stop();
+        return;
+    }
+    // Before the view has loaded there are no loops: only the remembered one is forgotten.
     auto& defaults = UserDefaults::shared();
     defaults.setURL(std::nullopt, AudioViewModel::activeLoopKey);
     defaults.synchronize();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loops/AudioViewModel.h"
+#include "loops/LoopControls.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/LoopDropTarget.h"
 #include "platform/ui/Slider.h"
@@ -15,9 +16,8 @@ namespace tilebeat {
 
 // The main screen: the loop grid, the tempo and volume sliders with their labels, the stop button
 // and the button to the information page. It creates the loop engine when its view loads, and hides
-// the navigation bar while it is shown.
+// the navigation bar while it is shown. Its sliders and lit tile show the loop controls, whatever moved them.
 class ViewController final : public ViewControllerBase, public LoopSourceDelegate {
-public:
 public:
     ViewController();
 
@@ -32,8 +32,6 @@ public:
     void tempSliderMoved(Slider& slider);
     void stopButtonPressed();
     void webClick();
-    // What the stop button shows, for loops that were stopped on the audio thread.
-    void showLoopsStopped();
 
     // Asks for tracking authorisation where the system has it; only logs the answer.
     static void requestTrackingPermission();
@@ -42,6 +40,27 @@ public:
     // files plays for this run only; anything else dropped is ignored.
     void openLoops(const std::vector<Url>& folderOrFiles) override;
     void openBundledLoops() override;
+
+    // The controls of the loops, which the screen's widgets show and move; made when the view loads.
+    LoopControls& loopControls() const { return *m_loopControls; }
+
+private:
+    // Shows the loops of the loop engine again, after they changed.
+    void tilesChanged();
+    void showLitTile();
+    // The sliders and their labels show the controls' tempo and volume, whatever moved them.
+    void showTempo();
+    void showVolume();
+    void showOnSlider(Slider&, float value);
+    void showLoadErrors();
+    // The loop folder in use, if any, is watched: its loops follow its files.
+    void watchLoopFolder();
+    // While a loop sounds, its tile shows where it is; the clock runs only then.
+    void followPlayhead();
+    void movePlayhead();
+
+    // `action`, for callbacks that may come after the controller is gone: they then do nothing.
+    std::function<void()> whileAlive(std::function<void(ViewController&)> action) const;
 
     Outlet<CollectionView> collectionView { *this, "collectionView" };
     Outlet<Button> webBtn { *this, "webBtn" };
@@ -53,26 +72,11 @@ public:
     // a loop folder that were passed over; hidden when every loop loaded.
     Outlet<Label> lblLoadError { *this, "lblLoadError" };
     std::shared_ptr<AudioViewModel> audioViewModel;
-    // Told each time the grid shows the lit tile anew: after a play from any source, a Stop or new loops.
-    std::vector<std::function<void()>> litTileListeners;
     std::shared_ptr<AudioCellDataSource> audioCollectionDataSource;
     std::shared_ptr<AudioCellDelegate> audioCollectionDelegate;
-
-private:
-    // Shows the loops of the loop engine again, after it reloaded them.
-    void loopsReloaded();
-    void showLitTile();
-    // No loop is remembered as the last played, and no tile is lit.
-    void forgetLitTile();
-    void showLoadErrors();
-    // The loop folder in use, if any, is watched: its loops follow its files.
-    void watchLoopFolder();
-    // While a loop sounds, its tile shows where it is; the clock runs only then.
-    void followPlayhead();
-    void movePlayhead();
-
-    // `action`, for callbacks that may come after the controller is gone: they then do nothing.
-    std::function<void()> whileAlive(std::function<void(ViewController&)> action) const;
+    std::unique_ptr<LoopControls> m_loopControls;
+    // While a slider is moved to show the controls' value, its action is not theirs to follow.
+    bool m_showingControls = false;
 
     // The controller as those callbacks see it.
     std::shared_ptr<ViewController*> m_self = std::make_shared<ViewController*>(this);

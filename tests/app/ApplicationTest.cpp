@@ -4,6 +4,7 @@
 #include "platform/midi/MidiMap.h"
 #include "platform/settings/DefaultsFile.h"
 #include "tests/dbus/SleepAnnouncer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/DamagedSoundFiles.h"
 #include "tests/support/Eventually.h"
@@ -217,6 +218,37 @@ TEST_F(LoopFolderApplication, ARememberedFolderThatIsGoneOpensTheWindowAndItsLoo
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+TEST_F(LoopFolderApplication, ASecondTilebeatBesideTheFirstSaysSoAndLeavesTheFirstsSettingsAlone)
+{
+    TemporaryDirectory otherFolder;
+    for (const auto* loops : { &folder, &otherFolder })
+        writeSoundFile(loops->path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+
+    // The second one opens another folder, which it would remember at once.
+    ChildProcess second(
+        { TILEBEAT_BINARY, otherFolder.path().string(), "--audio", "null" }, configuration.path() / "second.txt");
+    auto secondOutput = [&] { return contentOf(configuration.path() / "second.txt"); };
+    EXPECT_TRUE(eventually([&] { return secondOutput().find("s0.wav\n") != std::string::npos; }));
+    EXPECT_NE(secondOutput().find("tilebeat: another tilebeat is running with the settings in "
+                                  + (configuration.path() / "tilebeat").string()
+                                  + ": this one will not save its loop folder, last loop or MIDI map\n"),
+        std::string::npos)
+        << secondOutput();
+    EXPECT_EQ(second.stop(SIGTERM), 0) << secondOutput();
+    EXPECT_EQ(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(folder.path().string()), std::string::npos);
+
+    // Alone, a tilebeat saves again.
+    start({ otherFolder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(output().find("another tilebeat"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    EXPECT_NE(contentOf(defaultsFile()).find(otherFolder.path().string()), std::string::npos);
+}
+
 // Each file plays what it holds or is skipped with its reason; its tile is painted either way.
 TEST_F(LoopFolderApplication, DamagedLoopsPlayWhatTheyHoldOrAreSkippedWithTheirReason)
 {
@@ -283,8 +315,11 @@ TEST(ApplicationCommandLine, WithoutADisplayItSaysSoInOneLineAndExitsWithStatus1
         EXPECT_EQ(outcome.output, line) << environment;
     }
     // A display that is named but cannot be reached is found only when Qt starts, after the audio
-    // output has said which it is.
-    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 " + binary);
+    // output has said which it is. Settings of its own: a tilebeat running beside with the user's would
+    // have it say that it does not save them.
+    TemporaryDirectory configuration;
+    auto unreachable = runCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 XDG_CONFIG_HOME="
+        + configuration.path().string() + " " + binary);
     EXPECT_EQ(unreachable.status, 1);
     EXPECT_EQ(unreachable.output, "tilebeat: audio output: null, as asked\n" + line);
 }
@@ -365,12 +400,13 @@ protected:
     }
 
     // What the pads show with `litNote` lit: Stop's note, then one note a loop from 36 on, the lit
-    // one on and every other off.
-    static std::vector<MidiTestClient::Bytes> litPads(std::uint8_t litNote)
+    // one on and every other off; with the bundled loops when no count is given.
+    static std::vector<MidiTestClient::Bytes> litPads(
+        std::uint8_t litNote, std::optional<std::size_t> loopCount = std::nullopt)
     {
-        std::size_t loops = 0;
+        std::size_t loops = loopCount.value_or(0);
         for (auto& entry : std::filesystem::directory_iterator(resources->path()))
-            loops += entry.path().extension() == ".mp3";
+            loops += !loopCount && entry.path().extension() == ".mp3";
         std::vector<MidiTestClient::Bytes> messages;
         for (std::uint8_t note = 35; messages.size() < loops + 1; ++note)
             messages.push_back({ static_cast<std::uint8_t>(note == litNote ? 0x90 : 0x80), note,
@@ -691,6 +727,65 @@ TEST_F(RemoteControl, AFloodOfNotesWritesTheDefaultsABoundedNumberOfTimesEndingW
     // At most one write each 50 ms, and the last one.
     EXPECT_LE(writes, static_cast<std::size_t>(elapsed.count() / 50 + 2)) << elapsed.count() << " ms";
     EXPECT_GT(writes, 0u);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(RemoteControl, ThePadsAndTheMediaKeysFollowTheTilesOfTheWatchedFolder)
+{
+    TemporaryDirectory folder;
+    // Written beside the folder and moved in, as an editor saves.
+    TemporaryDirectory elsewhere;
+    auto writeLoop = [&](const std::string& name, double frequency) {
+        writeSoundFile(elsewhere.path() / name, sine(frequency, 2 * 44100), SoundFormat::Wav16);
+        std::filesystem::rename(elsewhere.path() / name, folder.path() / name);
+    };
+    for (int loop = 0; loop < 6; ++loop)
+        writeLoop("s" + std::to_string(loop) + ".wav", 440 + 110 * loop);
+    JackServer server;
+    start({ folder.path().string() });
+    ASSERT_TRUE(portsListed()) << output();
+    MidiTestClient pads;
+    std::vector<MidiTestClient::Bytes> told;
+    auto title = [] { return playerctl("metadata xesam:title"); };
+
+    pads.send({ 0x90, 40, 100 });
+    ASSERT_TRUE(plays(1)) << output();
+    EXPECT_TRUE(padsShow(pads, told, litPads(40, 6))) << output();
+    EXPECT_TRUE(eventually([&] { return title() == "s4.wav\n"; })) << title();
+
+    // Three loops go, the lit one among them: the pads go dark but for the three left, and the note of
+    // a tile that is gone plays nothing.
+    for (auto* name : { "s3.wav", "s4.wav", "s5.wav" })
+        std::filesystem::remove(folder.path() / name);
+    ASSERT_TRUE(padsShow(pads, told, litPads(0, 3))) << output();
+    EXPECT_TRUE(eventually([&] { return title() != "s4.wav\n"; })) << title();
+    pads.send({ 0x90, 40, 100 });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(plays(1)) << output();
+
+    // The file behind a pad is written again: its pad plays what it holds now, once the pads are told
+    // the tiles again (a note that comes while the output starts again is lost).
+    pads.takeReceived();
+    told.clear();
+    writeLoop("s1.wav", 1000);
+    ASSERT_TRUE(padsShow(pads, told, litPads(0, 3))) << output();
+    // Its name is printed again as it is read again.
+    EXPECT_TRUE(eventually([&] {
+        auto log = output();
+        return log.find("s1.wav\n") != log.rfind("s1.wav\n");
+    })) << output();
+    pads.send({ 0x90, 37, 100 });
+    EXPECT_TRUE(plays(2)) << output();
+    EXPECT_TRUE(eventually([&] { return title() == "s1.wav\n"; })) << title();
+    EXPECT_TRUE(padsShow(pads, told, litPads(37, 3))) << output();
+
+    // A loop that comes has its pad at once.
+    writeLoop("s7.wav", 300);
+    EXPECT_TRUE(padsShow(pads, told, litPads(37, 4))) << output();
+    pads.send({ 0x90, 39, 100 });
+    EXPECT_TRUE(plays(3)) << output();
+    EXPECT_TRUE(eventually([&] { return title() == "s7.wav\n"; })) << title();
+    EXPECT_GT(recordedPeak(), 0.1) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 

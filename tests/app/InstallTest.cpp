@@ -166,6 +166,9 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
     EXPECT_EQ(bash("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
     EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack pipewire device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
+    // As bash splits "--audio=" and "--audio=j" at the equals sign.
+    EXPECT_EQ(bash("tilebeat --audio =", 2), "auto jack pipewire device null\n");
+    EXPECT_EQ(bash("tilebeat --audio = j", 3), "jack\n");
     EXPECT_EQ(bash("tilebeat render --l", 2), "--loop --loops\n");
     EXPECT_EQ(bash("tilebeat list --l", 2), "--long --loops\n");
     EXPECT_EQ(bash("tilebeat render --lo", 2), "--loop --loops\n");

@@ -65,7 +65,7 @@ TEST_F(ListCommand, OnlyRegularFilesAreLoopsAndEveryNamePrintsOnOneLine)
             << skipped;
 }
 
-TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
+TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInNaturalOrder)
 {
     auto folder = directory / "mine";
     std::filesystem::create_directories(folder / "s0.wav");
@@ -81,7 +81,7 @@ TEST_F(ListCommand, ALoopFolderListsEveryAudioFormatInTheSameOrder)
         std::ofstream(folder / name) << "not really audio";
     auto outcome = run("list --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.output, "s1.WAV\ns2.flac\nloops3.ogg\ns4.opus\ns5.aif\ns10.mp3\ndrums.aiff\n");
+    EXPECT_EQ(outcome.output, "drums.aiff\nloops3.ogg\ns1.WAV\ns2.flac\ns4.opus\ns5.aif\ns10.mp3\n");
 }
 
 // A file that cannot be read has no number in the window, so it has none here either: loop 1 is the
@@ -146,10 +146,10 @@ TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
     auto outcome = run("list --long --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output,
-        "s1.flac\t144.0\t6\ttag\tonce\n"
-        "s2.wav\t150.0\t8\tdetected\tonce\n"
         "drums_90bpm.wav\t90.0\t6\tname\tonce\n"
-        "pad\\tfour.mp3\t96.0\t4\tlength\tonce\n");
+        "pad\\tfour.mp3\t96.0\t4\tlength\tonce\n"
+        "s1.flac\t144.0\t6\ttag\tonce\n"
+        "s2.wav\t150.0\t8\tdetected\tonce\n");
 }
 
 // The loop keeps its line, so that line N is still loop N, and the command fails.

@@ -6,17 +6,22 @@
 #include "tests/support/DBusDaemon.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/MidiTestClient.h"
 #include "tests/support/NsmServer.h"
 #include "tests/support/PipeWireSession.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TestAudio.h"
 #include "tests/support/XServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tilebeat;
 
@@ -46,8 +51,7 @@ protected:
     {
         std::vector<std::string> command { TILEBEAT_BINARY, "--resources", TILEBEAT_SOURCE_RESOURCES };
         command.insert(command.end(), options.begin(), options.end());
-        return std::make_unique<ChildProcess>(command,
-            directory.path() / logName,
+        return std::make_unique<ChildProcess>(command, directory.path() / logName,
             std::vector<std::string> { "NSM_URL=" + server.url(),
                 display ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen",
                 "DISPLAY=" + display.value_or(""),
@@ -129,7 +133,8 @@ TEST_F(SessionManager, OnPipeWireTheNodesTakeTheClientIdAndStayUnlinked)
     NsmServer server(pathPrefix().string(), clientId);
     auto tilebeat = start(server, "tilebeat.log", {}, { "--audio", "pipewire" });
     ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
-    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST:output_FL", std::chrono::seconds(10))) << log("tilebeat.log");
+    EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST:output_FL", std::chrono::seconds(10)))
+        << log("tilebeat.log");
     EXPECT_TRUE(PipeWireSession::hasOutputPort("nTEST-midi:midi_out", std::chrono::seconds(1)));
     EXPECT_FALSE(PipeWireSession::isLinked("nTEST:output_FL"));
     EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
@@ -149,7 +154,8 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     std::vector<std::string> files;
     for (auto& entry : std::filesystem::directory_iterator(pathPrefix()))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string> { "state.plist" });
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string> { "midi-map.plist", "state.plist" }));
     {
         DefaultsFile saved(stateFile());
         EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));
@@ -220,6 +226,56 @@ TEST_F(SessionManager, AClientIdThatCannotNameAJackClientIsMadeOneAndSaysSo)
             << log("tilebeat.log");
         EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
     }
+}
+
+TEST_F(SessionManager, TheMidiMapIsRestoredFromTheSessionAndSavedThereNotInTheUsersSettings)
+{
+    // The session's map plays loop 1 from note 60; the user's own map plays it from note 61.
+    std::filesystem::path userMap = directory.path() / "config" / "tilebeat" / "midi-map.plist";
+    for (auto [file, note] :
+        { std::pair { pathPrefix() / "midi-map.plist", "note 60" }, { userMap, "note 61" } }) {
+        DefaultsFile map(file);
+        map.setObject(note, "tile 1");
+        ASSERT_TRUE(map.synchronize());
+    }
+    auto userMapBefore = std::filesystem::last_write_time(userMap);
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log");
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    MidiTestClient pads({ .midiIn = "nTEST:midi_in", .midiOut = "nTEST:midi_out", .audio = "nTEST:out_1" });
+
+    pads.send({ 0x90, 61, 100 });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(currentLoop(), "s2.mp3\n") << "the user's map plays";
+    pads.send({ 0x90, 60, 100 });
+    EXPECT_TRUE(eventually([&] { return currentLoop() == "s1.mp3\n"; }, std::chrono::seconds(5)))
+        << log("tilebeat.log");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+    EXPECT_EQ(DefaultsFile(pathPrefix() / "midi-map.plist").valueForKey("tile 1"), DefaultsValue("note 60"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+    EXPECT_EQ(std::filesystem::last_write_time(userMap), userMapBefore);
+}
+
+TEST_F(SessionManager, TheStateFollowsTheTilesOfTheWatchedFolder)
+{
+    auto folder = directory.path() / "loops";
+    std::filesystem::create_directories(folder);
+    for (int loop = 0; loop < 3; ++loop)
+        writeSoundFile(folder / ("s" + std::to_string(loop) + ".wav"), sine(440, 44100), SoundFormat::Wav16);
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log", {}, { folder.string() });
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return currentLoop() == "s2.wav\n"; })) << log("tilebeat.log");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+
+    // The lit loop's file goes: the session's state and the media keys no longer have a lit loop.
+    std::filesystem::remove(folder / "s2.wav");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_dirty")) << log("tilebeat.log");
+    EXPECT_TRUE(eventually([&] { return currentLoop() != "s2.wav\n"; })) << currentLoop();
+    ASSERT_TRUE(save(server, 2)) << log("tilebeat.log");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_clean")) << log("tilebeat.log");
+    EXPECT_EQ(DefaultsFile(stateFile()).valueForKey("fileNameActive"), std::nullopt);
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
 }
 
 // On an X server, where a window manager would see the window come and go.

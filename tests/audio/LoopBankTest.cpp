@@ -90,8 +90,8 @@ TEST_F(LoopBank, ABankOfMoreLoopsThanTheProcessMayHoldOpenLoadsEveryLoop)
     testing::internal::CaptureStderr();
     {
         AudioViewModel model(tempo, volume);
-        EXPECT_EQ(model.players.size(), bankSize + 3);
-        for (auto& player : model.players)
+        EXPECT_EQ(model.loopCount(), bankSize + 3);
+        for (auto& player : model.loopPlayers())
             EXPECT_GT(static_cast<FilePlayer&>(*player).audio().frameCount(), 0u);
     }
     setrlimit(RLIMIT_NOFILE, &limit);
@@ -128,7 +128,7 @@ TEST_F(LoopBank, EveryLoopGetsItsHeadAtTheSlidersTempo)
     AudioViewModel model(tempo, volume);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(eventually([&] {
-        return std::all_of(model.players.begin(), model.players.end(), [](auto& player) {
+        return std::all_of(model.loopPlayers().begin(), model.loopPlayers().end(), [](auto& player) {
             const auto* head = static_cast<FilePlayer&>(*player).heads().current();
             return head && head->rate == 1.25;
         });

@@ -154,6 +154,7 @@ struct FakeAudioEngine final : AudioEngine {
         node->pitchCents = pitchCents;
         node->overlap = overlap;
         calls.push_back("time-pitch " + static_cast<Player&>(*node->input).name);
+        timePitches.push_back(node);
         return node;
     }
     std::shared_ptr<MixerNode> makeMixer() override
@@ -167,6 +168,18 @@ struct FakeAudioEngine final : AudioEngine {
         auto& timePitch = static_cast<TimePitch&>(*node);
         calls.push_back("connect " + static_cast<Player&>(*timePitch.input).name);
         static_cast<Mixer&>(*mixer).inputs.push_back(std::move(node));
+    }
+    void setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate) override
+    {
+        calls.push_back("rates " + std::to_string(rate));
+        for (const auto& node : nodes)
+            node->setRate(rate);
+    }
+    void setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& loopPlayers, double gain) override
+    {
+        calls.push_back("volumes " + std::to_string(gain));
+        for (const auto& player : loopPlayers)
+            player->setVolume(gain);
     }
     void setOutput(std::shared_ptr<MixerNode> mixer) override
     {
@@ -208,6 +221,12 @@ struct FakeAudioEngine final : AudioEngine {
     void setPlaybackWhileMuted(bool on) override { playbackWhileMuted = on; }
 
     Player& player(std::size_t index) { return static_cast<Player&>(*players.at(index)); }
+    TimePitch& timePitch(std::size_t index) { return static_cast<TimePitch&>(*timePitches.at(index)); }
+    // The rate of the loop in input `input` of the output's mixer: the loop `input` of those that play.
+    double outputRate(std::size_t input) const
+    {
+        return static_cast<Mixer&>(*output).inputs.at(input)->rate();
+    }
     bool called(const std::string& call) const
     {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -229,7 +248,9 @@ struct FakeAudioEngine final : AudioEngine {
     std::optional<Error> sessionError;
     bool running = false;
     bool playbackWhileMuted = false;
+    // Every player and time-pitch node made, in the order they were made.
     std::vector<std::shared_ptr<PlayerNode>> players;
+    std::vector<std::shared_ptr<TimePitchNode>> timePitches;
     std::vector<std::shared_ptr<Mixer>> mixers;
     std::shared_ptr<MixerNode> output;
     AudioOutputUnit outputUnit;

@@ -15,6 +15,7 @@ struct FakeSlider : Slider {
     float value() const override { return current; }
     float minimumValue() const override { return minimum; }
     float maximumValue() const override { return maximum; }
+    void setValue(float value) override { current = value; }
 
     float current;
     float minimum;

@@ -17,10 +17,12 @@ namespace tilebeat {
 template<typename Interface> struct FakeView : Interface {
     View* viewWithTag(int) override { return nullptr; }
     void setAccessibilityLabel(std::string_view label) override { accessibilityLabel = label; }
+    void setToolTip(std::string_view text) override { toolTip = text; }
     void setHidden(bool hidden) override { isHidden = hidden; }
     void setEnabled(bool enabled) override { isEnabled = enabled; }
 
     std::string accessibilityLabel;
+    std::string toolTip;
     bool isHidden = false;
     bool isEnabled = true;
 };

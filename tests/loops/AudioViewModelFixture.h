@@ -28,7 +28,7 @@ protected:
     std::vector<bool> playingFlags() const
     {
         std::vector<bool> flags;
-        for (auto& player : model->players)
+        for (auto& player : model->loopPlayers())
             flags.push_back(player->isPlaying());
         return flags;
     }

@@ -33,12 +33,12 @@ protected:
     TemporaryDirectory folder;
 };
 
-TEST_F(AudioViewModelFolderTest, TheFoldersLoopsReplaceTheBundlesInLoopOrder)
+TEST_F(AudioViewModelFolderTest, TheFoldersLoopsReplaceTheBundlesInNaturalOrder)
 {
-    EXPECT_EQ(build(), "s1.wav\ns2.flac\ns10.mp3\ndrums.ogg\n");
+    EXPECT_EQ(build(), "drums.ogg\ns1.wav\ns2.flac\ns10.mp3\n");
     EXPECT_EQ(
-        model->loopFileNames, (std::vector<std::string> { "s1.wav", "s2.flac", "s10.mp3", "drums.ogg" }));
-    EXPECT_EQ(model->loopFiles.front(), Url((folder.path() / "s1.wav").string()));
+        model->loopFileNames, (std::vector<std::string> { "drums.ogg", "s1.wav", "s2.flac", "s10.mp3" }));
+    EXPECT_EQ(model->loopFiles.front(), Url((folder.path() / "drums.ogg").string()));
     EXPECT_TRUE(platform.engine.running);
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.front());
 }
@@ -49,8 +49,8 @@ TEST_F(AudioViewModelFolderTest, BadFilesAreSkippedAndNamedOnceWhileTheOthersPla
     auto errors = buildCapturingErrors();
     EXPECT_EQ(model->loopFileNames, (std::vector<std::string> { "s1.wav", "s10.mp3" }));
     ASSERT_EQ(model->skippedLoops.size(), 2u);
-    EXPECT_THAT(model->skippedLoops[0], HasSubstr("s2.flac"));
-    EXPECT_THAT(model->skippedLoops[1], HasSubstr("drums.ogg"));
+    EXPECT_THAT(model->skippedLoops[0], HasSubstr("drums.ogg"));
+    EXPECT_THAT(model->skippedLoops[1], HasSubstr("s2.flac"));
     EXPECT_EQ(errors,
         "tilebeat: skipped: " + model->skippedLoops[0] + "\ntilebeat: skipped: " + model->skippedLoops[1]
             + "\n");
@@ -63,7 +63,7 @@ TEST_F(AudioViewModelFolderTest, AFolderThatCannotBeListedGivesNoLoopsAndSaysSo)
 {
     platform.defaults.setObject((folder.path() / "gone").string(), AudioViewModel::loopFolderKey);
     auto errors = buildCapturingErrors();
-    EXPECT_TRUE(model->players.empty());
+    EXPECT_TRUE(model->loopPlayers().empty());
     ASSERT_EQ(model->skippedLoops.size(), 1u);
     EXPECT_THAT(errors, HasSubstr("gone: cannot read the folder"));
     EXPECT_TRUE(platform.engine.running);
@@ -79,7 +79,7 @@ TEST_F(AudioViewModelFolderTest, ReloadingTakesTheBundleBackAndForgetsTheLitLoop
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "s0.mp3\ns1.mp3\n");
     EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_EQ(model->loopFileNames, (std::vector<std::string> { "s0.mp3", "s1.mp3" }));
-    EXPECT_EQ(model->players.size(), model->timePitches.size());
+    EXPECT_EQ(model->loopCount(), 2u);
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.back());
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
     EXPECT_EQ(model->currentPlayerIndex, -1);
@@ -88,8 +88,8 @@ TEST_F(AudioViewModelFolderTest, ReloadingTakesTheBundleBackAndForgetsTheLitLoop
 TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhileItsFileIsThere)
 {
     build();
-    play(1); // s2.flac
-    auto keptPlayer = model->players[1];
+    play(2); // s2.flac
+    auto keptPlayer = model->loopPlayers()[2];
     std::filesystem::remove(folder.path() / "s1.wav");
     std::ofstream(folder.path() / "s3.opus") << "audio";
     std::ofstream(folder.path() / "s10.mp3") << "other audio";
@@ -99,19 +99,19 @@ TEST_F(AudioViewModelFolderTest, ARefreshKeepsTheUnchangedLoopsAndTheLitOneWhile
     EXPECT_TRUE(model->refreshLoops());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "s3.opus\ns10.mp3\n");
     EXPECT_EQ(
-        model->loopFileNames, (std::vector<std::string> { "s2.flac", "s3.opus", "s10.mp3", "drums.ogg" }));
-    EXPECT_EQ(model->players[0], keptPlayer);
+        model->loopFileNames, (std::vector<std::string> { "drums.ogg", "s2.flac", "s3.opus", "s10.mp3" }));
+    EXPECT_EQ(model->loopPlayers()[1], keptPlayer);
     EXPECT_EQ(std::count_if(platform.engine.calls.begin(), platform.engine.calls.end(),
                   [](const std::string& call) { return call.starts_with("open"); }),
         2);
-    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s0");
-    EXPECT_EQ(model->currentPlayerIndex, 0);
+    EXPECT_EQ(platform.defaults.textForKey(AudioViewModel::activeLoopKey), "s1");
+    EXPECT_EQ(model->currentPlayerIndex, 1);
 
     // A file that is no loop changes nothing: what plays goes on.
-    play(0);
+    play(1);
     std::ofstream(folder.path() / "notes.txt") << "more notes";
     EXPECT_FALSE(model->refreshLoops());
-    EXPECT_TRUE(model->players[0]->isPlaying());
+    EXPECT_TRUE(model->loopPlayers()[1]->isPlaying());
 
     std::filesystem::remove(folder.path() / "s2.flac");
     testing::internal::CaptureStdout();

@@ -19,14 +19,15 @@ TEST_F(AudioViewModelTest, BuildsOneChainPerLoopInNumericOrderAndStartsTheEngine
     EXPECT_THAT(platform.engine.calls,
         ElementsAre("mixer", "open s1.mp3", "open s2.mp3", "open s10.mp3", "player s1.mp3 reopening",
             "time-pitch s1.mp3", "player s2.mp3 reopening", "time-pitch s2.mp3", "player s10.mp3 reopening",
-            "time-pitch s10.mp3", "connect s1.mp3", "connect s2.mp3", "connect s10.mp3", "output", "start"));
-    ASSERT_EQ(model->players.size(), 3u);
-    ASSERT_EQ(model->timePitches.size(), 3u);
+            "time-pitch s10.mp3", "connect s1.mp3", "connect s2.mp3", "connect s10.mp3", "output", "start",
+            "volumes 0.750000", "rates 1.000000"));
+    ASSERT_EQ(model->loopCount(), 3u);
+    ASSERT_EQ(platform.engine.timePitches.size(), 3u);
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.front());
     EXPECT_TRUE(platform.engine.running);
     for (std::size_t index = 0; index < 3; ++index) {
-        auto& timePitch = static_cast<FakeAudioEngine::TimePitch&>(*model->timePitches[index]);
-        EXPECT_EQ(timePitch.input, model->players[index]);
+        auto& timePitch = platform.engine.timePitch(index);
+        EXPECT_EQ(timePitch.input, model->loopPlayers()[index]);
         EXPECT_EQ(timePitch.pitchCents, 0.0);
         EXPECT_EQ(timePitch.overlap, 8.0);
         EXPECT_EQ(player(index).repetition, Repetition::Off);
@@ -49,7 +50,7 @@ TEST_F(AudioViewModelTest, GivesEveryLoopTheSlidersValues)
     build();
     for (std::size_t index = 0; index < 2; ++index) {
         EXPECT_EQ(player(index).volume, double(0.75f));
-        EXPECT_EQ(model->timePitches[index]->rate(), double(1.25f));
+        EXPECT_EQ(platform.engine.timePitch(index).rate(), double(1.25f));
     }
 }
 
@@ -58,15 +59,15 @@ TEST_F(AudioViewModelTest, RateIsClampedByTheLibrary)
     platform.bundle.setLoopFiles({ "s0.mp3" });
     tempo.current = 0.01f;
     build();
-    EXPECT_EQ(model->timePitches[0]->rate(), 0.03125);
-    model->timePitches[0]->setRate(double(40.0f));
-    EXPECT_EQ(model->timePitches[0]->rate(), 32.0);
+    EXPECT_EQ(platform.engine.timePitch(0).rate(), 0.03125);
+    model->setRate(40.0f);
+    EXPECT_EQ(platform.engine.timePitch(0).rate(), 32.0);
 }
 
 TEST_F(AudioViewModelTest, NoListMeansNoLoopsAndNoEngineStart)
 {
     build();
-    EXPECT_TRUE(model->players.empty());
+    EXPECT_TRUE(model->loopPlayers().empty());
     EXPECT_THAT(platform.engine.calls, ElementsAre("mixer"));
     EXPECT_FALSE(model->firstPlayingIndex());
 }
@@ -75,8 +76,9 @@ TEST_F(AudioViewModelTest, AnEmptyListStillMakesTheMixerTheOutputAndStartsTheEng
 {
     platform.bundle.setLoopFiles({});
     build();
-    EXPECT_TRUE(model->players.empty());
-    EXPECT_THAT(platform.engine.calls, ElementsAre("mixer", "output", "start"));
+    EXPECT_TRUE(model->loopPlayers().empty());
+    EXPECT_THAT(
+        platform.engine.calls, ElementsAre("mixer", "output", "start", "volumes 0.750000", "rates 1.000000"));
     EXPECT_FALSE(model->firstPlayingIndex());
 }
 
@@ -89,8 +91,8 @@ TEST_F(AudioViewModelTest, AFileThatCannotBeOpenedStopsLoadingAndTheEngineIsNotS
     auto said = "Cannot read the loop s2.mp3: cannot read /bundle/s2.mp3";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("tilebeat: ") + said + "\n");
     EXPECT_EQ(model->loadError, said);
-    EXPECT_EQ(model->players.size(), 1u);
-    EXPECT_EQ(model->timePitches.size(), 1u);
+    EXPECT_EQ(model->loopCount(), 1u);
+    EXPECT_EQ(platform.engine.timePitches.size(), 1u);
     EXPECT_FALSE(platform.engine.called("player s3.mp3 reopening"));
     EXPECT_FALSE(platform.engine.called("connect s1.mp3"));
     EXPECT_FALSE(platform.engine.called("output"));
@@ -185,7 +187,7 @@ TEST_F(PlaybackTest, AStartOnTheAudioThreadIsKeptAsATapWouldBe)
 {
     play(5);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(platform.engine.audioThreadStarts().startPlay(*model->players[3], 17));
+    EXPECT_TRUE(platform.engine.audioThreadStarts().startPlay(*model->loopPlayers()[3], 17));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Players playing: 1\n");
     EXPECT_EQ(model->firstPlayingIndex(), 3);
     EXPECT_THAT(trigger->states, ElementsAre(1, 1));
@@ -215,8 +217,7 @@ TEST_F(PlaybackTest, FirstPlayingIndexFindsTheLowestPlayingLoop)
 
 TEST_F(PlaybackTest, AVolumeSetWhileIdleIsTheGainOfTheNextPlay)
 {
-    for (auto& each : model->players)
-        each->setVolume(0.25);
+    model->setVolume(0.25f);
     play(1);
     EXPECT_EQ(player(1).volume, 0.25);
 }

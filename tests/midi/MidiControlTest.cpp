@@ -3,9 +3,10 @@
 
 #include "controls/MidiControl.h"
 
-#include "controls/MidiLearnMenus.h"
+#include "controls/ControlSurfaces.h"
 #include "platform/jack/JackMidi.h"
 #include "platform/qt/QtSlider.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
@@ -62,7 +63,7 @@ protected:
     }
     ~MidiControlTest() override
     {
-        menus.reset();
+        surfaces.reset();
         control.reset();
         pads.reset();
         JackClient::the().close();
@@ -72,7 +73,9 @@ protected:
     void start(int loopCount = 5, AudioThreadStarts* starts = nullptr)
     {
         open(loopCount);
-        control = std::make_unique<MidiControl>(controller(), MidiPorts::the(), starts, mapFile());
+        mapDefaults.emplace(mapFile());
+        control = std::make_unique<MidiControl>(
+            controller().loopControls(), MidiPorts::the(), starts, *mapDefaults);
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -95,24 +98,6 @@ protected:
         for (auto& bytes : pads->takeReceived())
             told.push_back(bytes);
         return told;
-    }
-    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
-    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
-
-    JackServer server;
-    TemporaryDirectory configuration;
-    std::unique_ptr<MidiTestClient> pads;
-    std::unique_ptr<MidiControl> control;
-    std::unique_ptr<MidiLearnMenus> menus;
-};
-
-// With the menus of the window, as the application has them.
-class MidiLearnMenusTest : public MidiControlTest {
-protected:
-    void SetUp() override
-    {
-        start();
-        menus = std::make_unique<MidiLearnMenus>(*window, controller(), *control);
     }
     // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
     // cannot be chosen.
@@ -138,6 +123,28 @@ protected:
         return chosen;
     }
     QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
+    QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
+    std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
+
+    JackServer server;
+    TemporaryDirectory configuration;
+    std::unique_ptr<MidiTestClient> pads;
+    std::optional<DefaultsFile> mapDefaults;
+    std::unique_ptr<MidiControl> control;
+    std::unique_ptr<ControlSurfaces> surfaces;
+};
+
+// With the controls of the window made as the application makes them, its learn menus among them.
+class MidiLearnMenusTest : public MidiControlTest {
+protected:
+    void SetUp() override
+    {
+        open();
+        mapDefaults.emplace(mapFile());
+        surfaces = std::make_unique<ControlSurfaces>(
+            *window, controller().loopControls(), nullptr, &MidiPorts::the(), nullptr, *mapDefaults);
+    }
+    MidiControl& midi() const { return *surfaces->midiControl(); }
 };
 
 TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
@@ -172,7 +179,12 @@ TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
         { { 0xB3, 7, 127 }, "volumeSlider", 1.0f, "lblVolume", "10" },
         { { 0xB0, 1, 0 }, "tempoSlider", 0.5f, "lblTempo", "-100%" },
         { { 0xB0, 1, 127 }, "tempoSlider", 1.5f, "lblTempo", "+100%" },
-        { { 0xB0, 1, 32 }, "tempoSlider", 0.752f, "lblTempo", "-50%" },
+        { { 0xB0, 1, 32 }, "tempoSlider", 0.75f, "lblTempo", "-50%" },
+        // The middle value is the slider's middle, where the tempo rests, and each step off it counts.
+        { { 0xB0, 1, 64 }, "tempoSlider", 1.0f, "lblTempo", "0%" },
+        { { 0xB0, 1, 63 }, "tempoSlider", 0.992f, "lblTempo", "-2%" },
+        { { 0xB0, 1, 65 }, "tempoSlider", 1.008f, "lblTempo", "+2%" },
+        { { 0xB0, 7, 64 }, "volumeSlider", 0.5f, "lblVolume", "5" },
     };
     for (auto& test : cases) {
         SCOPED_TRACE(test.label);
@@ -180,7 +192,9 @@ TEST_F(MidiControlTest, TheDefaultMapPlaysTilesStopsAndMovesTheSliders)
         EXPECT_NEAR(slider(test.slider).value(), test.value, 0.001f);
         EXPECT_EQ(label(test.label), test.labelText);
     }
-    EXPECT_NEAR(controller().audioViewModel->timePitches[0]->rate(), 0.752, 0.001);
+    EXPECT_NEAR(platform.engine.outputRate(0), 1.008, 0.001);
+    EXPECT_EQ(platform.engine.outputRate(0), double(controller().loopControls().tempo()));
+    EXPECT_EQ(platform.engine.player(0).volume, 0.5);
 }
 
 TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
@@ -234,6 +248,51 @@ TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
     EXPECT_EQ(padsTold(4).at(1), (Bytes { 0x90, 36, 127 }));
     control->turnPadsOff();
     EXPECT_EQ(padsTold(4), allOff);
+}
+
+TEST_F(MidiControlTest, TheMapAndThePadsFollowTheTilesWheneverTheLoopsChange)
+{
+    start(5);
+    EXPECT_EQ(padsTold(6).size(), 6u);
+    press({ 0x90, 40, 100 });
+    EXPECT_TRUE(platform.engine.player(4).playing);
+    EXPECT_EQ(padsTold(6).at(5), (Bytes { 0x90, 40, 127 }));
+
+    // A dropped folder of two loops: the pads of the two, all dark, and tile 4's note does nothing.
+    TemporaryDirectory folder;
+    for (auto* name : { "s0.wav", "s1.wav" })
+        std::ofstream(folder.path() / name) << "audio";
+    testing::internal::CaptureStdout();
+    controller().openLoops({ Url(folder.path().string()) });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(3), (std::vector<Bytes> { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 } }));
+    press({ 0x90, 40, 100 });
+    EXPECT_THAT(activeTiles(), IsEmpty());
+    press({ 0x90, 37, 100 });
+    EXPECT_TRUE(platform.engine.player(6).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(1));
+    EXPECT_EQ(padsTold(3).at(2), (Bytes { 0x90, 37, 127 }));
+
+    // Dropped files: a third tile, which its note plays.
+    std::ofstream(folder.path() / "s2.wav") << "audio";
+    testing::internal::CaptureStdout();
+    controller().openLoops({ Url((folder.path() / "s0.wav").string()),
+        Url((folder.path() / "s1.wav").string()), Url((folder.path() / "s2.wav").string()) });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(4).size(), 4u);
+    press({ 0x90, 38, 100 });
+    EXPECT_TRUE(platform.engine.player(9).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+    EXPECT_EQ(padsTold(4).at(3), (Bytes { 0x90, 38, 127 }));
+
+    // Back to the bundled loops: five tiles again.
+    testing::internal::CaptureStdout();
+    controller().openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(padsTold(6).size(), 6u);
+    press({ 0x90, 40, 100 });
+    EXPECT_TRUE(platform.engine.player(14).playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(4));
 }
 
 TEST_F(MidiControlTest, ALearnedTriggerDrivesItsControlAndOutlivesTheApplication)
@@ -303,7 +362,7 @@ TEST_F(MidiControlTest, AnUnreadableMapIsSetAsideForTheDefaultOne)
 TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 {
     ASSERT_TRUE(choose(cell(3), "Learn MIDI"));
-    EXPECT_EQ(control->learning(), tile(3));
+    EXPECT_EQ(midi().learning(), tile(3));
     EXPECT_TRUE(notice().isVisible());
     EXPECT_TRUE(notice().text().contains("loop 3"));
     EXPECT_TRUE(notice().text().contains("Escape"));
@@ -311,7 +370,7 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
     // Escape cancels, and is not Stop then.
     click(cell(1));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_EQ(control->learning(), std::nullopt);
+    EXPECT_EQ(midi().learning(), std::nullopt);
     EXPECT_FALSE(notice().isVisible());
     // Stop's shortcut shows the button pressed for a moment before it clicks.
     QTest::qWait(300);
@@ -329,12 +388,12 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
 {
     ASSERT_TRUE(choose(child<QWidget>("stopButton"), "Learn MIDI"));
-    EXPECT_EQ(control->learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
-    control->cancelLearning();
+    EXPECT_EQ(midi().learning(), (MidiTarget { .kind = MidiTarget::Kind::Stop }));
+    midi().cancelLearning();
 
     ASSERT_TRUE(choose(child<QWidget>("tempoSlider"), "Learn MIDI"));
     press({ 0xB0, 74, 127 });
-    EXPECT_EQ(control->map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
+    EXPECT_EQ(midi().map().triggerOf({ .kind = MidiTarget::Kind::TempoSlider }),
         (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 74 }));
     press({ 0xB0, 74, 0 });
     EXPECT_EQ(slider("tempoSlider").value(), 0.5f);

@@ -119,13 +119,13 @@ TEST(MidiRouting, NoteOnsOfTilesStartTheirPlayersExceptWhileLearning)
     for (auto* name : { "s0", "s1" })
         players.push_back(
             engine.makePlayer(std::make_shared<FakeAudioEngine::File>(Url(name)), FileReopening::FromUrl));
-    auto startedTile
-        = [&](const MidiRouting& routing, const MidiMessage& message) -> std::optional<std::size_t> {
-        auto start = routing.tileStartedBy(message);
-        if (!start)
-            return std::nullopt;
-        EXPECT_EQ(start->player, players.at(start->tile).get());
-        return start->tile;
+    auto startedTile = [&](MidiRouting& routing, const MidiMessage& message) -> std::optional<std::size_t> {
+        std::optional<std::size_t> started;
+        routing.startTile(message, [&](std::size_t tile, PlayerNode& player) {
+            EXPECT_EQ(&player, players.at(tile).get());
+            started = tile;
+        });
+        return started;
     };
     MidiRouting routing;
     EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(36, 100)), std::nullopt);
@@ -143,6 +143,42 @@ TEST(MidiRouting, NoteOnsOfTilesStartTheirPlayersExceptWhileLearning)
     map.bind(note(36), stop);
     routing.update(map, players);
     EXPECT_EQ(startedTile(routing, MidiMessage::noteOn(36, 100)), std::nullopt);
+}
+
+TEST(MidiRouting, PlayersOfReplacedTilesLiveUntilTheAudioThreadNoLongerReadsThem)
+{
+    MidiMap map(3);
+    FakeAudioEngine engine;
+    auto makePlayers = [&](std::size_t count) {
+        std::vector<std::shared_ptr<PlayerNode>> players;
+        // Held by the routing alone, not by the engine.
+        for (std::size_t index = 0; index < count; ++index)
+            players.push_back(std::make_shared<FakeAudioEngine::Player>(engine, "s" + std::to_string(index)));
+        return players;
+    };
+    MidiRouting routing;
+    auto players = makePlayers(3);
+    std::weak_ptr<PlayerNode> oldPlayer = players[2];
+    routing.update(map, players);
+    players.clear();
+
+    // The tiles change while the audio thread starts tile 2: its player stays until that start is done.
+    auto fewerPlayers = makePlayers(1);
+    std::size_t starts = 0;
+    routing.startTile(MidiMessage::noteOn(38, 100), [&](std::size_t tile, PlayerNode& player) {
+        routing.update(map, fewerPlayers);
+        EXPECT_EQ(tile, 2u);
+        EXPECT_FALSE(oldPlayer.expired());
+        EXPECT_EQ(&player, oldPlayer.lock().get());
+        ++starts;
+    });
+    EXPECT_EQ(starts, 1u);
+    EXPECT_FALSE(oldPlayer.expired());
+    // Tile 2 is gone: its note starts nothing, and the next update frees its player.
+    routing.startTile(MidiMessage::noteOn(38, 100), [&](std::size_t, PlayerNode&) { ++starts; });
+    EXPECT_EQ(starts, 1u);
+    routing.update(map, fewerPlayers);
+    EXPECT_TRUE(oldPlayer.expired());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The main screen on a folder of the user's own loops, with real widgets and the fake loop engine.
 
+#include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/qt/QtFolderWatcher.h"
 #include "platform/qt/QtFrameClock.h"
+#include "platform/qt/tiles/LoopTilePainter.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
+#include "platform/qt/tiles/TileWaveform.h"
 #include "tests/qt/MainScreenFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
@@ -10,13 +13,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
+#include <random>
 
 using namespace tilebeat;
 using testing::HasSubstr;
@@ -52,7 +59,7 @@ protected:
         testing::internal::GetCapturedStdout();
         return dropped.isAccepted();
     }
-    std::vector<std::string> loopNames() const { return controller().audioViewModel->loopFileNames; }
+    std::vector<std::string> loopNames() const { return controller().loopControls().loops().loopFileNames; }
     QAction& menuAction(const QString& text) const
     {
         for (auto* action : grid().actions()) {
@@ -100,7 +107,7 @@ TEST_F(LoopFolderScreenTest, ADroppedFolderReplacesTheLoopsAndIsRemembered)
     EXPECT_FALSE(hintShows());
 }
 
-TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInLoopOrderAndTheRememberedFolderStays)
+TEST_F(LoopFolderScreenTest, DroppedFilesPlayAloneInNaturalOrderAndTheRememberedFolderStays)
 {
     useFolder({ "s0.wav" });
     open(1);
@@ -172,6 +179,59 @@ TEST_F(LoopFolderScreenTest, TilesDrawnFromTheSoundReplaceThePlaceholdersAsTheyA
     }));
     window.reset();
     LoopTiles::install(nullptr);
+}
+
+// One stroke of a hand drum: a burst of noise that dies away within a tenth of a second, in a file of
+// half a second, as the samples of a kit come.
+Signal drumHit(unsigned seed)
+{
+    constexpr unsigned rate = 44100;
+    Signal hit { rate, 2, std::vector<float>(2 * rate / 2) };
+    std::minstd_rand noise(seed);
+    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
+    for (std::size_t frame = 0; frame < hit.frameCount(); ++frame) {
+        float value = sample(noise) * static_cast<float>(std::exp(-static_cast<double>(frame) / (0.02 * rate)));
+        hit.samples[2 * frame] = hit.samples[2 * frame + 1] = value;
+    }
+    return hit;
+}
+
+TEST_F(LoopFolderScreenTest, TheTilesOfAKitTellItsSamplesApart)
+{
+    TemporaryDirectory cache;
+    QtLoopTiles tiles(cache.path());
+    LoopTiles::install(&tiles);
+    const std::vector<std::string> names
+        = { "BongoHi-Hardest.wav", "BongoHi-Soft.wav", "BongoHi-Softest.wav", "BongoLo-Hardest.wav" };
+    for (std::size_t index = 0; index < names.size(); ++index)
+        writeSoundFile(folder.path() / names[index], drumHit(static_cast<unsigned>(index) + 1), SoundFormat::Wav16);
+    platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
+    open(static_cast<int>(names.size()));
+
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        EXPECT_EQ(cell(index).toolTip().toStdString(), names[index]);
+        // What tells them apart is at their ends: the names show whole, less the extension.
+        auto name = QFileInfo(QString::fromStdString(names[index])).completeBaseName();
+        EXPECT_EQ(tileCaption(name), name);
+    }
+
+    // The hit's decay reaches across a sixth of the tile, not a bar or two at its left edge.
+    auto decoded = decodeAudioFile((folder.path() / names.front()).string(), 8000);
+    ASSERT_FALSE(decoded.isError());
+    auto heights = tileWaveformHeights(decoded.value(), tileWaveformBars);
+    EXPECT_GE(std::count_if(heights.begin(), heights.end(), [](double height) { return height >= 0.25; }), 8);
+    window.reset();
+    LoopTiles::install(nullptr);
+}
+
+TEST(TileCaption, IsCutAtItsEndAndKeepsTheNumberThatEndsIt)
+{
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    EXPECT_EQ(tileCaption("kick10"), "kick10");
+    auto numbered = tileCaption("Funky breakbeat with ghost notes 12");
+    EXPECT_TRUE(numbered.startsWith("Funky b") && numbered.endsWith(ellipsis + "12")) << numbered.toStdString();
+    auto plain = tileCaption("Funky breakbeat with ghost notes");
+    EXPECT_TRUE(plain.startsWith("Funky b") && plain.endsWith(ellipsis)) << plain.toStdString();
 }
 
 TEST_F(LoopFolderScreenTest, TheWatchedFolderAddsAndRemovesTilesAndTheLitLoopStaysLit)
@@ -290,17 +350,39 @@ TEST_F(LoopFolderScreenTest, APlayheadCrossesTheSoundingTileAndTheClockRestsWhen
     click(cell(4));
     EXPECT_TRUE(clock.isRunning());
     EXPECT_TRUE(playhead.isVisible());
-    auto tile = cell(4).geometry();
+    QRect tile(cell(4).mapTo(playhead.parentWidget(), QPoint()), cell(4).size());
     EXPECT_TRUE(tile.contains(playhead.geometry()));
-    int start = playhead.x();
+    EXPECT_TRUE(playhead.geometry().contains(grid().playheadLine()));
+    int start = grid().playheadLine().x();
 
     platform.engine.player(4).fraction = 0.5;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.x() > start; }, 1000));
-    EXPECT_NEAR(playhead.geometry().center().x(), tile.center().x(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().playheadLine().x() > start; }, 1000));
+    EXPECT_NEAR(grid().playheadLine().center().x(), tile.center().x(), 3);
 
     platform.engine.player(4).reachEnd();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.isRunning(); }, 1000));
     EXPECT_FALSE(playhead.isVisible());
+    window.reset();
+    FrameClock::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, ThePlayheadShowsOnlyWhileItsTileIsWholeInSight)
+{
+    QtFrameClock clock;
+    FrameClock::install(&clock);
+    open(30);
+    auto& playhead = grid().playhead();
+    click(cell(0));
+    EXPECT_TRUE(playhead.isVisible());
+
+    auto& scrolling = *grid().verticalScrollBar();
+    ASSERT_GT(scrolling.maximum(), 0);
+    scrolling.setValue(scrolling.maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !playhead.isVisible(); }, 1000));
+    scrolling.setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playhead.isVisible(); }, 1000));
+    QRect tile(cell(0).mapTo(playhead.parentWidget(), QPoint()), cell(0).size());
+    EXPECT_TRUE(tile.contains(playhead.geometry()));
     window.reset();
     FrameClock::install(nullptr);
 }

@@ -118,4 +118,10 @@ ViewController& MainScreenFixture::controller() const
     return dynamic_cast<ViewController&>(*window->navigationController().topViewController());
 }
 
+std::int64_t MainScreenFixture::currentLoop() const
+{
+    auto loop = controller().loopControls().loopToResume();
+    return loop ? static_cast<std::int64_t>(*loop) : -1;
+}
+
 } // namespace tilebeat

@@ -43,6 +43,8 @@ protected:
         return *widget;
     }
     ViewController& controller() const;
+    // The loop that a play from outside the window would play; -1 for none.
+    std::int64_t currentLoop() const;
 
     FakePlatform platform;
     FakeTrackingAuthorization tracking;

@@ -62,7 +62,7 @@ TEST_F(MainScreenTest, TheStoredKeyAloneMarksTheActiveTile)
         open(5);
         EXPECT_EQ(activeTiles(), test.active);
         EXPECT_TRUE(everyTileShowsItsOwnImage());
-        EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, test.currentPlayerIndex);
+        EXPECT_EQ(currentLoop(), test.currentPlayerIndex);
     }
     EXPECT_EQ(cell(2).accessibleName(), "Loop 2, s2.mp3");
 }
@@ -75,7 +75,7 @@ TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
     EXPECT_THAT(activeTiles(), ElementsAre(3));
     EXPECT_TRUE(everyTileShowsItsOwnImage());
-    EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 3);
+    EXPECT_EQ(currentLoop(), 3);
     EXPECT_EQ(cell(3).accessibleName(), "Loop 3, s3.mp3, active");
 
     click(cell(3));
@@ -86,7 +86,7 @@ TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
     EXPECT_TRUE(platform.engine.player(1).playing);
     EXPECT_FALSE(platform.engine.player(3).playing);
     EXPECT_THAT(activeTiles(), ElementsAre(1));
-    EXPECT_EQ(controller().audioViewModel->currentPlayerIndex, 1);
+    EXPECT_EQ(currentLoop(), 1);
 }
 
 TEST_F(MainScreenTest, ALoopStartedFromOutsideTheGridLightsItsTile)
@@ -133,7 +133,7 @@ TEST_F(MainScreenTest, ALoopThatCannotBeReadIsSaidInTheWindowAndNoTileCanPlay)
     for (auto* tile : grid().visibleCells())
         EXPECT_FALSE(tile->isEnabled());
     click(cell(1));
-    EXPECT_FALSE(controller().audioViewModel->firstPlayingIndex());
+    EXPECT_FALSE(controller().loopControls().isPlaying());
 }
 
 TEST_F(MainScreenTest, StopClearsTheKeyRebuildsTheGridAndStopsEveryLoop)
@@ -220,7 +220,7 @@ TEST_F(MainScreenTest, TheSlidersStartAsTheLayoutSaysAndSetEveryLoop)
     EXPECT_EQ(tempoLabel.text(), "+2%");
     EXPECT_EQ(volumeLabel.text(), "9");
     for (std::size_t index = 0; index < 3; ++index) {
-        EXPECT_FLOAT_EQ(static_cast<float>(controller().audioViewModel->timePitches[index]->rate()), 1.01f);
+        EXPECT_FLOAT_EQ(static_cast<float>(platform.engine.outputRate(index)), 1.01f);
         EXPECT_FLOAT_EQ(static_cast<float>(platform.engine.player(index).volume), 0.9f);
     }
 }

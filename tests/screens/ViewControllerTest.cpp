@@ -69,10 +69,10 @@ protected:
 TEST_F(ViewControllerTest, LoadingCreatesTheEngineAndInstallsTheGridObjects)
 {
     load();
-    ASSERT_TRUE(controller.audioViewModel);
-    EXPECT_EQ(controller.audioViewModel->players.size(), 3u);
-    EXPECT_EQ(grid.delegate, controller.audioCollectionDelegate.get());
-    EXPECT_EQ(grid.dataSource, controller.audioCollectionDataSource.get());
+    EXPECT_EQ(controller.loopControls().tileCount(), 3u);
+    EXPECT_EQ(platform.engine.players.size(), 3u);
+    EXPECT_TRUE(dynamic_cast<AudioCellDelegate*>(grid.delegate));
+    EXPECT_TRUE(dynamic_cast<AudioCellDataSource*>(grid.dataSource));
     EXPECT_EQ(grid.reloads, 0);
 }
 
@@ -88,22 +88,22 @@ TEST_F(ViewControllerTest, TheSlidersSetEveryLoopAndTheirLabels)
     EXPECT_EQ(tempoLabel.current, "+50%");
     for (std::size_t index = 0; index < 3; ++index) {
         EXPECT_EQ(platform.engine.player(index).volume, 0.25);
-        EXPECT_EQ(controller.audioViewModel->timePitches[index]->rate(), 1.25);
+        EXPECT_EQ(platform.engine.timePitch(index).rate(), 1.25);
     }
 }
 
 TEST_F(ViewControllerTest, StopClearsTheKeyReloadsAndStopsEvenWhenNothingPlays)
 {
     load();
-    auto trigger = std::make_shared<FakeTrigger>();
-    controller.audioViewModel->transportTrigger = trigger;
+    auto& trigger = *platform.interAppAudio.madeTriggers.back();
     platform.defaults.setObject("s1", "fileNameActive");
 
     send("stopButtonPressed:", volumeLabel);
 
     EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
     EXPECT_EQ(grid.reloads, 1);
-    EXPECT_THAT(trigger->states, testing::ElementsAre(0));
+    // Its state was 0 when it was made.
+    EXPECT_THAT(trigger.states, testing::ElementsAre(0, 0));
 }
 
 TEST_F(ViewControllerTest, BeforeLoadingTheActionsStillWriteTheLabelsAndTheKey)

@@ -311,6 +311,22 @@ void GraphEngine::stop(FilePlayer& player)
     send({ VoiceCommand::Kind::Stop, play });
 }
 
+void GraphEngine::setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate)
+{
+    for (const auto& node : nodes)
+        static_cast<TimePitch&>(*node).setRateUntold(rate);
+    if (nodes.empty())
+        return;
+    // The workers look at every loop's rate when they wake, so one wake serves them all.
+    rateChanged(static_cast<TimePitch&>(*nodes.front()).player());
+}
+
+void GraphEngine::setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& players, double gain)
+{
+    for (const auto& player : players)
+        player->setVolume(gain);
+}
+
 void GraphEngine::rateChanged(FilePlayer&)
 {
     // A play that sounds follows the rate through its stream, which the worker starts at the new rate

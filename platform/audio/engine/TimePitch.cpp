@@ -11,13 +11,18 @@ TimePitch::TimePitch(PlayCommands& commands, std::shared_ptr<FilePlayer> player,
     : m_commands(commands)
     , m_player(std::move(player))
 {
-    m_player->voice().setRate(std::clamp(rate, minimumRate, maximumRate));
+    setRateUntold(rate);
 }
 
 void TimePitch::setRate(double rate)
 {
-    m_player->voice().setRate(std::clamp(rate, minimumRate, maximumRate));
+    setRateUntold(rate);
     m_commands.rateChanged(*m_player);
+}
+
+void TimePitch::setRateUntold(double rate)
+{
+    m_player->voice().setRate(std::clamp(rate, minimumRate, maximumRate));
 }
 
 double TimePitch::rate() const

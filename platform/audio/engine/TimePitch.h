@@ -17,6 +17,8 @@ public:
     TimePitch(PlayCommands&, std::shared_ptr<FilePlayer>, double rate);
 
     void setRate(double rate) override;
+    // The rate alone, for a change of many loops that the engine follows once.
+    void setRateUntold(double rate);
     double rate() const override;
 
     FilePlayer& player() const { return *m_player; }

@@ -40,7 +40,32 @@ QFont font(int pixelSize, QFont::Weight weight)
     return font;
 }
 
+// The name's place under the waveform, in the design's units: a little wider than the waveform, so
+// that the names of a kit ("BongoHi-Softest") fit whole.
+constexpr double captionLeft = 24;
+constexpr double captionWidth = designSide - 2 * captionLeft;
+
+QFont captionFont()
+{
+    return font(19, QFont::DemiBold);
+}
+
 } // namespace
+
+QString tileCaption(const QString& name)
+{
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QFontMetrics metrics(captionFont(), &device);
+    auto width = static_cast<int>(captionWidth);
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    auto numberStart = name.size();
+    while (numberStart > 0 && name[numberStart - 1].isDigit())
+        --numberStart;
+    auto number = name.mid(numberStart);
+    return metrics.elidedText(name.left(numberStart), Qt::ElideRight, width - metrics.horizontalAdvance(number))
+        + number;
+}
 
 QColor tileAccent(int family)
 {
@@ -108,10 +133,10 @@ QImage paintLoopTile(const TileArt& art, TileState state, int side)
     drawBars(QPen(waveColour, pitch * 0.6, Qt::SolidLine, Qt::RoundCap));
 
     constexpr double bottomRow = 210;
-    painter.setFont(font(22, QFont::DemiBold));
+    painter.setFont(captionFont());
     painter.setPen(active ? accent : quietText);
-    painter.drawText(QRectF(left, bottomRow - 16, width, 32), Qt::AlignLeft | Qt::AlignVCenter,
-        painter.fontMetrics().elidedText(art.name, Qt::ElideMiddle, static_cast<int>(width)));
+    painter.drawText(QRectF(captionLeft, bottomRow - 16, captionWidth, 32), Qt::AlignLeft | Qt::AlignVCenter,
+        tileCaption(art.name));
 
     // One dot a beat, larger on each bar line, so a loop's length shows at a glance.
     constexpr double dotSpacing = 7;

@@ -31,6 +31,10 @@ struct TileArt {
 // The four accent colours of the bundled tiles: rhythm, bass, harmony, melody.
 QColor tileAccent(int family);
 
+// The name as a tile shows it: cut at its end when it is too long, but with a number that ends it
+// (a take, a velocity layer) kept whole after the ellipsis, as it tells the loops of a kit apart.
+QString tileCaption(const QString& name);
+
 // A square image `side` pixels wide.
 QImage paintLoopTile(const TileArt&, TileState, int side);
 

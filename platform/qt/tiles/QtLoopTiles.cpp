@@ -2,6 +2,7 @@
 
 #include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/qt/tiles/LoopTilePainter.h"
+#include "platform/qt/tiles/TileWaveform.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,28 +19,13 @@ namespace tilebeat {
 namespace {
 
 // Changes whenever the tiles are drawn differently, so that older ones in the cache are not used.
-constexpr auto tileDesign = "loop tile 1";
+constexpr auto tileDesign = "loop tile 2";
 // Forty-eight bars of waveform need no more detail than this, and decoding to it takes little memory.
 constexpr unsigned waveformSampleRate = 8000;
 // Light compression: a tile is written once and read at every start, and small either way.
 constexpr int fastCompression = 80;
 // Tiles that arrive this close together are announced together: each announcement rebuilds the grid.
 constexpr int announcementDelayMilliseconds = 100;
-
-// The loudest sample of each bar's slice of the loop, both channels, scaled so the loudest is 1.
-std::vector<double> waveformPeaks(const DecodedAudio& audio)
-{
-    std::vector<double> peaks(tileWaveformBars);
-    std::size_t frames = audio.frameCount();
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        auto& peak = peaks[frame * tileWaveformBars / frames];
-        peak = std::max({ peak, double(std::abs(audio.left[frame])), double(std::abs(audio.right[frame])) });
-    }
-    double loudest = frames ? *std::max_element(peaks.begin(), peaks.end()) : 0;
-    for (double& peak : peaks)
-        peak = loudest > 0 ? peak / loudest : 0;
-    return peaks;
-}
 
 // Names the tile by everything it is drawn from; none when the file cannot be read.
 std::optional<QString> cacheName(const QString& path, std::int64_t index, TileState state, int side)
@@ -67,9 +53,12 @@ std::optional<QString> cacheName(const QString& path, std::int64_t index, TileSt
 QImage drawTile(const QString& path, std::int64_t index, TileState state, int side)
 {
     auto decoded = decodeAudioFile(path.toStdString(), waveformSampleRate);
-    // A file that cannot be decoded still gets its number and name.
-    TileArt art { tileAccent(static_cast<int>(index)), static_cast<int>(index), QFileInfo(path).fileName(),
-        decoded.isError() ? std::vector<double>(tileWaveformBars) : waveformPeaks(decoded.value()) };
+    // A file that cannot be decoded still gets its number and name. The name goes without its
+    // extension, which the loops of one folder mostly share; the grid's tooltip has it whole.
+    TileArt art { tileAccent(static_cast<int>(index)), static_cast<int>(index),
+        QFileInfo(path).completeBaseName(),
+        decoded.isError() ? std::vector<double>(tileWaveformBars)
+                          : tileWaveformHeights(decoded.value(), tileWaveformBars) };
     return paintLoopTile(art, state, side);
 }
 

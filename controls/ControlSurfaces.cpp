@@ -1,0 +1,28 @@
+#include "controls/ControlSurfaces.h"
+
+#include "controls/TransportFollowing.h"
+
+#include <QMainWindow>
+
+namespace tilebeat {
+
+ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, SessionManagerClient* session,
+    MidiPorts* midi, AudioThreadStarts* starts, UserDefaults& midiMap)
+    : m_mediaKeys(std::make_unique<MediaKeys>(controls, window))
+{
+    letTransportSeePlayback(controls);
+    if (session)
+        session->follow(window, controls);
+    if (!midi)
+        return;
+    m_midiControl = std::make_unique<MidiControl>(controls, *midi, starts, midiMap);
+    m_midiLearnMenus = std::make_unique<MidiLearnMenus>(window, *m_midiControl);
+}
+
+void ControlSurfaces::turnPadsOff()
+{
+    if (m_midiControl)
+        m_midiControl->turnPadsOff();
+}
+
+} // namespace tilebeat

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "loops/AudioViewModel.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tilebeat {
+
+// Every control of the loops, once: play a tile, Stop, the tempo, the volume and the lit tile. The
+// window's widgets, MIDI, the media keys, the session manager and the transport all read and move the
+// loops through it, and listen to it; each listener is told of every change, whatever moved it.
+// The tiles are the loop engine's loops, in loop order. Main thread only.
+class LoopControls {
+public:
+    // A slider's range: the tempo is a playback-rate factor, the volume a linear gain.
+    struct Range {
+        float minimum = 0;
+        float maximum = 1;
+    };
+
+    LoopControls(AudioViewModel&, Range tempo, Range volume);
+
+    LoopControls(const LoopControls&) = delete;
+    LoopControls& operator=(const LoopControls&) = delete;
+
+    // What the loops are: their names, files and source.
+    const AudioViewModel& loops() const { return m_model; }
+    std::size_t tileCount() const { return m_model.loopCount(); }
+
+    // Plays tile `tile` as a click does: only while the audio engine runs. A tile that does not exist
+    // (any more) is ignored.
+    void playTile(std::size_t tile);
+    // What the Stop button does: no tile is lit any more, and every loop stops.
+    void stop();
+    // What Stop shows, for loops that the audio thread has stopped already.
+    void showStoppedOnAudioThread();
+    bool isPlaying() const { return m_model.firstPlayingIndex().has_value(); }
+    // The loop that a play from the transport or the media keys plays, while nothing plays: none when
+    // no tile was lit since the loops were opened.
+    std::optional<std::size_t> loopToResume() const;
+    std::optional<std::size_t> litTile() const { return m_model.litLoop(); }
+
+    float tempo() const { return m_model.rate(); }
+    Range tempoRange() const { return m_tempoRange; }
+    void setTempo(float rate);
+    float volume() const { return m_model.volume(); }
+    Range volumeRange() const { return m_volumeRange; }
+    void setVolume(float gain);
+
+    // The loops are opened again through these, so that every control follows the new tiles. Each
+    // stops what plays; the lit tile goes dark, except on a refresh, which keeps it while its file is
+    // there.
+    void openLoopFolder(const std::string& folder);
+    void openLoopFiles(std::vector<Url> files);
+    void openBundledLoops();
+    // After files of the loop folder changed; false, and nothing changes, when no loop file did.
+    [[nodiscard]] bool refreshLoops();
+
+    // For what starts tiles on the audio thread (MIDI notes): entry n plays tile n. Hold them shared:
+    // new tiles free the old players.
+    const std::vector<std::shared_ptr<PlayerNode>>& tilePlayers() const { return m_model.loopPlayers(); }
+
+    void addTempoListener(std::function<void()> listener) { m_tempoListeners.push_back(std::move(listener)); }
+    void addVolumeListener(std::function<void()> listener) { m_volumeListeners.push_back(std::move(listener)); }
+    // After a play from any source, a Stop, and new tiles.
+    void addLitTileListener(std::function<void()> listener)
+    {
+        m_litTileListeners.push_back(std::move(listener));
+    }
+    // After the tiles changed: the loops were opened again or their folder's files changed.
+    void addTilesListener(std::function<void()> listener) { m_tilesListeners.push_back(std::move(listener)); }
+    // When a loop reaches its end by itself.
+    void addLoopEndListener(std::function<void()> listener);
+
+private:
+    static void tell(const std::vector<std::function<void()>>& listeners);
+    void darkenLitTile();
+    void tilesChanged();
+
+    AudioViewModel& m_model;
+    Range m_tempoRange;
+    Range m_volumeRange;
+    std::vector<std::function<void()>> m_tempoListeners;
+    std::vector<std::function<void()>> m_volumeListeners;
+    std::vector<std::function<void()>> m_litTileListeners;
+    std::vector<std::function<void()>> m_tilesListeners;
+};
+
+} // namespace tilebeat

@@ -1,0 +1,204 @@
+// The one set of controls that every source moves, on the fake loop engine.
+
+#include "loops/LoopControls.h"
+
+#include "tests/fakes/FakeTrigger.h"
+#include "tests/loops/AudioViewModelFixture.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+
+using namespace tilebeat;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+class LoopControlsTest : public AudioViewModelFixture {
+protected:
+    void make(std::initializer_list<const char*> loops = { "s0.mp3", "s1.mp3", "s2.mp3" })
+    {
+        platform.bundle.setLoopFiles(loops);
+        build();
+        controls = std::make_unique<LoopControls>(
+            *model, LoopControls::Range { 0.5f, 1.5f }, LoopControls::Range { 0.0f, 1.0f });
+        for (auto* name : { "tempo", "volume", "lit", "tiles", "end" })
+            told[name] = 0;
+        controls->addTempoListener([this] { ++told["tempo"]; });
+        controls->addVolumeListener([this] { ++told["volume"]; });
+        controls->addLitTileListener([this] { ++told["lit"]; });
+        controls->addTilesListener([this] { ++told["tiles"]; });
+        controls->addLoopEndListener([this] { ++told["end"]; });
+        platform.engine.calls.clear();
+    }
+    std::string playTile(std::size_t tile)
+    {
+        testing::internal::CaptureStdout();
+        controls->playTile(tile);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::unique_ptr<LoopControls> controls;
+    std::map<std::string, int> told;
+};
+
+TEST_F(LoopControlsTest, ATempoOrVolumeMoveIsOneSettingOfTheEngineThatEveryListenerHears)
+{
+    make();
+    controls->setTempo(1.25f);
+    controls->setVolume(0.5f);
+    EXPECT_THAT(platform.engine.calls, ElementsAre("rates 1.250000", "volumes 0.500000"));
+    for (std::size_t loop = 0; loop < 3; ++loop) {
+        EXPECT_EQ(platform.engine.outputRate(loop), 1.25);
+        EXPECT_EQ(player(loop).volume, 0.5);
+    }
+    EXPECT_EQ(controls->tempo(), 1.25f);
+    EXPECT_EQ(controls->volume(), 0.5f);
+    EXPECT_EQ(told["tempo"], 1);
+    EXPECT_EQ(told["volume"], 1);
+
+    // A value that does not change is no news, and no work for the engine.
+    controls->setTempo(1.25f);
+    controls->setVolume(0.5f);
+    EXPECT_EQ(platform.engine.calls.size(), 2u);
+    EXPECT_EQ(told["tempo"], 1);
+    EXPECT_EQ(told["volume"], 1);
+}
+
+TEST_F(LoopControlsTest, TheSlidersAreReadOnceAndNewLoopsTakeTheControlsValues)
+{
+    make();
+    controls->setTempo(1.25f);
+    controls->setVolume(0.5f);
+    tempo.current = 0.5f;
+    volume.current = 0.0f;
+    testing::internal::CaptureStdout();
+    controls->openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(platform.engine.players.size(), 6u);
+    for (std::size_t loop = 0; loop < 3; ++loop) {
+        EXPECT_EQ(platform.engine.outputRate(loop), 1.25);
+        EXPECT_EQ(player(3 + loop).volume, 0.5);
+    }
+}
+
+TEST_F(LoopControlsTest, PlayingATileLightsItAndATileThatDoesNotExistIsIgnored)
+{
+    make();
+    EXPECT_EQ(playTile(1), "Players playing: 1\n");
+    EXPECT_TRUE(player(1).playing);
+    EXPECT_EQ(controls->litTile(), 1u);
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s1");
+    EXPECT_EQ(told["lit"], 1);
+    EXPECT_TRUE(controls->isPlaying());
+
+    // A note for tile 9 of 3, or for the tile just past the last, does nothing.
+    platform.engine.calls.clear();
+    EXPECT_EQ(playTile(9), "");
+    EXPECT_EQ(playTile(3), "");
+    EXPECT_THAT(platform.engine.calls, IsEmpty());
+    EXPECT_TRUE(player(1).playing);
+    EXPECT_EQ(controls->litTile(), 1u);
+    EXPECT_EQ(told["lit"], 1);
+
+    // As a click: nothing while the engine is stopped.
+    platform.engine.running = false;
+    EXPECT_EQ(playTile(2), "");
+    EXPECT_EQ(player(2).plays, 0);
+}
+
+TEST_F(LoopControlsTest, StopDarkensTheLitTileAndStopsEveryLoop)
+{
+    make();
+    auto& trigger = *platform.interAppAudio.madeTriggers.back();
+    playTile(2);
+    controls->stop();
+    EXPECT_FALSE(controls->isPlaying());
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+    EXPECT_EQ(told["lit"], 2);
+    EXPECT_THAT(trigger.states, ElementsAre(0, 1, 0));
+}
+
+TEST_F(LoopControlsTest, ALoopThatEndsByItselfIsTold)
+{
+    make();
+    playTile(0);
+    player(0).reachEnd();
+    EXPECT_EQ(told["end"], 1);
+    EXPECT_FALSE(controls->isPlaying());
+    EXPECT_EQ(controls->litTile(), 0u);
+}
+
+TEST_F(LoopControlsTest, TheLitTileIsTheStoredOneWhenItNamesATile)
+{
+    struct Case {
+        std::optional<DefaultsValue> stored;
+        std::optional<std::size_t> lit;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt },
+        { DefaultsValue("s2"), 2u },
+        { DefaultsValue("s0"), 0u },
+        { DefaultsValue("s3"), std::nullopt },
+        { DefaultsValue("s02"), std::nullopt },
+        { DefaultsValue("s+1"), std::nullopt },
+        { DefaultsValue("s-1"), std::nullopt },
+        { DefaultsValue("s1 "), std::nullopt },
+        { DefaultsValue("s"), std::nullopt },
+        { DefaultsValue("1"), std::nullopt },
+        { DefaultsValue("s18446744073709551617"), std::nullopt },
+        { DefaultsValue(std::int64_t(1)), std::nullopt },
+    };
+    for (const auto& test : cases) {
+        platform.defaults.values.clear();
+        if (test.stored)
+            platform.defaults.setObject(*test.stored, "fileNameActive");
+        make();
+        EXPECT_EQ(controls->litTile(), test.lit);
+        // The stored text is kept as it is: only a play, Stop or new loops write it.
+        EXPECT_EQ(platform.defaults.valueForKey("fileNameActive"), test.stored);
+    }
+}
+
+TEST_F(LoopControlsTest, NewTilesAreToldAndTheLitTileGoesDarkOrFollowsItsFile)
+{
+    TemporaryDirectory folder;
+    for (auto* name : { "s1.wav", "s2.wav", "s3.wav" })
+        std::ofstream(folder.path() / name) << "audio";
+    make();
+    playTile(2);
+    testing::internal::CaptureStdout();
+    controls->openLoopFolder(folder.path().string());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(controls->tileCount(), 3u);
+    EXPECT_EQ(told["tiles"], 1);
+    EXPECT_EQ(told["lit"], 2);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+    EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+
+    // The lit loop's file moves up when a file before it goes.
+    playTile(2);
+    std::filesystem::remove(folder.path() / "s1.wav");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(controls->refreshLoops());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(controls->tileCount(), 2u);
+    EXPECT_EQ(controls->litTile(), 1u);
+    EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s1");
+    EXPECT_EQ(told["tiles"], 2);
+
+    // A refresh with no loop file changed is no news.
+    EXPECT_FALSE(controls->refreshLoops());
+    EXPECT_EQ(told["tiles"], 2);
+
+    std::filesystem::remove(folder.path() / "s3.wav");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(controls->refreshLoops());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+    EXPECT_EQ(playTile(1), "");
+}
+
+} // namespace
