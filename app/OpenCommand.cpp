@@ -123,8 +123,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
     // stalls the server's graph until the server notices. The client exists before the handler is
     // registered, so that it is destroyed only after the handler ran.
-    JackClient::the();
-    std::atexit([] { JackClient::the().close(); });
+    JackClient::shared();
+    std::atexit([] { JackClient::shared().close(); });
 
     AppDelegate delegate;
     applicationMain(programName, delegate, resources.directory(), sessionManager.get(),

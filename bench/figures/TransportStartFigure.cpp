@@ -120,7 +120,7 @@ std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames
                 static_cast<double>(hit) - static_cast<double>(rolling->firstFrame) - expectedHit);
         }
         controller.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
         AudioEngine::install(nullptr);
     }
     MainQueue::install(nullptr);

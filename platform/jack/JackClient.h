@@ -9,6 +9,7 @@
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/core/ProcessWide.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/sound/OutputConnection.h"
 
@@ -34,10 +35,10 @@ public:
     virtual void process(jack_nframes_t frames) noexcept = 0;
 };
 
-class JackClient {
+// Made on first use and never destroyed: its notification thread may be waiting inside libjack when the
+// process ends.
+class JackClient : public ProcessWide<JackClient, Instance::MadeOnFirstUse> {
 public:
-    static JackClient& the();
-
     // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
     // audio output ports and its MIDI ports; does nothing when it is open already. A client whose server went
     // away is closed first, so this also reconnects once the server is back.
@@ -103,6 +104,7 @@ public:
     jack_port_t* midiOutputPort() const { return m_midiOutputPort; }
 
 private:
+    friend ProcessWide;
     JackClient();
 
     static int processCallback(jack_nframes_t, void* client);

@@ -34,12 +34,12 @@ void JackInterAppAudioController::answerTransportStart()
         if (trigger->type() != SystemTriggerType::PlayToggle)
             continue;
         if (auto player = trigger->startingPlayer()) {
-            JackClient::the().answerTransportStart(
+            JackClient::shared().answerTransportStart(
                 std::move(player), &AudioEngine::shared().audioThreadStarts());
             return;
         }
     }
-    JackClient::the().answerTransportStart(nullptr, nullptr);
+    JackClient::shared().answerTransportStart(nullptr, nullptr);
 }
 
 void JackInterAppAudioController::setConnectionPanelPosition(int position)
@@ -67,7 +67,7 @@ void JackInterAppAudioController::startNetworkCommunications()
         };
     };
     auto refreshLater = onMainThread([](JackInterAppAudioController& self) { self.refreshConnected(); });
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (m_senderPort)
         client.setPortPrettyName(m_senderPort->name);
     client.addPortConnectionListener(refreshLater);
@@ -96,7 +96,7 @@ void JackInterAppAudioController::refreshConnected()
 
 bool JackInterAppAudioController::outputReachesAnotherApplication() const
 {
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (!client.isOpen())
         return false;
     bool reaches = false;

@@ -1,5 +1,7 @@
 #include "platform/nsm/NsmClient.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <cstdlib>
 #include <lo/lo.h>
 #include <netdb.h>
@@ -72,7 +74,10 @@ ErrorOr<std::unique_ptr<NsmClient>> NsmClient::announce(const std::string& serve
 
 NsmClient::NsmClient(int socket)
     : m_socket(socket)
-    , m_receiver([this] { receive(); })
+    , m_receiver([this] {
+        nameThisThread("tb-nsm");
+        receive();
+    })
 {
 }
 

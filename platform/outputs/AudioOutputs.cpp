@@ -32,8 +32,8 @@ std::string jackServerName()
 ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice, const OutputClient& client)
 {
     // The JACK client serves the inter-app audio service too, whichever output plays.
-    JackClient::the().setName(client.name);
-    JackClient::the().setOutputConnection(client.connection);
+    JackClient::shared().setName(client.name);
+    JackClient::shared().setOutputConnection(client.connection);
     switch (choice) {
     case AudioOutputChoice::Jack:
     case AudioOutputChoice::PipeWire:

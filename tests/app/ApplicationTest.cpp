@@ -124,6 +124,22 @@ protected:
 
     TemporaryDirectory configuration;
 
+protected:
+    // The names of the application's threads, one a thread.
+    std::vector<std::string> threadNames() const
+    {
+        std::vector<std::string> names;
+        auto tasks = std::filesystem::path("/proc") / std::to_string(m_pid) / "task";
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            auto name = contentOf(task.path() / "comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names.push_back(name);
+        }
+        return names;
+    }
+
 private:
     pid_t m_pid = 0;
 };
@@ -168,6 +184,30 @@ TEST_F(Application, SaysWhichLoopCannotBeReadAndWhy)
         std::chrono::seconds(10)))
         << output();
     EXPECT_NE(output().find("s1.mp3\nUnable to create all players!\n"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+// Once its loops are loaded and its background work is done, an idle tilebeat keeps a few threads, each
+// named for what it does: only the main thread has the program's name.
+TEST_F(Application, IdleItKeepsAFewThreadsEachNamedForItsJob)
+{
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    auto output = [&] { return contentOf(configuration.path() / "output.txt"); };
+    ASSERT_TRUE(
+        eventually([&] { return output().find("s13.mp3\n") != std::string::npos; }, std::chrono::seconds(10)))
+        << output();
+    auto idle = [&] {
+        auto names = threadNames();
+        return names.size() <= 16 && std::count(names.begin(), names.end(), "tilebeat") == 1;
+    };
+    // The workers end a few seconds after their last job.
+    EXPECT_TRUE(eventually(idle, std::chrono::seconds(30)));
+    auto names = threadNames();
+    std::string listed;
+    for (const auto& name : names)
+        listed += name + "\n";
+    EXPECT_LE(names.size(), 16u) << listed;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tilebeat"), 1) << listed;
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 

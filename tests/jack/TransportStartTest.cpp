@@ -33,7 +33,7 @@ protected:
     {
         controller.reset();
         engine.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
         AudioEngine::install(nullptr);
         MainQueue::install(nullptr);
     }
