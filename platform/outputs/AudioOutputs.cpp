@@ -1,5 +1,6 @@
 #include "platform/outputs/AudioOutputs.h"
 
+#include "platform/core/EscapedText.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/outputs/DeviceOutput.h"
@@ -15,7 +16,9 @@ namespace {
 
 void logOutput(const OutputDriver& output, const std::string& reason)
 {
-    std::cerr << "tilebeat: audio output: " << output.name() << ", " << reason << std::endl;
+    // The JACK server's name comes from the environment: it is shown as a file name is.
+    std::cerr << "tilebeat: audio output: " << escapedControlCharacters(output.name() + ", " + reason)
+              << std::endl;
 }
 
 std::string jackServerName()
