@@ -14,16 +14,28 @@ bool AppDelegate::didFinishLaunchingWithOptions()
     return true;
 }
 
-void AppDelegate::applicationWillEnterForeground()
+namespace {
+
+void startStoppedEngine()
 {
     auto& engine = AudioEngine::shared();
-    // A start that fails is dropped: the next return to the foreground tries again.
+    // A start that fails is dropped (the output is not back yet): the next return tries again.
     if (!engine.isRunning())
         engine.start();
 }
 
+} // namespace
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    startStoppedEngine();
+}
+
 void AppDelegate::applicationDidBecomeActive()
 {
+    // An output that came back while the window was shown but not focused (beside another application,
+    // as on a desktop) left the engine stopped without background audio.
+    startStoppedEngine();
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -5,8 +5,8 @@
 namespace tilebeat {
 
 // The application's answers to the lifecycle events: launch prepares the audio session and the
-// inter-app audio sender, return to the foreground restarts a stopped audio engine, termination
-// forgets the remembered loop. It creates no screen and no loop engine.
+// inter-app audio sender, return to the foreground and becoming active restart a stopped audio engine,
+// termination forgets the remembered loop. It creates no screen and no loop engine.
 class AppDelegate final : public ApplicationDelegate {
 public:
     bool didFinishLaunchingWithOptions() override;

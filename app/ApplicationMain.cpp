@@ -78,7 +78,8 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
         auto& loadedMainScreen = *mainScreen;
         window->showRootScreen("Main", std::move(mainScreen));
         controlSurfaces = std::make_unique<ControlSurfaces>(*window, loadedMainScreen.loopControls(), session,
-            MidiPorts::inUse(), &AudioEngine::shared().audioThreadStarts(), midiMap);
+            MidiPorts::isInstalled() ? &MidiPorts::shared() : nullptr,
+            &AudioEngine::shared().audioThreadStarts(), midiMap);
         lifecycle.followWindows();
     });
     QApplication::exec();

@@ -71,7 +71,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
     for (; next < arguments.size(); ++next) {
         std::string option = arguments[next];
         std::optional<std::string> value;
-        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+        // Short options take a value after '=' as long ones do: -o=FILE.
+        if (auto equals = option.find('='); option.starts_with("-") && equals != std::string::npos) {
             value = option.substr(equals + 1);
             option.resize(equals);
         }

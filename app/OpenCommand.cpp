@@ -7,7 +7,9 @@
 #include "loops/AudioViewModel.h"
 #include "platform/audio/engine/GraphEngine.h"
 #include "platform/core/InProcessNotificationCenter.h"
+#include "platform/core/Log.h"
 #include "platform/jack/JackClient.h"
+#include "platform/jack/JackClientName.h"
 #include "platform/jack/JackInterAppAudio.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/TrackingUnavailable.h"
@@ -35,13 +37,12 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     std::error_code folderError;
     // The window's layout comes with the resources: a folder of loops given there by mistake has none.
     if (!std::filesystem::is_regular_file(resources.directory() / "Main.ui", folderError)) {
-        std::cerr << "tilebeat: resources directory '" << resources.directory().string()
-                  << "' holds no layout (Main.ui): give a folder of your own loops as FOLDER, without "
-                     "--resources\n";
+        logError("resources directory '" + resources.directory().string()
+            + "' holds no layout (Main.ui): give a folder of your own loops as FOLDER, without --resources");
         return RunTimeFailure;
     }
     if (commandLine.loopFolder && !std::filesystem::is_directory(*commandLine.loopFolder, folderError)) {
-        std::cerr << "tilebeat: loop folder '" << *commandLine.loopFolder << "' is not a folder\n";
+        logError("loop folder '" + *commandLine.loopFolder + "' is not a folder");
         return RunTimeFailure;
     }
     // Inside a session manager's session, the session names the output's client and connects its ports.
@@ -50,11 +51,17 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     if (auto* serverUrl = std::getenv("NSM_URL")) {
         auto joined = SessionManagerClient::join(serverUrl, programName);
         if (joined.isError()) {
-            std::cerr << "tilebeat: " << joined.error().message << "\n";
+            logError(joined.error().message);
             return RunTimeFailure;
         }
         sessionManager = std::move(joined.value());
-        outputClient = { .name = sessionManager->clientId(), .connection = OutputConnection::None };
+        // The name must be one JACK takes, and one that keeps the ports' names plain.
+        auto& clientId = sessionManager->clientId();
+        auto name = jackClientName(clientId);
+        if (name != clientId)
+            logError("the session's client id '" + clientId + "' cannot name a JACK client: its client is '"
+                + name + "'");
+        outputClient = { .name = name, .connection = OutputConnection::None };
     }
     if (!displayIsNamed()) {
         std::cerr << noDisplayMessage << "\n";
@@ -66,7 +73,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     NotificationCenter::install(&notificationCenter);
     auto output = openAudioOutput(commandLine.audioOutput, outputClient);
     if (output.isError()) {
-        std::cerr << "tilebeat: " << output.error().message << "\n";
+        logError(output.error().message);
         if (sessionManager)
             sessionManager->refuseOpen(output.error());
         return RunTimeFailure;
@@ -119,8 +126,8 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // The JACK client leaves with the process rather than vanishing: a client that disappears unannounced
     // stalls the server's graph until the server notices. The client exists before the handler is
     // registered, so that it is destroyed only after the handler ran.
-    JackClient::the();
-    std::atexit([] { JackClient::the().close(); });
+    JackClient::shared();
+    std::atexit([] { JackClient::shared().close(); });
 
     AppDelegate delegate;
     applicationMain(programName, delegate, resources.directory(), sessionManager.get(),

@@ -5,10 +5,10 @@
 #include "platform/audio/engine/FilePlayer.h"
 #include "platform/audio/engine/GraphEngine.h"
 #include "platform/audio/files/WavWriter.h"
+#include "platform/core/Log.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/outputs/OfflineOutput.h"
 
-#include <iostream>
 #include <vector>
 
 namespace tilebeat {
@@ -17,7 +17,7 @@ namespace {
 
 int fail(const std::string& message)
 {
-    std::cerr << "tilebeat: " << message << "\n";
+    logError(message);
     return RunTimeFailure;
 }
 

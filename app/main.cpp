@@ -7,6 +7,7 @@
 #include "app/OpenCommand.h"
 #include "app/RenderCommand.h"
 #include "app/ResourcesLocation.h"
+#include "platform/core/Log.h"
 #include "platform/linux/ResourceDirectory.h"
 
 #include <iostream>
@@ -17,13 +18,13 @@ namespace {
 
 int failWithUsageError(const std::string& message)
 {
-    std::cerr << "tilebeat: " << message << " (see tilebeat --help)\n";
+    logError(message + " (see tilebeat --help)");
     return UsageError;
 }
 
 int fail(const std::string& message)
 {
-    std::cerr << "tilebeat: " << message << "\n";
+    logError(message);
     return RunTimeFailure;
 }
 

@@ -12,11 +12,11 @@ void letTransportSeePlayback(LoopControls& controls)
         return;
     trigger->setSoundingCheck([&controls] { return controls.isPlaying(); });
     // What the toggle would play: the current loop, when nothing sounds.
-    trigger->setStartingPlayer([&controls]() -> PlayerNode* {
+    trigger->setStartingPlayer([&controls]() -> std::shared_ptr<PlayerNode> {
         auto loop = controls.loopToResume();
         if (controls.isPlaying() || !loop)
             return nullptr;
-        return controls.tilePlayers()[*loop].get();
+        return controls.tilePlayers()[*loop];
     });
 }
 

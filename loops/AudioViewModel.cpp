@@ -37,11 +37,9 @@ std::optional<std::size_t> storedLitLoop()
     return index;
 }
 
-void rememberLitLoop(std::size_t index)
+void storeLitLoop(std::size_t index)
 {
-    auto& defaults = UserDefaults::shared();
-    defaults.setObject("s" + std::to_string(index), AudioViewModel::activeLoopKey);
-    defaults.synchronize();
+    UserDefaults::shared().setObject("s" + std::to_string(index), AudioViewModel::activeLoopKey);
 }
 
 } // namespace
@@ -251,17 +249,20 @@ void AudioViewModel::rebuildLoops(LitLoop litLoop)
     if (lit != loopFiles.end()) {
         m_litLoop = static_cast<std::size_t>(lit - loopFiles.begin());
         currentPlayerIndex = static_cast<std::int64_t>(*m_litLoop);
-        rememberLitLoop(*m_litLoop);
+        storeLitLoop(*m_litLoop);
+        UserDefaults::shared().synchronize();
         return;
     }
     forgetLitLoop();
-    UserDefaults::shared().synchronize();
 }
 
 void AudioViewModel::forgetLitLoop()
 {
     m_litLoop.reset();
-    UserDefaults::shared().setURL(std::nullopt, activeLoopKey);
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, activeLoopKey);
+    // At once: after a crash the next start must not light the loop that was stopped.
+    defaults.synchronize();
 }
 
 void AudioViewModel::setRate(float rate)
@@ -331,7 +332,8 @@ void AudioViewModel::notePlaying(std::int64_t index)
     if (transportTrigger)
         transportTrigger->setState(1);
     m_litLoop = static_cast<std::size_t>(index);
-    rememberLitLoop(*m_litLoop);
+    storeLitLoop(*m_litLoop);
+    m_playSaves.request();
     if (loopStarted)
         loopStarted();
 }

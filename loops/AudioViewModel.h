@@ -3,6 +3,8 @@
 #include "platform/core/FileStamp.h"
 #include "platform/core/KeyValueObserving.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Throttle.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/sound/InterAppAudio.h"
 #include "platform/ui/Slider.h"
@@ -164,6 +166,9 @@ private:
     std::optional<std::size_t> m_litLoop;
     // Only its address is used: it marks the model's own observation of the connection state.
     std::int64_t m_audiobusConnectedChanged = 0;
+    // A pad controller may play hundreds of loops a second: the defaults file that remembers the one
+    // played last is written at most every 50 ms, the last play's at most that late.
+    Throttle m_playSaves { std::chrono::milliseconds(50), [] { UserDefaults::shared().synchronize(); } };
     // The model as the outside events' actions see it: they hold it weakly, as each of them may run
     // after the model is gone, and find it expired then.
     std::shared_ptr<AudioViewModel*> m_self = std::make_shared<AudioViewModel*>(this);

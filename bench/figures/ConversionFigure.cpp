@@ -55,7 +55,7 @@ std::vector<Finding> measureConversion(const Fixtures& fixtures)
     auto seconds = median(parallel);
     auto anchor = median(oneAfterAnother);
     return { { "8 conversion",
-        "the " + std::to_string(files.size()) + " bundled loops to 48 kHz, on the decode queue",
+        "the " + std::to_string(files.size()) + " bundled loops to 48 kHz, on the worker pool",
         { seconds * 1000, "ms" }, "the same conversions one after another",
         Measurement { anchor * 1000, "ms" }, seconds / 0.2, "at most 200 ms", seconds <= 0.2 } };
 }

@@ -68,7 +68,7 @@ struct MidiRig {
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    MidiPorts& midi = MidiPorts::the();
+    MidiPorts& midi = MidiPorts::shared();
     std::unique_ptr<MidiTestClient> pads;
 };
 

@@ -83,7 +83,7 @@ std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames
                 [&player] { player->isPlaying() ? player->stop() : player->play(0, 0); }));
         trigger->setSoundingCheck([&player] { return player->isPlaying(); });
         if (path == StartPath::FirstRollingFrame)
-            trigger->setStartingPlayer([&player] { return player.get(); });
+            trigger->setStartingPlayer([&player] { return player; });
         controller->addTrigger(trigger);
         controller->startNetworkCommunications();
 
@@ -120,7 +120,7 @@ std::vector<double> startOffsets(const Fixtures& fixtures, unsigned periodFrames
                 static_cast<double>(hit) - static_cast<double>(rolling->firstFrame) - expectedHit);
         }
         controller.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
         AudioEngine::install(nullptr);
     }
     MainQueue::install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/core/ProcessWide.h"
 
+#include <chrono>
 #include <functional>
 
 namespace tilebeat {
@@ -13,6 +14,8 @@ public:
     virtual ~MainQueue() = default;
 
     virtual void async(std::function<void()> task) = 0;
+    // As `async`, no sooner than `delay` from now.
+    virtual void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
 } // namespace tilebeat

@@ -1,5 +1,6 @@
 #include "platform/jack/JackClient.h"
 
+#include "platform/core/ThreadName.h"
 #include "platform/jack/JackLibrary.h"
 
 #include <cerrno>
@@ -12,17 +13,13 @@
 
 namespace tilebeat {
 
-JackClient& JackClient::the()
-{
-    // Never destroyed: its notification thread may be waiting inside libjack when the process ends.
-    static auto* client = new JackClient;
-    return *client;
-}
-
 JackClient::JackClient()
 {
     sem_init(&m_notificationsWaiting, 0, 0);
-    m_notificationThread = std::thread([this] { deliverNotifications(); });
+    m_notificationThread = std::thread([this] {
+        nameThisThread("tb-jack-events");
+        deliverNotifications();
+    });
 }
 
 void JackClient::deliverNotifications()
@@ -119,6 +116,9 @@ std::optional<Error> JackClient::open()
         return Error { "cannot register the JACK MIDI ports" };
     }
     namePortsWhileLocked();
+    // Each thread libjack makes for the client, the audio thread among them, is named as it starts: naming
+    // is a system call, never made once it renders.
+    jack_set_thread_init_callback(m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
     jack_set_port_registration_callback(m_client, portRegistrationCallback, this);
@@ -321,9 +321,12 @@ void JackClient::addTransportStartListener(std::function<void()> listener)
         jack_set_sync_callback(m_client, syncCallback, this);
 }
 
-void JackClient::answerTransportStart(PlayerNode* player, AudioThreadStarts* starts)
+void JackClient::answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts)
 {
-    m_transportStartPlayer = player;
+    // Kept until the next answer, which comes only once this start is over: new loops cannot free the
+    // player while the audio thread may start it.
+    m_transportStartPlayer = player.get();
+    m_transportStartKept = std::move(player);
     m_audioThreadStarts = starts;
     // An answer that comes after JACK gave up waiting is for no start.
     auto asked = TransportStart::Asked;

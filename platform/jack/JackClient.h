@@ -9,6 +9,7 @@
 // called on that notification thread; the process handler on JACK's real-time thread.
 
 #include "platform/core/Error.h"
+#include "platform/core/ProcessWide.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/sound/OutputConnection.h"
 
@@ -34,10 +35,10 @@ public:
     virtual void process(jack_nframes_t frames) noexcept = 0;
 };
 
-class JackClient {
+// Made on first use and never destroyed: its notification thread may be waiting inside libjack when the
+// process ends.
+class JackClient : public ProcessWide<JackClient, Instance::MadeOnFirstUse> {
 public:
-    static JackClient& the();
-
     // Opens the client on the default server (JACK_DEFAULT_SERVER, else "default") and registers its two
     // audio output ports and its MIDI ports; does nothing when it is open already. A client whose server went
     // away is closed first, so this also reconnects once the server is back.
@@ -91,8 +92,9 @@ public:
     // told on the notification thread once a start waits; JACK gives up waiting after its sync timeout.
     void addTransportStartListener(std::function<void()>);
     // Main thread: the answer to the start that waits, none (null) or a prepared player of the engine
-    // that renders into this client's ports, started through `starts`. Both stay alive for the process.
-    void answerTransportStart(PlayerNode* player, AudioThreadStarts* starts);
+    // that renders into this client's ports, started through `starts`, which stays alive for the process.
+    // The player is kept until the next answer, so that new loops cannot free it under the audio thread.
+    void answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts);
 
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
@@ -102,6 +104,7 @@ public:
     jack_port_t* midiOutputPort() const { return m_midiOutputPort; }
 
 private:
+    friend ProcessWide;
     JackClient();
 
     static int processCallback(jack_nframes_t, void* client);
@@ -175,6 +178,8 @@ private:
     };
     std::atomic<TransportStart> m_transportStart = TransportStart::Idle;
     std::atomic<PlayerNode*> m_transportStartPlayer = nullptr;
+    // Main thread: what the raw pointer above points to.
+    std::shared_ptr<PlayerNode> m_transportStartKept;
     std::atomic<AudioThreadStarts*> m_audioThreadStarts = nullptr;
     std::atomic<bool> m_transportStartAsked = false;
     // libjack may cancel its own thread while a callback runs on it, once the server has gone: its

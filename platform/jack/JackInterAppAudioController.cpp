@@ -33,12 +33,13 @@ void JackInterAppAudioController::answerTransportStart()
     for (auto& trigger : m_triggers) {
         if (trigger->type() != SystemTriggerType::PlayToggle)
             continue;
-        if (auto* player = trigger->startingPlayer()) {
-            JackClient::the().answerTransportStart(player, &AudioEngine::shared().audioThreadStarts());
+        if (auto player = trigger->startingPlayer()) {
+            JackClient::shared().answerTransportStart(
+                std::move(player), &AudioEngine::shared().audioThreadStarts());
             return;
         }
     }
-    JackClient::the().answerTransportStart(nullptr, nullptr);
+    JackClient::shared().answerTransportStart(nullptr, nullptr);
 }
 
 void JackInterAppAudioController::setConnectionPanelPosition(int position)
@@ -66,7 +67,7 @@ void JackInterAppAudioController::startNetworkCommunications()
         };
     };
     auto refreshLater = onMainThread([](JackInterAppAudioController& self) { self.refreshConnected(); });
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (m_senderPort)
         client.setPortPrettyName(m_senderPort->name);
     client.addPortConnectionListener(refreshLater);
@@ -95,7 +96,7 @@ void JackInterAppAudioController::refreshConnected()
 
 bool JackInterAppAudioController::outputReachesAnotherApplication() const
 {
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (!client.isOpen())
         return false;
     bool reaches = false;

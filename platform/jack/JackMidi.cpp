@@ -4,17 +4,10 @@
 
 namespace tilebeat {
 
-JackMidi& JackMidi::the()
-{
-    // Never destroyed, as the client it serves.
-    static auto* midi = new JackMidi;
-    return *midi;
-}
-
 JackMidi::JackMidi()
-    : m_ports(MidiPorts::the())
+    : m_ports(MidiPorts::shared())
 {
-    JackClient::the().setMidiHandler(this);
+    JackClient::shared().setMidiHandler(this);
 }
 
 void JackMidi::process(jack_nframes_t frames) noexcept
@@ -26,7 +19,7 @@ void JackMidi::process(jack_nframes_t frames) noexcept
 
 void JackMidi::readInput(jack_nframes_t frames) noexcept
 {
-    auto* buffer = jack_port_get_buffer(JackClient::the().midiInputPort(), frames);
+    auto* buffer = jack_port_get_buffer(JackClient::shared().midiInputPort(), frames);
     auto count = jack_midi_get_event_count(buffer);
     for (std::uint32_t index = 0; index < count; ++index) {
         jack_midi_event_t event;
@@ -39,7 +32,7 @@ void JackMidi::readInput(jack_nframes_t frames) noexcept
 
 void JackMidi::writeOutput(jack_nframes_t frames) noexcept
 {
-    auto* buffer = jack_port_get_buffer(JackClient::the().midiOutputPort(), frames);
+    auto* buffer = jack_port_get_buffer(JackClient::shared().midiOutputPort(), frames);
     jack_midi_clear_buffer(buffer);
     m_ports.sendWaiting([&](const MidiMessage& message) {
         const jack_midi_data_t bytes[] = { message.status, message.data1, message.data2 };

@@ -11,12 +11,11 @@
 
 namespace tilebeat {
 
-class JackMidi final : private JackProcessHandler {
-public:
-    // Made by the JACK output, which is then where the audio and MIDI go.
-    static JackMidi& the();
-
+// Made by the JACK output, which is then where the audio and MIDI go; never destroyed, as the client it
+// serves.
+class JackMidi final : public ProcessWide<JackMidi, Instance::MadeOnFirstUse>, private JackProcessHandler {
 private:
+    friend ProcessWide;
     JackMidi();
 
     // The audio thread's part.

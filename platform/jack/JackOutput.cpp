@@ -24,7 +24,7 @@ bool serverAcceptsClients()
 
 ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
 {
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (auto error = client.open())
         return *error;
     return std::unique_ptr<OutputDriver>(new JackOutput);
@@ -32,12 +32,12 @@ ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
 
 JackOutput::JackOutput()
     : OutputDriver(serverAcceptsClients)
-    , m_sampleRate(jack_get_sample_rate(JackClient::the().handle()))
+    , m_sampleRate(jack_get_sample_rate(JackClient::shared().handle()))
 {
     // The client keeps its listeners for good: this one does nothing once the output is gone.
-    JackClient::the().addShutdownListener(lossReporter());
+    JackClient::shared().addShutdownListener(lossReporter());
     // MIDI goes where the audio goes: its ports serve from now on.
-    JackMidi::the();
+    JackMidi::shared();
 }
 
 JackOutput::~JackOutput()
@@ -48,7 +48,7 @@ JackOutput::~JackOutput()
 std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
 {
     // The server's period is the period: JACK gives every client the same one.
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     if (auto error = client.open())
         return error;
     // A server that comes back may run at another rate.
@@ -66,7 +66,7 @@ std::optional<Error> JackOutput::start(AudioRenderer& renderer, unsigned)
 
 void JackOutput::stop()
 {
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     m_rendering = false;
     client.deactivate();
     client.setProcessHandler(nullptr);
@@ -83,7 +83,7 @@ void JackOutput::process(jack_nframes_t frames) noexcept
     // Counted before `m_rendering` is read, and `stop` clears it before it reads the count: either this
     // callback sees the stop, or the stop waits for this callback.
     m_callbacksInside.fetch_add(1);
-    auto ports = JackClient::the().outputPorts();
+    auto ports = JackClient::shared().outputPorts();
     // The ports are gone once the server is: the client is closing.
     if (m_rendering.load() && ports[0] && ports[1]) {
         auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));

@@ -37,14 +37,20 @@ public:
     void setSoundingCheck(std::function<bool()> sounds) { m_sounds = std::move(sounds); }
     bool sounds() const { return m_sounds ? m_sounds() : m_state == 1; }
     // The player that a transport start would play now, or none (null).
-    void setStartingPlayer(std::function<PlayerNode*()> player) { m_startingPlayer = std::move(player); }
-    PlayerNode* startingPlayer() const { return m_startingPlayer ? m_startingPlayer() : nullptr; }
+    void setStartingPlayer(std::function<std::shared_ptr<PlayerNode>()> player)
+    {
+        m_startingPlayer = std::move(player);
+    }
+    std::shared_ptr<PlayerNode> startingPlayer() const
+    {
+        return m_startingPlayer ? m_startingPlayer() : nullptr;
+    }
 
 private:
     SystemTriggerType m_type;
     std::function<void()> m_action;
     std::function<bool()> m_sounds;
-    std::function<PlayerNode*()> m_startingPlayer;
+    std::function<std::shared_ptr<PlayerNode>()> m_startingPlayer;
     std::atomic<int> m_state = 0;
     std::mutex m_listenersLock;
     std::vector<std::function<void()>> m_stateListeners;

@@ -12,12 +12,18 @@ namespace tilebeat {
 class PolledMainQueue final : public MainQueue {
 public:
     void async(std::function<void()> task) override;
-    // Runs the tasks queued so far, in order; returns how many ran.
+    void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Runs the tasks queued so far whose time has come, in order; returns how many ran.
     std::size_t runPendingTasks();
 
 private:
+    struct Task {
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> work;
+    };
+
     std::mutex m_lock;
-    std::deque<std::function<void()>> m_tasks;
+    std::deque<Task> m_tasks;
 };
 
 } // namespace tilebeat

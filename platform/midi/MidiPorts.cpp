@@ -1,32 +1,17 @@
 #include "platform/midi/MidiPorts.h"
 
 #include "platform/core/MainQueue.h"
+#include "platform/core/ThreadName.h"
 
 namespace tilebeat {
-
-namespace {
-
-std::atomic<MidiPorts*> instance = nullptr;
-
-} // namespace
-
-MidiPorts& MidiPorts::the()
-{
-    // Never destroyed: the outputs' transports call it until the process ends.
-    static auto* ports = new MidiPorts;
-    instance = ports;
-    return *ports;
-}
-
-MidiPorts* MidiPorts::inUse()
-{
-    return instance;
-}
 
 MidiPorts::MidiPorts()
 {
     sem_init(&m_inputWaiting, 0, 0);
-    m_deliveryThread = std::thread([this] { deliverInput(); });
+    m_deliveryThread = std::thread([this] {
+        nameThisThread("tb-midi-in");
+        deliverInput();
+    });
 }
 
 void MidiPorts::setReceiver(std::function<void(const std::vector<MidiInput>&)> receiver)

@@ -7,6 +7,7 @@
 // The output's MIDI transport calls the audio thread's part, always from one thread; the rest is the
 // main thread's.
 
+#include "platform/core/ProcessWide.h"
 #include "platform/core/SingleProducerQueue.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiRouting.h"
@@ -22,15 +23,12 @@
 
 namespace tilebeat {
 
-class MidiPorts {
+// Made by the first output that carries MIDI, and never destroyed: the outputs' transports use it until the
+// process ends.
+class MidiPorts : public ProcessWide<MidiPorts, Instance::MadeOnFirstUse> {
 public:
     // At most this many messages wait for the main thread; the rest are dropped.
     static constexpr std::size_t inputCapacity = 1024;
-
-    // Made by the first output that carries MIDI.
-    static MidiPorts& the();
-    // Null until an output carries MIDI.
-    static MidiPorts* inUse();
 
     // Told on the main thread, with the messages received since it was last told.
     void setReceiver(std::function<void(const std::vector<MidiInput>&)>);
@@ -67,6 +65,7 @@ public:
     void periodEnded() noexcept;
 
 private:
+    friend ProcessWide;
     MidiPorts();
 
     void deliverInput();

@@ -1,6 +1,7 @@
 #include "platform/nsm/NsmClient.h"
 
-#include <cerrno>
+#include "platform/core/ThreadName.h"
+
 #include <cstdlib>
 #include <lo/lo.h>
 #include <netdb.h>
@@ -73,13 +74,17 @@ ErrorOr<std::unique_ptr<NsmClient>> NsmClient::announce(const std::string& serve
 
 NsmClient::NsmClient(int socket)
     : m_socket(socket)
-    , m_receiver([this] { receive(); })
+    , m_receiver([this] {
+        nameThisThread("tb-nsm");
+        receive();
+    })
 {
 }
 
 NsmClient::~NsmClient()
 {
     // Wakes the receiving thread, which then finds the socket shut.
+    m_closing = true;
     shutdown(m_socket, SHUT_RDWR);
     m_receiver.join();
     close(m_socket);
@@ -116,13 +121,13 @@ void NsmClient::receive()
     std::string datagram(65536, '\0');
     while (true) {
         auto size = recv(m_socket, datagram.data(), datagram.size(), 0);
-        if (size < 0 && errno == EINTR)
-            continue;
-        // A refused send shows here too (the server is not listening yet, or any more): wait for the next.
-        if (size < 0 && errno == ECONNREFUSED)
-            continue;
-        if (size <= 0)
+        if (m_closing)
             return;
+        // A failure here reports, once, that an earlier send found no server listening (not yet, or
+        // not any more), or an interrupted wait; an empty datagram is legal and holds no message.
+        // Either way the next datagram may be the server's.
+        if (size <= 0)
+            continue;
         if (auto message
             = decodeOscMessage(std::string_view(datagram).substr(0, static_cast<std::size_t>(size))))
             handle(*message);

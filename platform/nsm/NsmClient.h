@@ -11,6 +11,7 @@
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/OscMessage.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -82,6 +83,8 @@ private:
     void send(const std::string& path, const std::vector<OscArgument>& arguments);
 
     int m_socket;
+    // Set before the socket is shut, which the receiving thread sees as an empty datagram.
+    std::atomic<bool> m_closing = false;
     std::mutex m_lock;
     std::condition_variable m_opened;
     // Set once, by the server's first open or its refusal of the announcement.

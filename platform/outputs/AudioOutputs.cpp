@@ -1,5 +1,6 @@
 #include "platform/outputs/AudioOutputs.h"
 
+#include "platform/core/EscapedText.h"
 #include "platform/jack/JackClient.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/outputs/DeviceOutput.h"
@@ -15,7 +16,9 @@ namespace {
 
 void logOutput(const OutputDriver& output, const std::string& reason)
 {
-    std::cerr << "tilebeat: audio output: " << output.name() << ", " << reason << std::endl;
+    // The JACK server's name comes from the environment: it is shown as a file name is.
+    std::cerr << "tilebeat: audio output: " << escapedControlCharacters(output.name() + ", " + reason)
+              << std::endl;
 }
 
 std::string jackServerName()
@@ -29,8 +32,8 @@ std::string jackServerName()
 ErrorOr<std::unique_ptr<OutputDriver>> openAudioOutput(AudioOutputChoice choice, const OutputClient& client)
 {
     // The JACK client serves the inter-app audio service too, whichever output plays.
-    JackClient::the().setName(client.name);
-    JackClient::the().setOutputConnection(client.connection);
+    JackClient::shared().setName(client.name);
+    JackClient::shared().setOutputConnection(client.connection);
     switch (choice) {
     case AudioOutputChoice::Jack:
     case AudioOutputChoice::PipeWire:

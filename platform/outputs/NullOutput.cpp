@@ -1,5 +1,7 @@
 #include "platform/outputs/NullOutput.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <chrono>
 
 namespace tilebeat {
@@ -16,7 +18,10 @@ std::optional<Error> NullOutput::start(AudioRenderer& renderer, unsigned preferr
     m_left.assign(m_periodFrames, 0.0f);
     m_right.assign(m_periodFrames, 0.0f);
     m_stopping = false;
-    m_thread = std::thread([this, &renderer] { run(renderer); });
+    m_thread = std::thread([this, &renderer] {
+        nameThisThread("tb-null-out");
+        run(renderer);
+    });
     return std::nullopt;
 }
 

@@ -88,7 +88,7 @@ PipeWireOutput::PipeWireOutput(unsigned sampleRate, OutputClient client)
     , m_client(std::move(client))
 {
     // MIDI goes where the audio goes: its ports serve from now on.
-    MidiPorts::the();
+    MidiPorts::shared();
 }
 
 PipeWireOutput::~PipeWireOutput()
@@ -120,7 +120,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     }();
     m_stream = std::make_unique<Stream>(*this, renderer);
     auto& stream = *m_stream;
-    stream.loop = pw_thread_loop_new("tilebeat-pipewire", nullptr);
+    stream.loop = pw_thread_loop_new("tb-pipewire", nullptr);
     if (!stream.loop) {
         pw_properties_free(properties);
         m_stream.reset();
@@ -131,7 +131,7 @@ std::optional<Error> PipeWireOutput::start(AudioRenderer& renderer, unsigned pre
     stream.core = stream.context ? pw_context_connect(stream.context, nullptr, 0) : nullptr;
     // The MIDI ports come first: the stream's callback reads them from its first period on.
     if (stream.core)
-        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::the(), m_client.name);
+        stream.midi = std::make_unique<PipeWireMidi>(stream.core, MidiPorts::shared(), m_client.name);
     stream.stream = stream.midi && stream.midi->isConnected()
         ? pw_stream_new(stream.core, mediaName, properties)
         : nullptr;

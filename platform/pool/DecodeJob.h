@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pool/DecodeQueue.h"
+#include "platform/pool/WorkerPool.h"
 
 #include <atomic>
 #include <functional>
@@ -9,15 +9,15 @@
 
 namespace tilebeat {
 
-// Work on the decode queue that whoever needs its result first does: a worker of the queue, or the thread
-// that asks for the result before any worker has taken the work up, so that it never waits behind the
-// rest of the queue.
+// Decoding work that whoever needs its result first does: a thread of the worker pool, or the thread that
+// asks for the result before any worker has taken the work up, so that it never waits behind the rest of
+// the pool's decoding.
 template<typename Result> class DecodeJob {
 public:
     static std::shared_ptr<DecodeJob> start(std::function<Result()> work)
     {
         auto job = deferred(std::move(work));
-        DecodeQueue::the().add([job] { job->run(); });
+        WorkerPool::shared().add({ Work::Decode, [job] { job->run(); } });
         return job;
     }
 
@@ -41,7 +41,7 @@ public:
     const Result& result()
     {
         run();
-        while (!m_done.load(std::memory_order_acquire) && DecodeQueue::the().runNewest()) { }
+        while (!m_done.load(std::memory_order_acquire) && WorkerPool::shared().runNewest(Work::Decode)) { }
         m_done.wait(false, std::memory_order_acquire);
         return *m_result;
     }

@@ -1,5 +1,7 @@
 #include "platform/pool/WorkerThread.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <ctime>
 
 namespace tilebeat {
@@ -11,11 +13,14 @@ constexpr long idleNanoseconds = 5'000'000;
 
 } // namespace
 
-WorkerThread::WorkerThread(std::function<void()> task)
+WorkerThread::WorkerThread(const char* name, std::function<void()> task)
     : m_task(std::move(task))
 {
     sem_init(&m_wakeUps, 0, 0);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this, name] {
+        nameThisThread(name);
+        run();
+    });
 }
 
 WorkerThread::~WorkerThread()

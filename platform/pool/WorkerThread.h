@@ -12,7 +12,8 @@ namespace tilebeat {
 // never allocates, locks or waits.
 class WorkerThread {
 public:
-    explicit WorkerThread(std::function<void()> task);
+    // `name` is the thread's, for what its task does.
+    WorkerThread(const char* name, std::function<void()> task);
     // Returns once the task has run for the last time.
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;

@@ -1,22 +1,42 @@
 #include "platform/settings/DefaultsFile.h"
 
+#include "platform/core/EscapedText.h"
 #include "platform/settings/PropertyListCoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace tilebeat {
 
 namespace {
 
+// mkstemp replaces the X's with letters and digits. The word keeps the user's own files, a
+// defaults.plist.backup say, from being taken for one.
+constexpr std::string_view temporarySuffix = ".saving.XXXXXX";
+
+bool isTemporaryName(std::string_view name, std::string_view target)
+{
+    auto stem = temporarySuffix.substr(0, temporarySuffix.find('X'));
+    if (name.size() != target.size() + temporarySuffix.size() || !name.starts_with(target)
+        || !name.substr(target.size()).starts_with(stem))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(target.size() + stem.size()), name.end(),
+        [](char character) {
+            return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z')
+                || (character >= 'a' && character <= 'z');
+        });
+}
+
 void warn(const std::string& message)
 {
-    std::cerr << "tilebeat: warning: " << message << "\n";
+    std::cerr << "tilebeat: warning: " << escapedControlCharacters(message) << "\n";
 }
 
 } // namespace
@@ -115,16 +135,35 @@ bool DefaultsFile::synchronize()
     return write(xmlPropertyList(m_values));
 }
 
+void DefaultsFile::removeInterruptedWrites() const
+{
+    std::error_code error;
+    auto target = m_path.filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(m_path.parent_path(), error)) {
+        if (!isTemporaryName(entry.path().filename().string(), target))
+            continue;
+        int descriptor = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            unlink(entry.path().c_str());
+        close(descriptor);
+    }
+}
+
 bool DefaultsFile::write(const std::string& content) const
 {
     std::error_code error;
     std::filesystem::create_directories(m_path.parent_path(), error);
-    auto temporary = m_path.string() + ".XXXXXX";
+    removeInterruptedWrites();
+    auto temporary = m_path.string() + std::string(temporarySuffix);
     int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
         warn("cannot save the defaults in " + m_path.parent_path().string() + ": " + std::strerror(errno));
         return false;
     }
+    // Held while the file is written, so that another tilebeat's next write leaves it alone.
+    flock(descriptor, LOCK_EX);
 
     std::string_view remaining = content;
     while (!remaining.empty()) {

@@ -3,7 +3,8 @@
 // The user's defaults on Linux: an XML property list, by default
 // $XDG_CONFIG_HOME/tilebeat/defaults.plist (~/.config when the variable is unset or not absolute).
 // The file is read once, when the object is made. Every `synchronize` writes a temporary file next to
-// it and renames it over the old one, so that a crash never leaves a half-written file. A file that
+// it and renames it over the old one, so that a crash never leaves a half-written file; the temporary
+// file of a write that a crash interrupted is removed by the next one. A file that
 // cannot be parsed is moved aside as defaults.plist.corrupt (or .corrupt.1, .corrupt.2, ... when that
 // name is taken), with one warning on standard error, and the defaults start empty; it is never
 // silently overwritten. Lists and dictionaries nested too deep are dropped with a warning. Values of kinds
@@ -41,6 +42,8 @@ private:
     // Moves the unreadable file to the first free name of defaults.plist.corrupt, .corrupt.1, ...
     [[nodiscard]] ErrorOr<std::filesystem::path> setAside() const;
     bool write(const std::string& content) const;
+    // The temporary files of writes that did not end, which no process holds locked any more.
+    void removeInterruptedWrites() const;
 
     std::filesystem::path m_path;
     PropertyListDictionary m_values;

@@ -254,7 +254,9 @@ void ViewController::stopButtonPressed()
         return;
     }
     // Before the view has loaded there are no loops: only the remembered one is forgotten.
-    UserDefaults::shared().setURL(std::nullopt, AudioViewModel::activeLoopKey);
+    auto& defaults = UserDefaults::shared();
+    defaults.setURL(std::nullopt, AudioViewModel::activeLoopKey);
+    defaults.synchronize();
     showLitTile();
 }
 

@@ -51,11 +51,18 @@ TEST_F(AppDelegateTest, AFailedStartOnReturnIsDroppedSilentlyAndTriedAgainNextTi
     EXPECT_TRUE(platform.engine.running);
 }
 
-TEST_F(AppDelegateTest, BecomingActiveChangesNothing)
+TEST_F(AppDelegateTest, BecomingActiveStartsOnlyAStoppedEngineAndLeavesTheDefaults)
 {
     platform.defaults.values["fileNameActive"] = std::string("s3");
+    platform.engine.running = true;
     delegate.applicationDidBecomeActive();
     EXPECT_THAT(platform.engine.calls, IsEmpty());
+
+    // Its output came back while the window was not focused: started again, and no loop is played.
+    platform.engine.running = false;
+    delegate.applicationDidBecomeActive();
+    EXPECT_THAT(platform.engine.calls, ElementsAre("start"));
+    EXPECT_TRUE(platform.engine.running);
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s3");
     EXPECT_EQ(platform.defaults.synchronizeCount, 0);
 }

@@ -2,6 +2,7 @@
 // defaults of its own.
 
 #include "platform/midi/MidiMap.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusDaemon.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -122,6 +124,22 @@ protected:
 
     TemporaryDirectory configuration;
 
+protected:
+    // The names of the application's threads, one a thread.
+    std::vector<std::string> threadNames() const
+    {
+        std::vector<std::string> names;
+        auto tasks = std::filesystem::path("/proc") / std::to_string(m_pid) / "task";
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            auto name = contentOf(task.path() / "comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names.push_back(name);
+        }
+        return names;
+    }
+
 private:
     pid_t m_pid = 0;
 };
@@ -169,6 +187,30 @@ TEST_F(Application, SaysWhichLoopCannotBeReadAndWhy)
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+// Once its loops are loaded and its background work is done, an idle tilebeat keeps a few threads, each
+// named for what it does: only the main thread has the program's name.
+TEST_F(Application, IdleItKeepsAFewThreadsEachNamedForItsJob)
+{
+    start({ "--resources", TILEBEAT_SOURCE_RESOURCES, "--audio", "null" });
+    auto output = [&] { return contentOf(configuration.path() / "output.txt"); };
+    ASSERT_TRUE(
+        eventually([&] { return output().find("s13.mp3\n") != std::string::npos; }, std::chrono::seconds(10)))
+        << output();
+    auto idle = [&] {
+        auto names = threadNames();
+        return names.size() <= 16 && std::count(names.begin(), names.end(), "tilebeat") == 1;
+    };
+    // The workers end a few seconds after their last job.
+    EXPECT_TRUE(eventually(idle, std::chrono::seconds(30)));
+    auto names = threadNames();
+    std::string listed;
+    for (const auto& name : names)
+        listed += name + "\n";
+    EXPECT_LE(names.size(), 16u) << listed;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tilebeat"), 1) << listed;
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 // Silent output, no JACK server: the loop folder's loops and what is remembered of it.
 class LoopFolderApplication : public Application {
 protected:
@@ -197,6 +239,22 @@ TEST_F(LoopFolderApplication, TheFolderIsRememberedAcrossARestartAndItsBadFilesA
     start({ "--audio", "null" });
     ASSERT_TRUE(printed("s0.wav\ns1.flac\n")) << output();
     EXPECT_EQ(output().find("s0.mp3"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(LoopFolderApplication, ARememberedFolderThatIsGoneOpensTheWindowAndItsLoopsComeBackWithIt)
+{
+    auto gone = folder.path() / "gone";
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(gone.string(), "loopFolder");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ "--audio", "null" });
+    ASSERT_TRUE(printed("tilebeat: skipped: " + gone.string() + ": cannot read the folder\n")) << output();
+    std::filesystem::create_directory(gone);
+    writeSoundFile(gone / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    EXPECT_TRUE(printed("s0.wav\n")) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
@@ -496,6 +554,21 @@ TEST_F(RemoteControl, TheMediaKeysToggleAndStopPlayback)
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
+// Stop forgets the loop at once: after a crash the next start lights no tile.
+TEST_F(RemoteControl, StopReachesTheDefaultsFileBeforeACrash)
+{
+    startWithLoops();
+    ASSERT_TRUE(reports("Stopped")) << output();
+    playerctl("play");
+    EXPECT_TRUE(plays(1)) << output();
+    playerctl("stop");
+    EXPECT_TRUE(reports("Stopped")) << output();
+    stop(SIGKILL);
+    DefaultsFile defaults(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("fileNameActive"), std::nullopt) << contentOf(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("other"), DefaultsValue("kept"));
+}
+
 TEST_F(RemoteControl, TheDesktopReadsThePositionOfThePlay)
 {
     start({ "--resources", resources->path().string(), "--audio", "null" });
@@ -647,6 +720,54 @@ TEST_F(RemoteControl, APadControllerPlaysTheLoopsLightsItsPadsAndDarkensThemAtQu
     EXPECT_GT(recordedPeak(), 0.1) << output();
     EXPECT_EQ(stop(SIGTERM), 0) << output();
     EXPECT_TRUE(padsShow(pads, told, litPads(0))) << output();
+}
+
+// A flood as a note repeat run wild makes it: the defaults file follows the plays, a bounded number
+// of times, and ends holding the last one.
+TEST_F(RemoteControl, AFloodOfNotesWritesTheDefaultsABoundedNumberOfTimesEndingWithTheLastLoop)
+{
+    JackServer server;
+    startWithLoops();
+    ASSERT_TRUE(portsListed()) << output();
+    MidiTestClient pads;
+    ASSERT_TRUE(plays(0));
+    // Each write makes a temporary file of its own name beside the file (inotify would merge the renames
+    // over it into one event).
+    int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(inotify, defaultsFile().parent_path().c_str(), IN_CREATE), 0);
+    auto start = std::chrono::steady_clock::now();
+    constexpr std::size_t notes = 10000;
+    constexpr std::size_t notesAPeriod = 100;
+    // The second and third tiles in turn, then, alone in its period so that it is surely taken, the first.
+    for (std::size_t sent = 0; sent < notes - 1;) {
+        std::vector<MidiTestClient::Event> events;
+        for (std::size_t note = sent; note < std::min(notes - 1, sent + notesAPeriod); ++note)
+            events.push_back({ static_cast<std::uint32_t>(note - sent) * 8,
+                { 0x90, static_cast<std::uint8_t>(MidiMap::firstTileNote + 1 + note % 2), 100 } });
+        sent += pads.sendInOnePeriod(events).events;
+    }
+    pads.send({ 0x90, MidiMap::firstTileNote, 100 });
+    EXPECT_TRUE(eventually(
+        [&] { return DefaultsFile(defaultsFile()).valueForKey("fileNameActive") == DefaultsValue("s0"); }))
+        << output();
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(DefaultsFile(defaultsFile()).valueForKey("fileNameActive"), DefaultsValue("s0"));
+
+    std::size_t writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = read(inotify, buffer, sizeof buffer)) > 0;) {
+        for (auto* at = buffer; at < buffer + size;) {
+            auto& event = *reinterpret_cast<const inotify_event*>(at);
+            writes += event.len > 0 && std::string_view(event.name).starts_with("defaults.plist.");
+            at += sizeof(inotify_event) + event.len;
+        }
+    }
+    close(inotify);
+    // At most one write each 50 ms, and the last one.
+    EXPECT_LE(writes, static_cast<std::size_t>(elapsed.count() / 50 + 2)) << elapsed.count() << " ms";
+    EXPECT_GT(writes, 0u);
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST_F(RemoteControl, ThePadsAndTheMediaKeysFollowTheTilesOfTheWatchedFolder)

@@ -22,7 +22,7 @@ TEST(CommandLine, TakesAnOptionsValueFromTheNextArgumentOrAfterAnEqualsSign)
 {
     for (auto* arguments :
         { "render --loop 3 --tempo 1.5 --volume 0.5 --resources /r --audio null -o out.wav",
-            "render --loop=3 --tempo=1.5 --volume=0.5 --resources=/r --audio=null -o out.wav" }) {
+            "render --loop=3 --tempo=1.5 --volume=0.5 --resources=/r --audio=null -o=out.wav" }) {
         SCOPED_TRACE(arguments);
         auto parsed = parseCommandLine(words(arguments));
         ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed))
@@ -82,6 +82,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
     for (auto [arguments, reason] : std::initializer_list<Case> {
              { "--version=1", "--version takes no value" },
              { "--help=yes", "--help takes no value" },
+             { "-h=yes", "-h takes no value" },
              { "--audio=loud", "--audio must be auto, jack, pipewire, device or null, not 'loud'" },
              { "--audio", "--audio needs a value" },
              { "--connect=all", "--connect must be playback or none, not 'all'" },

@@ -106,6 +106,31 @@ TEST_F(ListCommand, ALoopFolderNumbersOnlyTheLoopsThatCanBeRead)
     EXPECT_TRUE(std::filesystem::exists(rendered));
 }
 
+// A name that would set the terminal's title, clear it and split the warning in two.
+TEST_F(ListCommand, ASkippedFileIsNamedOnOneLineThatCannotDriveTheTerminal)
+{
+    auto folder = directory / "mine";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "s1\x1b]0;owned\a\x1b[2J\nfake.wav") << "RIFF but not really audio";
+    auto listed = run("list --loops " + folder.string() + " --resources " + directory.string());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output,
+        "tilebeat: skipped: " + folder.string() + "/s1\\x1b]0;owned\\x07\\x1b[2J\\nfake.wav: Format not recognised.\n");
+
+    // A file cut short is named by its decoder, on a thread of its own, when its tempo is found.
+    std::filesystem::remove(folder / "s1\x1b]0;owned\a\x1b[2J\nfake.wav");
+    for (const auto& file : tilebeat::damagedSoundFiles(directory)) {
+        if (file.name == "missing-its-last-byte.flac")
+            std::ofstream(folder / "s2\x1b[2J\nfake.flac", std::ios::binary) << file.bytes;
+    }
+    auto list = std::string(TILEBEAT_BINARY) + " list --long --loops " + folder.string() + " --resources "
+        + directory.string();
+    auto warnings = tilebeat::runCommand("{ " + list + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(std::count(warnings.output.begin(), warnings.output.end(), '\n'), 1) << warnings.output;
+    EXPECT_TRUE(warnings.output.starts_with("tilebeat: " + folder.string() + "/s2\\x1b[2J\\nfake.flac: cut short"))
+        << warnings.output;
+}
+
 TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
 {
     auto folder = directory / "mine";

@@ -187,6 +187,47 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     EXPECT_EQ(second->stop(SIGTERM), 0) << log("second.log");
 }
 
+TEST_F(SessionManager, AnEmptyDatagramLeavesTheClientListening)
+{
+    NsmServer server(pathPrefix().string(), clientId);
+    auto tilebeat = start(server, "tilebeat.log");
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    std::filesystem::remove(stateFile());
+
+    server.sendDatagram("");
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+    DefaultsFile saved(stateFile());
+    EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+}
+
+// An id that would split a port's name, or drive a terminal, or is longer than jackd allows (63).
+TEST_F(SessionManager, AClientIdThatCannotNameAJackClientIsMadeOneAndSaysSo)
+{
+    struct Case {
+        std::string clientId;
+        std::string jackName;
+    };
+    for (const auto& [id, jackName] : std::initializer_list<Case> {
+             { "a:b c:out_1", "a_b c_out_1" },
+             { "n\x1b[2J", "n_[2J" },
+             { std::string(401, 'n'), std::string(63, 'n') },
+         }) {
+        SCOPED_TRACE(id);
+        NsmServer server(pathPrefix().string(), id);
+        auto tilebeat = start(server, "tilebeat.log");
+        auto opened = server.waitFor("/reply");
+        ASSERT_TRUE(opened) << log("tilebeat.log");
+        EXPECT_EQ(opened->arguments.at(0), OscArgument("/nsm/client/open"));
+        EXPECT_EQ(runCommand(std::string(boundedJackTool) + "jack_lsp -c '" + jackName + "'").output,
+            jackName + ":out_1\n" + jackName + ":out_2\n" + jackName + ":midi_in\n" + jackName + ":midi_out\n");
+        EXPECT_NE(log("tilebeat.log").find("cannot name a JACK client: its client is '" + jackName + "'"),
+            std::string::npos)
+            << log("tilebeat.log");
+        EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+    }
+}
+
 TEST_F(SessionManager, TheMidiMapIsRestoredFromTheSessionAndSavedThereNotInTheUsersSettings)
 {
     // The session's map plays loop 1 from note 60; the user's own map plays it from note 61.

@@ -29,16 +29,16 @@ TEST(JackClient, FailsAtOnceWithoutAServer)
 {
     setenv("JACK_DEFAULT_SERVER", "tilebeat-test-no-such-server", 1);
     auto started = std::chrono::steady_clock::now();
-    auto error = JackClient::the().open();
+    auto error = JackClient::shared().open();
     ASSERT_TRUE(error.has_value());
-    EXPECT_FALSE(JackClient::the().isOpen());
+    EXPECT_FALSE(JackClient::shared().isOpen());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(JackClient, ConnectsItsPortsReportsConnectionsAndSurvivesARestartOfTheServer)
 {
     JackServer server;
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     // The client keeps its listeners for the life of the process, so what they count must live as long.
     static std::atomic<int> connectionChanges = 0;
     static std::atomic<int> shutdowns = 0;

@@ -69,14 +69,14 @@ protected:
     TemporaryDirectory directory;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    MidiPorts& midi = MidiPorts::the();
+    MidiPorts& midi = MidiPorts::shared();
     std::unique_ptr<MidiTestClient> pads;
     std::vector<MidiMessage> received;
 };
 
 TEST_F(JackMidiTest, TellsTheMainThreadOfNotesAndControlChangesWithTheirFrames)
 {
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     for (auto [port, name] : { std::pair { client.midiInputPort(), "tilebeat:midi_in" },
              std::pair { client.midiOutputPort(), "tilebeat:midi_out" } }) {
         EXPECT_STREQ(jack_port_name(port), name);
@@ -143,13 +143,13 @@ TEST_F(JackMidiTest, ThePortsComeBackWithTheServer)
     // A client of a server that went away cannot be closed.
     pads.reset();
     server.stop();
-    EXPECT_TRUE(eventually([] { return !JackClient::the().isOpen(); }));
+    EXPECT_TRUE(eventually([] { return !JackClient::shared().isOpen(); }));
     server.start();
     // The engine starts its output again once the server accepts clients.
     EXPECT_TRUE(eventually(
         [&] {
             mainQueue.runPendingTasks();
-            return JackClient::the().isOpen() && JackClient::the().midiInputPort();
+            return JackClient::shared().isOpen() && JackClient::shared().midiInputPort();
         },
         std::chrono::seconds(10)));
     pads = std::make_unique<MidiTestClient>();

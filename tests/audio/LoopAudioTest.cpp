@@ -1,7 +1,7 @@
-// A loop's frames converted for the output's rate, on the decode queue, from real mp3 files.
+// A loop's frames converted for the output's rate, on the worker pool, from real mp3 files.
 
 #include "platform/audio/files/LoopFile.h"
-#include "platform/pool/DecodeQueue.h"
+#include "platform/pool/WorkerPool.h"
 #include "tests/support/TestAudio.h"
 
 #include <functional>
@@ -108,16 +108,16 @@ TEST_F(LoopAudioTest, TheFramesOfALoopNoWorkerHasStartedOnAreConvertedForWhoever
     auto& audio = open(44100);
     ASSERT_FALSE(audio.frames().isError());
 
-    // Every worker of the decode queue busy until the frames are there. The latches outlive the test, for
+    // Every decoding thread of the pool busy until the frames are there. The latches outlive the test, for
     // the workers that still leave them.
-    auto workers = static_cast<std::ptrdiff_t>(DecodeQueue::threadCount());
+    auto workers = static_cast<std::ptrdiff_t>(WorkerPool::shared().maxThreads());
     auto busy = std::make_shared<std::latch>(workers);
     auto release = std::make_shared<std::latch>(1);
     for (std::ptrdiff_t worker = 0; worker < workers; ++worker) {
-        DecodeQueue::the().add([busy, release] {
-            busy->count_down();
-            release->wait();
-        });
+        WorkerPool::shared().add({ Work::Decode, [busy, release] {
+                                      busy->count_down();
+                                      release->wait();
+                                  } });
     }
     busy->wait();
 

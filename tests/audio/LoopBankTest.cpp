@@ -5,7 +5,7 @@
 #include "platform/audio/engine/GraphEngine.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/outputs/OfflineOutput.h"
-#include "platform/pool/DecodeQueue.h"
+#include "platform/pool/WorkerPool.h"
 #include "tests/fakes/FakeSlider.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LoopEngineServices.h"
@@ -83,7 +83,7 @@ TEST_F(LoopBank, ABankOfMoreLoopsThanTheProcessMayHoldOpenLoadsEveryLoop)
     rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     auto lowered = limit;
-    lowered.rlim_cur = openNow + DecodeQueue::threadCount() + 16;
+    lowered.rlim_cur = openNow + WorkerPool::shared().maxThreads() + 16;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
 
     testing::internal::CaptureStdout();

@@ -20,9 +20,9 @@ TEST(MidiOverJackOnPipeWire, NotesComeInAndPadsGoOutAlsoAfterARestart)
     PipeWireSession pipeWire;
     PolledMainQueue queue;
     MainQueue::install(&queue);
-    auto& client = JackClient::the();
-    JackMidi::the();
-    auto& midi = MidiPorts::the();
+    auto& client = JackClient::shared();
+    JackMidi::shared();
+    auto& midi = MidiPorts::shared();
     std::vector<MidiMessage> received;
     midi.setReceiver([&](const std::vector<MidiInput>& inputs) {
         for (auto& input : inputs)

@@ -262,7 +262,7 @@ TEST(JackOnPipeWire, NamesItsPortsAgainAndConnectsToASinkThatComesAfterTheServer
     if (!runsOnPipeWiresJackLayer())
         GTEST_SKIP() << "runs with PipeWire's libjack";
     PipeWireSession pipeWire;
-    auto& client = JackClient::the();
+    auto& client = JackClient::shared();
     client.setPortPrettyName("tilebeat");
     auto named = [&] {
         auto ports = client.outputPorts();

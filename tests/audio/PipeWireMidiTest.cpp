@@ -100,7 +100,7 @@ protected:
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     LoopNodes loop;
-    MidiPorts& midi = MidiPorts::the();
+    MidiPorts& midi = MidiPorts::shared();
     std::unique_ptr<MidiTestClient> pads;
     std::vector<MidiMessage> received;
 };

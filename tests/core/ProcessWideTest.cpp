@@ -1,8 +1,10 @@
 #include "platform/core/ProcessWide.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace tilebeat;
 
@@ -34,6 +36,25 @@ TEST(ProcessWide, AServiceInstalledOnOneThreadIsSeenWholeOnAnother)
     reader.join();
     Service::install(nullptr);
     EXPECT_EQ(seen, 7);
+}
+
+struct MadeService : ProcessWide<MadeService, Instance::MadeOnFirstUse> {
+    int value = 7;
+};
+
+// The JACK client, the MIDI ports and the worker pool are made by whichever thread asks first.
+TEST(ProcessWide, AServiceMadeOnFirstUseIsTheSameOneForEveryThread)
+{
+    EXPECT_FALSE(MadeService::isInstalled());
+    std::vector<MadeService*> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& service : seen)
+        threads.emplace_back([&service] { service = &MadeService::shared(); });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), seen.front()), 8);
+    EXPECT_EQ(seen.front()->value, 7);
+    EXPECT_TRUE(MadeService::isInstalled());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeAudioEngine.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeInterAppAudio.h"
+#include "tests/fakes/FakeMainQueue.h"
 #include "tests/fakes/FakeUserDefaults.h"
 
 namespace tilebeat {
@@ -22,6 +23,7 @@ struct FakePlatform {
         InterAppAudio::install(&interAppAudio);
         NotificationCenter::install(&notificationCenter);
         Application::install(&application);
+        MainQueue::install(&mainQueue);
         audiobusController = controller;
     }
     ~FakePlatform()
@@ -33,6 +35,7 @@ struct FakePlatform {
         InterAppAudio::install(nullptr);
         NotificationCenter::install(nullptr);
         Application::install(nullptr);
+        MainQueue::install(nullptr);
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -44,6 +47,8 @@ struct FakePlatform {
     std::shared_ptr<FakeInterAppAudioController> controller = std::make_shared<FakeInterAppAudioController>();
     InProcessNotificationCenter notificationCenter;
     FakeApplication application;
+    // Holds what the loop engine defers; a test that runs the queued tasks may install a queue of its own.
+    FakeMainQueue mainQueue;
 };
 
 } // namespace tilebeat

@@ -28,6 +28,7 @@ struct FakeUserDefaults final : UserDefaults {
     bool synchronize() override
     {
         ++synchronizeCount;
+        stored = values;
         return true;
     }
 
@@ -42,6 +43,8 @@ struct FakeUserDefaults final : UserDefaults {
 
     std::map<std::string, DefaultsValue, std::less<>> values;
     int synchronizeCount = 0;
+    // What the last `synchronize` wrote.
+    std::map<std::string, DefaultsValue, std::less<>> stored;
 };
 
 } // namespace tilebeat

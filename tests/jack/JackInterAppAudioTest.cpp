@@ -47,7 +47,7 @@ protected:
     ~JackInterAppAudioTest() override
     {
         controller.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
     }
 
     // As launch does it: the controller, the port named after the Info.plist entry, the start.
@@ -80,7 +80,7 @@ protected:
     };
     static std::vector<std::string> portProperty(const char* key, Ports ports = Ports::Audio)
     {
-        auto& client = JackClient::the();
+        auto& client = JackClient::shared();
         auto midi = std::array { client.midiInputPort(), client.midiOutputPort() };
         std::vector<std::string> names;
         for (auto* port : ports == Ports::Audio ? client.outputPorts() : midi) {
@@ -152,10 +152,10 @@ TEST_F(JackInterAppAudioTest, TheClientShowsTwoPortsUnderTheEntrysName)
 
     // The ports are made again when the server comes back, as the audio output does it.
     server->stop();
-    ASSERT_TRUE(eventually([] { return !JackClient::the().isOpen(); }));
+    ASSERT_TRUE(eventually([] { return !JackClient::shared().isOpen(); }));
     server->start();
-    ASSERT_FALSE(JackClient::the().open());
-    ASSERT_FALSE(JackClient::the().activate());
+    ASSERT_FALSE(JackClient::shared().open());
+    ASSERT_FALSE(JackClient::shared().activate());
     EXPECT_TRUE(afterMainQueue([&] { return portProperty(JACK_METADATA_PRETTY_NAME) == leftAndRight; }));
 }
 
@@ -163,8 +163,8 @@ TEST_F(JackInterAppAudioTest, TheConnectionToThePhysicalPlaybackPortsAloneIsNotC
 {
     server.emplace();
     launch();
-    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[0]), 0);
-    ASSERT_GT(jack_port_connected(JackClient::the().outputPorts()[1]), 0);
+    ASSERT_GT(jack_port_connected(JackClient::shared().outputPorts()[0]), 0);
+    ASSERT_GT(jack_port_connected(JackClient::shared().outputPorts()[1]), 0);
     // The automatic connections have been told and looked at (both at once, maybe).
     ASSERT_TRUE(afterMainQueue([&] { return tasksRun >= 1; }));
     EXPECT_FALSE(controller->connected());

@@ -33,7 +33,7 @@ protected:
     {
         controller.reset();
         engine.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
         AudioEngine::install(nullptr);
         MainQueue::install(nullptr);
     }
@@ -60,7 +60,7 @@ protected:
         trigger = std::static_pointer_cast<SystemTrigger>(
             service.makeSystemTrigger(SystemTriggerType::PlayToggle, [this] { ++fires; }));
         trigger->setSoundingCheck([this] { return player->isPlaying(); });
-        trigger->setStartingPlayer([this] { return player.get(); });
+        trigger->setStartingPlayer([this] { return player; });
         controller->addTrigger(trigger);
         controller->startNetworkCommunications();
     }

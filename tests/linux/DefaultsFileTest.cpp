@@ -2,10 +2,14 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tilebeat;
@@ -93,6 +97,30 @@ TEST_F(DefaultsFileTest, AWriteReplacesTheFileInsteadOfRewritingIt)
     EXPECT_EQ(DefaultsFile(path()).valueForKey("fileNameActive"), DefaultsValue(std::string("s2")));
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path().parent_path()), {}), 1);
+}
+
+// A write killed before its rename leaves its temporary file; another tilebeat may be writing its own.
+TEST_F(DefaultsFileTest, AWriteRemovesTheTemporaryFilesOfWritesThatDidNotEnd)
+{
+    auto folder = path().parent_path();
+    std::filesystem::create_directories(folder);
+    for (auto* name : { "defaults.plist.saving.a1B2c3", "defaults.plist.saving.Zz0000", "defaults.plist.saving.held00",
+             "defaults.plist.backup", "defaults.plist.corrupt", "midi-map.plist.saving.a1B2c3", "notes" })
+        std::ofstream(folder / name) << "kept?";
+    int held = open((folder / "defaults.plist.saving.held00").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    DefaultsFile defaults(path());
+    defaults.setObject(std::string("s1"), "fileNameActive");
+    ASSERT_TRUE(defaults.synchronize());
+    close(held);
+    std::vector<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+        (std::vector<std::string> { "defaults.plist", "defaults.plist.backup", "defaults.plist.corrupt",
+            "defaults.plist.saving.held00", "midi-map.plist.saving.a1B2c3", "notes" }));
 }
 
 TEST_F(DefaultsFileTest, AFileThatCannotBeParsedIsSetAsideWithAWarning)

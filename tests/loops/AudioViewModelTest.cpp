@@ -132,8 +132,26 @@ TEST_F(PlaybackTest, PlayStopsTheOtherLoopAndRemembersTheNewOne)
     EXPECT_EQ(model->firstPlayingIndex(), 2);
     EXPECT_THAT(trigger->states, ElementsAre(1, 1));
     EXPECT_EQ(platform.defaults.textForKey("fileNameActive"), "s2");
+    // The second play came within the interval of the first one's write, or not.
+    platform.mainQueue.runAllAfterTheirDelays();
     EXPECT_EQ(platform.defaults.synchronizeCount, 2);
+    EXPECT_EQ(platform.defaults.stored.at("fileNameActive"), DefaultsValue("s2"));
     EXPECT_EQ(model->currentPlayerIndex, -1);
+}
+
+// As from a pad controller's note repeat: the file is written for the first play at once, then once
+// for all that came within the interval, with the last one.
+TEST_F(PlaybackTest, AFloodOfPlaysWritesTheDefaultsOnceAnIntervalWithTheLastPlay)
+{
+    auto writesBefore = platform.defaults.synchronizeCount;
+    for (std::int64_t play = 0; play < 1000; ++play)
+        this->play(play % 11);
+    EXPECT_EQ(platform.defaults.synchronizeCount, writesBefore + 1);
+    EXPECT_EQ(platform.mainQueue.delayed.size(), 1u);
+    EXPECT_LE(platform.mainQueue.delayed.at(0).first, std::chrono::milliseconds(50));
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_EQ(platform.defaults.synchronizeCount, writesBefore + 2);
+    EXPECT_EQ(platform.defaults.stored.at("fileNameActive"), DefaultsValue("s" + std::to_string(999 % 11)));
 }
 
 TEST_F(PlaybackTest, PlayingThePlayingLoopRestartsIt)

@@ -55,9 +55,9 @@ class MidiControlTest : public MainScreenFixture {
 protected:
     MidiControlTest()
     {
-        auto& client = JackClient::the();
+        auto& client = JackClient::shared();
         EXPECT_FALSE(client.open());
-        JackMidi::the();
+        JackMidi::shared();
         EXPECT_FALSE(client.activate());
         pads = std::make_unique<MidiTestClient>();
     }
@@ -66,7 +66,7 @@ protected:
         surfaces.reset();
         control.reset();
         pads.reset();
-        JackClient::the().close();
+        JackClient::shared().close();
     }
 
     std::filesystem::path mapFile() const { return configuration.path() / "tilebeat" / "midi-map.plist"; }
@@ -75,7 +75,7 @@ protected:
         open(loopCount);
         mapDefaults.emplace(mapFile());
         control = std::make_unique<MidiControl>(
-            controller().loopControls(), MidiPorts::the(), starts, *mapDefaults);
+            controller().loopControls(), MidiPorts::shared(), starts, *mapDefaults);
     }
     // Sends `bytes` from the pads and lets the main thread act on them.
     void press(const Bytes& bytes)
@@ -142,7 +142,7 @@ protected:
         open();
         mapDefaults.emplace(mapFile());
         surfaces = std::make_unique<ControlSurfaces>(
-            *window, controller().loopControls(), nullptr, &MidiPorts::the(), nullptr, *mapDefaults);
+            *window, controller().loopControls(), nullptr, &MidiPorts::shared(), nullptr, *mapDefaults);
     }
     MidiControl& midi() const { return *surfaces->midiControl(); }
 };

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <random>
 
@@ -287,6 +288,84 @@ TEST_F(LoopFolderScreenTest, TheWatchedFolderAddsAndRemovesTilesAndTheLitLoopSta
     EXPECT_TRUE(loopsAre({ "s2.wav" }));
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::activeLoopKey), std::nullopt);
     testing::internal::GetCapturedStdout();
+    window.reset();
+    FolderWatcher::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, AFileCopiedInSlowlyArrivesOnceItIsWritten)
+{
+    QtFolderWatcher watcher;
+    FolderWatcher::install(&watcher);
+    useFolder({ "s1.wav" });
+    open(1);
+    testing::internal::CaptureStdout();
+    {
+        // Slower than the changes settle.
+        std::ofstream copy(folder.path() / "s2.wav");
+        for (int part = 0; part < 4; ++part) {
+            copy << "audio" << std::flush;
+            QTest::qWait(400);
+            EXPECT_EQ(loopNames(), std::vector<std::string> { "s1.wav" }) << part;
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loopNames() == std::vector<std::string> { "s1.wav", "s2.wav" }; }));
+    testing::internal::GetCapturedStdout();
+    window.reset();
+    FolderWatcher::install(nullptr);
+}
+
+TEST_F(LoopFolderScreenTest, TheWatchGoesOnWhenTheFolderGoesAwayAndComesBack)
+{
+    QtFolderWatcher watcher;
+    FolderWatcher::install(&watcher);
+    useFolder({ "s1.wav" });
+    open(1);
+    auto path = folder.path();
+    auto aside = path.string() + ".aside";
+    struct Case {
+        const char* how;
+        std::function<void()> goAway;
+        std::function<void()> comeBack;
+    };
+    for (const auto& [how, goAway, comeBack] : std::initializer_list<Case> {
+             { "deleted and made again", [&] { std::filesystem::remove_all(path); },
+                 [&] {
+                     std::filesystem::create_directory(path);
+                     std::ofstream(path / "s1.wav") << "audio";
+                 } },
+             { "replaced by a file",
+                 [&] {
+                     std::filesystem::remove_all(path);
+                     std::ofstream(path) << "not a folder";
+                 },
+                 [&] {
+                     std::filesystem::remove(path);
+                     std::filesystem::create_directory(path);
+                     std::ofstream(path / "s1.wav") << "audio";
+                 } },
+             { "renamed away and back", [&] { std::filesystem::rename(path, aside); },
+                 [&] { std::filesystem::rename(aside, path); } },
+         }) {
+        SCOPED_TRACE(how);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        goAway();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loopNames().empty(); }));
+        EXPECT_THAT(skippedLine(), HasSubstr("cannot read the folder"));
+        comeBack();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loopNames() == std::vector<std::string> { "s1.wav" }; }));
+        // Loops put into the folder that came back arrive too.
+        std::ofstream(path / "s2.wav") << "audio";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loopNames() == std::vector<std::string> { "s1.wav", "s2.wav" }; }));
+        std::filesystem::remove(path / "s2.wav");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loopNames() == std::vector<std::string> { "s1.wav" }; }));
+        testing::internal::GetCapturedStdout();
+        auto said = testing::internal::GetCapturedStderr();
+        auto line = "tilebeat: loop folder '" + path.string() + "' is gone: its loops come back when it does\n";
+        auto first = said.find(line);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
+    }
     window.reset();
     FolderWatcher::install(nullptr);
 }

@@ -48,7 +48,11 @@ std::string NsmServer::url() const
 
 void NsmServer::send(const std::string& path, const std::vector<OscArgument>& arguments)
 {
-    auto datagram = encodeOscMessage({ path, arguments });
+    sendDatagram(encodeOscMessage({ path, arguments }));
+}
+
+void NsmServer::sendDatagram(const std::string& datagram)
+{
     sockaddr_in client;
     {
         std::lock_guard guard(m_lock);

@@ -26,6 +26,8 @@ public:
     std::string url() const;
     // To the client that announced itself last.
     void send(const std::string& path, const std::vector<OscArgument>& arguments = {});
+    // Any bytes, as one datagram.
+    void sendDatagram(const std::string& datagram);
     // Waits a few seconds for the client's `count`-th message to `path` since the server started.
     std::optional<OscMessage> waitFor(const std::string& path, std::size_t count = 1);
     // The paths of every message received, in order.

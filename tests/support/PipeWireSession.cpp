@@ -35,6 +35,15 @@ pid_t launch(const char* program)
     return pid;
 }
 
+// WirePlumber's Bluetooth monitor asks logind for the user's seat, and where there is no logind (a
+// container, a chroot) WirePlumber quits. The session needs no Bluetooth.
+void turnLogindOff(const std::filesystem::path& configuration)
+{
+    auto folder = configuration / "wireplumber" / "bluetooth.lua.d";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "80-without-logind.lua") << "bluez_monitor.properties[\"with-logind\"] = false\n";
+}
+
 bool succeeds(const std::string& command)
 {
     return runCommand(command + " >/dev/null").status == 0;
@@ -57,6 +66,7 @@ PipeWireSession::PipeWireSession()
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    turnLogindOff(folder / "config");
     setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().c_str(), 1);
     start();
 }

@@ -2,9 +2,9 @@
 
 #include "platform/audio/engine/PlayCommands.h"
 #include "platform/audio/files/LoopFile.h"
+#include "platform/core/Log.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace tilebeat {
 
@@ -19,7 +19,7 @@ void FilePlayer::prepare()
     // A loop whose frames could not be converted for the output's rate plays nothing, and says why once,
     // here.
     if (const auto& frames = loopAudio().frames(); frames.isError()) {
-        std::cerr << "tilebeat: " << frames.error().message << std::endl;
+        logError(frames.error().message);
         return;
     }
     m_commands.prepared(*this);

@@ -22,10 +22,10 @@ namespace {
 // Free streams kept for the next plays: one that sounds, one that fades out under it, one that the
 // audio thread can take for a start of its own.
 constexpr std::size_t streamsKeptFree = 3;
-// The threads that stretch the loops' heads, and those that stretch their whole plays, once the tempo
-// rests.
-constexpr std::size_t headThreads = 4;
-constexpr std::size_t copyThreads = 4;
+// The jobs that stretch the loops' heads, and those that stretch their whole plays, at once, once the
+// tempo rests.
+constexpr std::size_t headJobs = 4;
+constexpr std::size_t copyJobs = 4;
 
 // Frames a stream keeps ready ahead of its play, beyond the period: enough for the worker to come back
 // late by a few milliseconds.
@@ -49,9 +49,9 @@ GraphEngine::GraphEngine(AudioSession& session, std::unique_ptr<OutputDriver> ou
     , m_timing(timing)
     , m_streams(m_output->sampleRate())
     , m_renderer(m_streams, timing)
-    , m_headMaker(m_output->sampleRate(), headThreads)
-    , m_copies(copyThreads)
-    , m_worker([this] { work(); })
+    , m_headMaker(m_output->sampleRate(), headJobs)
+    , m_copies(copyJobs)
+    , m_worker("tb-stretch", [this] { work(); })
 {
     m_renderer.setWorker(&m_worker);
     m_output->setEvents(this);
@@ -135,7 +135,7 @@ std::optional<Error> GraphEngine::start()
     std::vector<Voice*> voices;
     if (m_outputMixer) {
         for (auto& node : m_outputMixer->inputs) {
-            m_renderedPlayers.push_back(&node->player());
+            m_renderedPlayers.push_back(node->sharedPlayer());
             voices.push_back(&node->player().voice());
         }
     }
@@ -156,7 +156,7 @@ std::optional<Error> GraphEngine::start()
         m_headMaker.setPlayers({});
         m_copies.setPlayers({}, StretchedCopies::Frames::Changed);
         m_streams.waitUntilAllFree();
-        for (auto* player : m_renderedPlayers) {
+        for (const auto& player : m_renderedPlayers) {
             player->loopAudio().convertFor(sampleRate());
             player->heads().forget();
         }
@@ -184,7 +184,7 @@ std::optional<Error> GraphEngine::stop()
 bool GraphEngine::loopsAreAt(unsigned rate)
 {
     return std::all_of(m_renderedPlayers.begin(), m_renderedPlayers.end(),
-        [rate](FilePlayer* player) { return player->loopAudio().sampleRate() == rate; });
+        [rate](const auto& player) { return player->loopAudio().sampleRate() == rate; });
 }
 
 void GraphEngine::stopOutput()
@@ -222,7 +222,8 @@ std::optional<Error> GraphEngine::setSession(AudioSessionCategory category, unsi
 
 bool GraphEngine::isRendered(const FilePlayer& player) const
 {
-    return std::find(m_renderedPlayers.begin(), m_renderedPlayers.end(), &player) != m_renderedPlayers.end();
+    return std::any_of(m_renderedPlayers.begin(), m_renderedPlayers.end(),
+        [&](const auto& rendered) { return rendered.get() == &player; });
 }
 
 void GraphEngine::applyTogether(const std::function<void()>& changes)
@@ -385,7 +386,7 @@ void GraphEngine::forwardEvents()
 void GraphEngine::deliver(const VoiceEvent& event)
 {
     // An event of a play that another play has since replaced is old news.
-    for (auto* player : m_renderedPlayers) {
+    for (const auto& player : m_renderedPlayers) {
         if (&player->voice() != event.voice || player->voice().generation() != event.generation)
             continue;
         if (event.kind == VoiceEvent::Kind::ReachedEnd) {

@@ -119,7 +119,7 @@ private:
     // The players asked to play since the commands were last sent.
     std::vector<const FilePlayer*> m_playedPlayers;
     // The players whose voices the renderer mixes, while the output runs.
-    std::vector<FilePlayer*> m_renderedPlayers;
+    std::vector<std::shared_ptr<FilePlayer>> m_renderedPlayers;
     // The engine as tasks queued from other threads see it: they hold it weakly and find it expired once
     // the engine is gone.
     std::shared_ptr<GraphEngine*> m_self = std::make_shared<GraphEngine*>(this);

@@ -4,6 +4,7 @@
 #include "platform/audio/stretch/Stretcher.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tilebeat {
 
@@ -24,68 +25,62 @@ bool needsHead(FilePlayer& player)
 
 } // namespace
 
-HeadMaker::HeadMaker(unsigned sampleRate, std::size_t threadCount)
-    : m_rest(restTime)
+HeadMaker::HeadMaker(unsigned sampleRate, std::size_t jobCount)
+    : m_sampleRate(sampleRate)
+    , m_jobs(Work::Heads, jobCount, restTime, [this] { makeHeads(); })
 {
-    for (std::size_t index = 0; index < threadCount; ++index)
-        m_threads.emplace_back([this, sampleRate] { run(sampleRate); });
 }
 
 HeadMaker::~HeadMaker()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    for (auto& thread : m_threads)
-        thread.join();
+    std::lock_guard guard(m_lock);
+    m_stopping = true;
 }
 
-void HeadMaker::setPlayers(std::vector<FilePlayer*> players)
+void HeadMaker::setPlayers(std::vector<std::shared_ptr<FilePlayer>> players)
 {
-    // Waits for the heads being made, which may be of loops that are about to go.
     std::unique_lock guard(m_lock);
-    m_wake.wait(guard, [&] { return m_claimed.empty(); });
+    m_headMade.wait(guard, [&] { return m_claimed.empty(); });
     m_players = std::move(players);
-    guard.unlock();
-    changed();
+    m_jobs.moved();
 }
 
 void HeadMaker::changed()
 {
-    m_rest.moved(m_lock, m_wake);
+    std::lock_guard guard(m_lock);
+    m_jobs.moved();
 }
 
-FilePlayer* HeadMaker::claimLoop()
+std::shared_ptr<FilePlayer> HeadMaker::claimLoop() const
 {
-    for (auto* player : m_players) {
+    for (const auto& player : m_players) {
         if (std::find(m_claimed.begin(), m_claimed.end(), player) == m_claimed.end() && needsHead(*player))
             return player;
     }
     return nullptr;
 }
 
-void HeadMaker::run(unsigned sampleRate)
+void HeadMaker::makeHeads()
 {
-    Stretcher stretcher(sampleRate);
+    std::optional<Stretcher> stretcher;
     std::unique_lock guard(m_lock);
     while (!m_stopping) {
-        if (!m_rest.rests(guard, m_wake))
-            continue;
-        auto* player = claimLoop();
-        if (!player) {
-            m_wake.wait(guard);
-            continue;
-        }
+        if (!m_jobs.rest())
+            return;
+        auto player = claimLoop();
+        if (!player)
+            break;
         m_claimed.push_back(player);
         double rate = player->voice().rate();
         guard.unlock();
-        player->heads().make(*player->prepared(), rate, stretcher);
+        if (!stretcher)
+            stretcher.emplace(m_sampleRate);
+        player->heads().make(*player->prepared(), rate, *stretcher);
         guard.lock();
         m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), player));
-        m_wake.notify_all();
+        m_headMade.notify_all();
     }
+    m_jobs.ended();
 }
 
 } // namespace tilebeat

@@ -2,6 +2,7 @@
 
 #include "platform/audio/engine/OutputEvents.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/ThreadName.h"
 
 #include <chrono>
 #include <thread>
@@ -63,6 +64,7 @@ void OutputWatcher::State::startWatching(bool tellLoss) noexcept
 
 void OutputWatcher::watch(const std::shared_ptr<State>& state)
 {
+    nameThisThread("tb-watch");
     while (true) {
         state->wake.acquire();
         if (state->gone)

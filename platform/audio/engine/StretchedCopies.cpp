@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tilebeat {
 
@@ -30,36 +28,25 @@ std::size_t copyBytes(const DecodedAudio& audio, double rate)
 
 } // namespace
 
-StretchedCopies::StretchedCopies(std::size_t threadCount)
-    : m_rest(restTime)
+StretchedCopies::StretchedCopies(std::size_t jobCount)
+    : m_jobs(Work::Copies, jobCount, restTime, [this] { makeCopies(); })
 {
-    for (std::size_t index = 0; index < threadCount; ++index)
-        m_threads.emplace_back([this] {
-            // The copies only save work later: they never take a core from what plays now.
-            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-            run();
-        });
 }
 
 StretchedCopies::~StretchedCopies()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_stopping = true;
-        ++m_epoch;
-    }
-    m_wake.notify_all();
-    for (auto& thread : m_threads)
-        thread.join();
+    std::lock_guard guard(m_lock);
+    m_stopping = true;
+    ++m_epoch;
 }
 
-void StretchedCopies::setPlayers(std::vector<FilePlayer*> players, Frames frames)
+void StretchedCopies::setPlayers(std::vector<std::shared_ptr<FilePlayer>> players, Frames frames)
 {
     std::unique_lock guard(m_lock);
     ++m_epoch;
-    m_wake.wait(guard, [&] { return m_claimed.empty(); });
+    m_copyMade.wait(guard, [&] { return m_claimed.empty(); });
     for (std::size_t index = m_copies.size(); index-- > 0;) {
-        auto* player = m_copies[index].player;
+        const auto& player = m_copies[index].player;
         if (frames == Frames::Changed || std::find(players.begin(), players.end(), player) == players.end())
             retire(index);
     }
@@ -69,15 +56,14 @@ void StretchedCopies::setPlayers(std::vector<FilePlayer*> players, Frames frames
         return std::find(players.begin(), players.end(), last.first) == players.end();
     });
     m_players = std::move(players);
-    guard.unlock();
-    changed();
+    m_jobs.moved();
 }
 
 void StretchedCopies::forgetPlayers()
 {
     std::unique_lock guard(m_lock);
     ++m_epoch;
-    m_wake.wait(guard, [&] { return m_claimed.empty(); });
+    m_copyMade.wait(guard, [&] { return m_claimed.empty(); });
     while (!m_copies.empty())
         retire(m_copies.size() - 1);
     for (auto& retired : m_retired)
@@ -88,26 +74,40 @@ void StretchedCopies::forgetPlayers()
 
 void StretchedCopies::changed()
 {
-    m_rest.moved(m_lock, m_wake);
+    std::lock_guard guard(m_lock);
+    m_jobs.moved();
+}
+
+std::shared_ptr<FilePlayer> StretchedCopies::held(const FilePlayer& player) const
+{
+    auto found = std::find_if(m_players.begin(), m_players.end(),
+        [&](const auto& candidate) { return candidate.get() == &player; });
+    return found == m_players.end() ? nullptr : *found;
 }
 
 void StretchedCopies::played(const FilePlayer& player)
 {
     std::lock_guard guard(m_lock);
-    std::erase_if(m_lastPlays, [&](const auto& last) { return last.first == &player; });
-    m_lastPlays.emplace_back(&player, ++m_plays);
+    auto loop = held(player);
+    if (!loop)
+        return;
+    std::erase_if(m_lastPlays, [&](const auto& last) { return last.first == loop; });
+    m_lastPlays.emplace_back(loop, ++m_plays);
 }
 
 void StretchedCopies::makeNow(FilePlayer& player)
 {
     std::unique_lock guard(m_lock);
-    m_wake.wait(
-        guard, [&] { return std::find(m_claimed.begin(), m_claimed.end(), &player) == m_claimed.end(); });
+    auto loop = held(player);
+    if (!loop)
+        return;
+    m_copyMade.wait(
+        guard, [&] { return std::find(m_claimed.begin(), m_claimed.end(), loop) == m_claimed.end(); });
     double rate = player.voice().rate();
     const auto* audio = player.prepared();
     if (rate == 1.0 || !audio || copyAtItsRate(player))
         return;
-    make(guard, player, rate, copyBytes(*audio, rate));
+    make(guard, loop, rate, copyBytes(*audio, rate));
 }
 
 std::size_t StretchedCopies::bytes() const
@@ -129,7 +129,7 @@ std::size_t StretchedCopies::heldBytes() const
 std::size_t StretchedCopies::limitBytes() const
 {
     std::size_t bytes = 0;
-    for (const auto* player : m_players) {
+    for (const auto& player : m_players) {
         if (const auto* audio = player->prepared())
             bytes += bytesOf(audio->frameCount());
     }
@@ -138,8 +138,8 @@ std::size_t StretchedCopies::limitBytes() const
 
 std::uint64_t StretchedCopies::rank(const FilePlayer& player) const
 {
-    auto last = std::find_if(
-        m_lastPlays.begin(), m_lastPlays.end(), [&](const auto& entry) { return entry.first == &player; });
+    auto last = std::find_if(m_lastPlays.begin(), m_lastPlays.end(),
+        [&](const auto& entry) { return entry.first.get() == &player; });
     return last == m_lastPlays.end() ? std::numeric_limits<std::uint64_t>::max() : 1 + m_plays - last->second;
 }
 
@@ -147,17 +147,17 @@ const StretchedCopies::Copy* StretchedCopies::copyAtItsRate(const FilePlayer& pl
 {
     double rate = player.voice().rate();
     for (const auto& copy : m_copies) {
-        if (copy.player == &player && copy.frames->rate == rate)
+        if (copy.player.get() == &player && copy.frames->rate == rate)
             return &copy;
     }
     return nullptr;
 }
 
-FilePlayer* StretchedCopies::nextLoop() const
+std::shared_ptr<FilePlayer> StretchedCopies::nextLoop() const
 {
-    FilePlayer* best = nullptr;
+    std::shared_ptr<FilePlayer> best;
     auto bestRank = std::numeric_limits<std::uint64_t>::max();
-    for (auto* player : m_players) {
+    for (const auto& player : m_players) {
         if (player->voice().rate() == 1.0 || !player->prepared() || copyAtItsRate(*player)
             || std::find(m_claimed.begin(), m_claimed.end(), player) != m_claimed.end())
             continue;
@@ -221,16 +221,16 @@ void StretchedCopies::freeUnread(bool nothingPlays)
     });
 }
 
-void StretchedCopies::make(
-    std::unique_lock<std::mutex>& guard, FilePlayer& player, double rate, std::size_t bytes)
+void StretchedCopies::make(std::unique_lock<std::mutex>& guard, const std::shared_ptr<FilePlayer>& player,
+    double rate, std::size_t bytes)
 {
-    m_claimed.push_back(&player);
+    m_claimed.push_back(player);
     m_reservedBytes += bytes;
     auto epoch = m_epoch.load();
-    const auto* audio = player.prepared();
+    const auto* audio = player->prepared();
     guard.unlock();
     auto stretched = stretchOffline(
-        *audio, rate, [&] { return m_epoch.load() != epoch || player.voice().rate() != rate; });
+        *audio, rate, [&] { return m_epoch.load() != epoch || player->voice().rate() != rate; });
     std::unique_ptr<LoopHead> copy;
     if (stretched) {
         // Made here, outside the lock, as it is as large as the stretched loop.
@@ -239,36 +239,43 @@ void StretchedCopies::make(
     }
     guard.lock();
     m_reservedBytes -= bytes;
-    m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), &player));
-    if (copy && m_epoch.load() == epoch && player.voice().rate() == rate) {
-        player.voice().offerCopy(copy.get());
-        m_copies.push_back({ &player, std::move(copy), ++m_copiesMade });
+    m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), player));
+    if (copy && m_epoch.load() == epoch && player->voice().rate() == rate) {
+        player->voice().offerCopy(copy.get());
+        m_copies.push_back({ player, std::move(copy), ++m_copiesMade });
     } else {
         ++m_dropped;
+        // The rate may be set before the move is told: the next copy waits for the rest all the same.
+        m_jobs.moved();
     }
-    m_wake.notify_all();
+    m_copyMade.notify_all();
 }
 
-void StretchedCopies::run()
+void StretchedCopies::makeCopies()
 {
     std::unique_lock guard(m_lock);
     while (!m_stopping) {
-        if (!m_rest.rests(guard, m_wake))
-            continue;
-        auto* player = nextLoop();
+        if (!m_jobs.rest())
+            return;
+        auto player = nextLoop();
         if (!player) {
-            // Wakes now and then to free the copies taken back.
-            m_wake.wait_for(guard, commandTime);
+            // Every copy is made: the job looks again now and then while copies taken back wait to be
+            // freed, and ends once there are none.
             freeUnread(false);
-            continue;
+            if (m_retired.empty())
+                break;
+            m_jobs.runAgainAt(std::chrono::steady_clock::now() + commandTime);
+            return;
         }
         auto bytes = copyBytes(*player->prepared(), player->voice().rate());
         if (!makeRoom(bytes, *player)) {
-            m_wake.wait_for(guard, commandTime);
-            continue;
+            // The copy does not fit for now: it may once a play moves the loop ahead of the others.
+            m_jobs.runAgainAt(std::chrono::steady_clock::now() + commandTime);
+            return;
         }
-        make(guard, *player, player->voice().rate(), bytes);
+        make(guard, player, player->voice().rate(), bytes);
     }
+    m_jobs.ended();
 }
 
 } // namespace tilebeat

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/audio/engine/RestingJobs.h"
 #include "platform/audio/stretch/LoopHead.h"
-#include "platform/audio/stretch/RestClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tilebeat {
@@ -17,27 +16,29 @@ namespace tilebeat {
 class FilePlayer;
 
 // Whole plays of the loops stretched ahead with the offline engine, which a play at that rate copies
-// instead of stretching. Once the tempo has rested, threads of low priority stretch the loops at their
-// rate: the loop played last (the lit one) first, then those played before it, then the rest, as long as the
-// copies fit in as much memory again as the loops' own frames. When they do not, copies at rates no
-// loop plays at go first, the oldest first, then those of the loops least likely to play. A move of the
-// tempo drops the stretches under way for the old rate. Rate 1.0 plays the loop itself and needs none.
+// instead of stretching. Once the tempo has rested, jobs of the worker pool's copy work (the lowest
+// priority) stretch the loops at their rate: the loop played last (the lit one) first, then those played
+// before it, then the rest, as long as the copies fit in as much memory again as the loops' own frames.
+// When they do not, copies at rates no loop plays at go first, the oldest first, then those of the loops
+// least likely to play. A move of the tempo drops the stretches under way for the old rate. Rate 1.0 plays
+// the loop itself and needs none.
 //
 // A copy is offered to its loop's voice; one taken back is freed only once no play reads it.
 class StretchedCopies {
 public:
-    explicit StretchedCopies(std::size_t threadCount);
+    explicit StretchedCopies(std::size_t jobCount);
+    // Returns once no copy is being made.
     ~StretchedCopies();
     StretchedCopies(const StretchedCopies&) = delete;
     StretchedCopies& operator=(const StretchedCopies&) = delete;
 
-    // Main thread, while nothing plays: the loops to keep copies of, which must live until they are
-    // replaced. The copies of the loops that go are dropped, as are all when their frames changed.
+    // Main thread, while nothing plays: the loops to keep copies of, held until they are replaced. The
+    // copies of the loops that go are dropped, as are all when their frames changed.
     enum class Frames {
         Kept,
         Changed,
     };
-    void setPlayers(std::vector<FilePlayer*>, Frames = Frames::Kept);
+    void setPlayers(std::vector<std::shared_ptr<FilePlayer>>, Frames = Frames::Kept);
     // Main thread, while the loops may still play: they are about to go. Their copies are taken back,
     // and freed at the next `setPlayers`.
     void forgetPlayers();
@@ -57,20 +58,23 @@ public:
 
 private:
     struct Copy {
-        FilePlayer* player;
+        std::shared_ptr<FilePlayer> player;
         std::unique_ptr<LoopHead> frames;
         std::uint64_t madeAt;
     };
     struct Retired {
-        // Null once the loop may have gone: the copy is then freed only while nothing plays.
-        FilePlayer* player;
+        // Null once the loop is about to go: the copy is then freed only while nothing plays.
+        std::shared_ptr<FilePlayer> player;
         std::unique_ptr<LoopHead> frames;
         std::chrono::steady_clock::time_point at;
     };
 
-    void run();
+    // A job of the pool: makes copies while the tempo rests and one is worth making.
+    void makeCopies();
+    // Under the lock: `player` as the loops held hold it, or null.
+    std::shared_ptr<FilePlayer> held(const FilePlayer&) const;
     // Under the lock: the loop most worth stretching now, or null.
-    FilePlayer* nextLoop() const;
+    std::shared_ptr<FilePlayer> nextLoop() const;
     // Under the lock: how likely `player` is to play next, lower first: the loop played last is 1.
     std::uint64_t rank(const FilePlayer&) const;
     const Copy* copyAtItsRate(const FilePlayer&) const;
@@ -80,25 +84,25 @@ private:
     void freeUnread(bool nothingPlays);
     std::size_t heldBytes() const;
     // Stretches `player` at `rate` with the lock released; keeps the copy if it is still wanted.
-    void make(std::unique_lock<std::mutex>&, FilePlayer&, double rate, std::size_t bytes);
+    void make(
+        std::unique_lock<std::mutex>&, const std::shared_ptr<FilePlayer>&, double rate, std::size_t bytes);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::vector<FilePlayer*> m_players;
+    std::condition_variable m_copyMade;
+    std::vector<std::shared_ptr<FilePlayer>> m_players;
     std::vector<Copy> m_copies;
     std::vector<Retired> m_retired;
-    std::vector<FilePlayer*> m_claimed;
+    std::vector<std::shared_ptr<FilePlayer>> m_claimed;
     std::size_t m_reservedBytes = 0;
     // Counts the plays asked for: a loop's last play is stamped with it.
     std::uint64_t m_plays = 0;
-    std::vector<std::pair<const FilePlayer*, std::uint64_t>> m_lastPlays;
+    std::vector<std::pair<std::shared_ptr<FilePlayer>, std::uint64_t>> m_lastPlays;
     std::uint64_t m_copiesMade = 0;
-    RestClock m_rest;
     // Read by the stretches under way, which stop when it moves.
     std::atomic<std::uint64_t> m_epoch = 0;
     std::atomic<std::size_t> m_dropped = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    RestingJobs m_jobs;
 };
 
 } // namespace tilebeat

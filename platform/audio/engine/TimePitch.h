@@ -22,6 +22,7 @@ public:
     double rate() const override;
 
     FilePlayer& player() const { return *m_player; }
+    const std::shared_ptr<FilePlayer>& sharedPlayer() const { return m_player; }
 
 private:
     PlayCommands& m_commands;

@@ -1,5 +1,7 @@
 #include "platform/audio/files/FileWarning.h"
 
+#include "platform/core/EscapedText.h"
+
 #include <cstdio>
 
 namespace tilebeat {
@@ -7,7 +9,7 @@ namespace tilebeat {
 void warnAboutFile(const std::string& path, const std::string& what)
 {
     // One call, so that lines from threads decoding at once never interleave.
-    std::fputs(("tilebeat: " + path + ": " + what + "\n").c_str(), stderr);
+    std::fputs(("tilebeat: " + escapedControlCharacters(path + ": " + what) + "\n").c_str(), stderr);
 }
 
 } // namespace tilebeat

@@ -11,7 +11,7 @@
 namespace tilebeat {
 
 // A loop's frames at the output's rate, and only those: for each new rate the output asks for, its file is
-// decoded again, on the decode queue so that a bank of loops converts in parallel. A file that no longer
+// decoded again, on the worker pool so that a bank of loops converts in parallel. A file that no longer
 // holds what was decoded first has the frames held converted instead.
 class LoopAudio {
 public:

@@ -26,7 +26,7 @@ public:
     StretchStreamPool(const StretchStreamPool&) = delete;
     StretchStreamPool& operator=(const StretchStreamPool&) = delete;
 
-    // Main thread: starts making `count` streams on the decode queue, for `keepFree` to take first. A
+    // Main thread: starts making `count` streams on the worker pool, for `keepFree` to take first. A
     // stretcher takes milliseconds to make: an engine made before its loops are loaded then makes them
     // in parallel with the loading, not after it.
     void makeAhead(std::size_t count);
@@ -48,7 +48,7 @@ public:
 
 private:
     struct Entry {
-        // Shared only with the decode queue's work that made it.
+        // Shared only with the worker pool's job that made it.
         std::shared_ptr<StretchStream> owned;
         // The same stream, for the threads that read the pool while the main thread makes more.
         std::atomic<StretchStream*> stream = nullptr;

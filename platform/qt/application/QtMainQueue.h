@@ -10,6 +10,7 @@ class QtMainQueue final : public MainQueue {
 public:
     // Needs the QApplication to exist.
     void async(std::function<void()> task) override;
+    void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
 };
 
 } // namespace tilebeat

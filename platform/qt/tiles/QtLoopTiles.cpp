@@ -1,6 +1,7 @@
 #include "platform/qt/tiles/QtLoopTiles.h"
 
 #include "platform/audio/files/AudioFileDecoding.h"
+#include "platform/pool/WorkerPool.h"
 #include "platform/qt/tiles/LoopTilePainter.h"
 #include "platform/qt/tiles/TileWaveform.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -70,8 +70,6 @@ QtLoopTiles::QtLoopTiles(std::filesystem::path cacheDirectory, int side)
     , m_placeholder(QPixmap::fromImage(
           paintLoopTile({ QColor(0x5a, 0x5f, 0x6b), -1, {}, {} }, TileState::Inactive, side)))
 {
-    // One core is left to the main thread and the audio while tiles are painted.
-    m_painters.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     m_announcement.setSingleShot(true);
     m_announcement.setInterval(announcementDelayMilliseconds);
     connect(&m_announcement, &QTimer::timeout, this, [this] {
@@ -82,8 +80,7 @@ QtLoopTiles::QtLoopTiles(std::filesystem::path cacheDirectory, int side)
 
 QtLoopTiles::~QtLoopTiles()
 {
-    m_painters.clear();
-    m_painters.waitForDone();
+    WorkerPool::shared().cancel(this);
 }
 
 std::filesystem::path QtLoopTiles::standardCacheDirectory()
@@ -125,30 +122,32 @@ std::optional<Url> QtLoopTiles::tileFileForLoop(std::int64_t index, const Url& f
 
 void QtLoopTiles::paint(const Key& key)
 {
-    m_painters.start([this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()),
-                         side = m_side] {
-        auto& [path, size, modified, index, state] = key;
-        auto qtPath = QString::fromStdString(path);
-        auto name = cacheName(qtPath, index, state, side);
-        auto cachedFile = name ? cacheDirectory + "/" + *name : QString();
-        QImage tile;
-        if (name && tile.load(cachedFile, "PNG") && tile.width() == side) {
-            ++m_cached;
-        } else {
-            tile = drawTile(qtPath, index, state, side);
-            ++m_painted;
-            std::error_code error;
-            std::filesystem::create_directories(cacheDirectory.toStdString(), error);
-            // Written whole or not at all, so another tilebeat never reads half a tile.
-            QSaveFile cached(cachedFile);
-            bool written = name && !error && cached.open(QIODevice::WriteOnly)
-                && tile.save(&cached, "PNG", fastCompression) && cached.commit();
-            if (!written)
-                cachedFile.clear();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, key, tile, cachedFile] { tileReady(key, tile, cachedFile); }, Qt::QueuedConnection);
-    });
+    WorkerPool::shared().add({ Work::Tiles,
+        [this, key, cacheDirectory = QString::fromStdString(m_cacheDirectory.string()), side = m_side] {
+            auto& [path, size, modified, index, state] = key;
+            auto qtPath = QString::fromStdString(path);
+            auto name = cacheName(qtPath, index, state, side);
+            auto cachedFile = name ? cacheDirectory + "/" + *name : QString();
+            QImage tile;
+            if (name && tile.load(cachedFile, "PNG") && tile.width() == side) {
+                ++m_cached;
+            } else {
+                tile = drawTile(qtPath, index, state, side);
+                ++m_painted;
+                std::error_code error;
+                std::filesystem::create_directories(cacheDirectory.toStdString(), error);
+                // Written whole or not at all, so another tilebeat never reads half a tile.
+                QSaveFile cached(cachedFile);
+                bool written = name && !error && cached.open(QIODevice::WriteOnly)
+                    && tile.save(&cached, "PNG", fastCompression) && cached.commit();
+                if (!written)
+                    cachedFile.clear();
+            }
+            QMetaObject::invokeMethod(
+                this, [this, key, tile, cachedFile] { tileReady(key, tile, cachedFile); },
+                Qt::QueuedConnection);
+        },
+        this });
 }
 
 void QtLoopTiles::tileReady(const Key& key, const QImage& tile, const QString& file)

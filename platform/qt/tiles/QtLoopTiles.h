@@ -1,6 +1,6 @@
 #pragma once
 
-// Tiles drawn from the sound on Qt. Each tile is painted on a thread of its own pool: the file is
+// Tiles drawn from the sound on Qt. Each tile is painted on the worker pool: the file is
 // hashed (its content, size and modification time, with the tile's number, name, state and size),
 // and the tile is read from the cache under that hash, or else decoded, painted and written there.
 // Finished tiles come back to the main thread, and the tiles-changed callback runs once for those
@@ -10,7 +10,6 @@
 #include "platform/ui/LoopTiles.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
@@ -63,7 +62,6 @@ private:
     QTimer m_announcement;
     std::atomic<int> m_painted = 0;
     std::atomic<int> m_cached = 0;
-    QThreadPool m_painters;
 };
 
 } // namespace tilebeat

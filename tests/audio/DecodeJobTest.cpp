@@ -1,4 +1,4 @@
-// Work on the decode queue, and the threads that wait for its results.
+// Decoding work on the worker pool, and the threads that wait for its results.
 
 #include "platform/pool/DecodeJob.h"
 
@@ -13,11 +13,11 @@ using namespace tilebeat;
 
 namespace {
 
-TEST(DecodeQueueTest, AThreadWaitingForAResultThatAWorkerMakesRunsTheNewestTaskMeanwhile)
+TEST(DecodeJobTest, AThreadWaitingForAResultThatAWorkerMakesRunsTheNewestTaskMeanwhile)
 {
     // Every worker busy until the newest task has run: one of them on the job waited for. The latches
     // outlive the test, for the workers that still leave them.
-    auto workers = static_cast<std::ptrdiff_t>(DecodeQueue::threadCount());
+    auto workers = static_cast<std::ptrdiff_t>(WorkerPool::shared().maxThreads());
     auto busy = std::make_shared<std::latch>(workers);
     auto release = std::make_shared<std::latch>(1);
     auto job = DecodeJob<int>::start([busy, release] {
@@ -26,10 +26,10 @@ TEST(DecodeQueueTest, AThreadWaitingForAResultThatAWorkerMakesRunsTheNewestTaskM
         return 7;
     });
     for (std::ptrdiff_t worker = 1; worker < workers; ++worker) {
-        DecodeQueue::the().add([busy, release] {
-            busy->count_down();
-            release->wait();
-        });
+        WorkerPool::shared().add({ Work::Decode, [busy, release] {
+                                      busy->count_down();
+                                      release->wait();
+                                  } });
     }
     busy->wait();
 
@@ -42,11 +42,11 @@ TEST(DecodeQueueTest, AThreadWaitingForAResultThatAWorkerMakesRunsTheNewestTaskM
         std::lock_guard guard(ran->lock);
         ran->threads.push_back(std::this_thread::get_id());
     };
-    DecodeQueue::the().add(note);
-    DecodeQueue::the().add([note, release] {
-        note();
-        release->count_down();
-    });
+    WorkerPool::shared().add({ Work::Decode, note });
+    WorkerPool::shared().add({ Work::Decode, [note, release] {
+                                  note();
+                                  release->count_down();
+                              } });
 
     EXPECT_EQ(job->result(), 7);
     std::lock_guard guard(ran->lock);
