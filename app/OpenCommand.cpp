@@ -14,6 +14,7 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/TrackingUnavailable.h"
 #include "platform/outputs/AudioOutputs.h"
+#include "platform/outputs/DeviceOutput.h"
 #include "platform/qt/application/NoDisplay.h"
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/settings/DefaultsFile.h"
@@ -29,6 +30,8 @@ namespace tilebeat {
 
 int openApplication(const char* programName, ResourceDirectory& resources, const CommandLine& commandLine)
 {
+    // While no other thread reads the environment.
+    DeviceOutput::describeStreams();
     // A quit asked for while tilebeat starts is a normal quit too, once the application loop runs.
     TerminationSignals::holdUntilHandled();
     std::error_code folderError;

@@ -100,6 +100,17 @@ void reportError(RtAudioError::Type, const std::string& message)
 
 } // namespace
 
+void DeviceOutput::describeStreams()
+{
+    // RtAudio names its stream only "Playback". libpulse gives its client the properties of PULSE_PROP,
+    // and the server gives each stream those of its client. The user's own come after, and win.
+    std::string properties
+        = "application.id=org.tilebeat.Tilebeat application.icon_name=org.tilebeat.Tilebeat media.role=music";
+    if (const char* own = std::getenv("PULSE_PROP"))
+        properties += std::string(" ") + own;
+    setenv("PULSE_PROP", properties.c_str(), 1);
+}
+
 ErrorOr<std::unique_ptr<OutputDriver>> DeviceOutput::open()
 {
     silenceAlsa();

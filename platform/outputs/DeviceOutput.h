@@ -17,6 +17,9 @@ namespace tilebeat {
 class DeviceOutput final : public OutputDriver {
 public:
     static ErrorOr<std::unique_ptr<OutputDriver>> open();
+    // Gives the device's streams tilebeat's icon and the music role on the PulseAudio server, which the
+    // desktop's mixer shows. It sets this process's environment: call it before any thread starts.
+    static void describeStreams();
     ~DeviceOutput() override;
 
     std::string name() const override;

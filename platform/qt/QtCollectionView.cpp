@@ -235,7 +235,11 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
 void QtCollectionView::focusInEvent(QFocusEvent* event)
 {
     QScrollArea::focusInEvent(event);
-    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // The ring is for focus that came from the keyboard: Tab, or a shortcut such as Alt+Left back to
+    // the grid.
+    auto reason = event->reason();
+    m_showsFocusRing
+        = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     showFocus();
     if (!m_cells.empty()) {
         QAccessibleEvent focus(m_cells[static_cast<std::size_t>(m_focusedItem)], QAccessible::Focus);

@@ -1,5 +1,6 @@
 #include "platform/qt/QtLoopDropArea.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -109,7 +110,10 @@ void QtLoopDropArea::chooseFolder()
 {
     if (!m_delegate)
         return;
-    auto folder = QFileDialog::getExistingDirectory(&m_area, "Open loop folder");
+    // Where the loops come from now, else home: the process's working directory means nothing to the user.
+    auto inUse = m_delegate->loopFolderInUse();
+    auto start = inUse ? QString::fromStdString(*inUse) : QDir::homePath();
+    auto folder = QFileDialog::getExistingDirectory(&m_area, "Open loop folder", start);
     if (!folder.isEmpty())
         m_delegate->openLoops({ Url(folder.toStdString()) });
 }

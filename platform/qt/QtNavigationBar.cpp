@@ -19,8 +19,7 @@ QtNavigationBar::QtNavigationBar(QWidget* parent)
     m_backButton->setAccessibleName("Back");
     // A shortcut of its own rather than the button's, which would show the button pressed for a moment
     // first; it acts while the button shows.
-    auto* back = new QShortcut(QKeySequence::Back, m_backButton);
-    connect(back, &QShortcut::activated, m_backButton, &QToolButton::click);
+    m_backShortcut = new QShortcut(QKeySequence::Back, m_backButton);
     m_title->setObjectName("navigationTitle");
     m_title->setAlignment(Qt::AlignCenter);
     // A range of 0 to 0 makes the bar show activity without progress.

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWidget>
 
@@ -36,12 +37,15 @@ public:
     bool isHidden() const override { return QWidget::isHidden(); }
 
     QToolButton& backButton() { return *m_backButton; }
+    // Alt+Left, which goes back as the button does while the button shows.
+    QShortcut& backShortcut() { return *m_backShortcut; }
     void setTitle(const QString& title) { m_title->setText(title); }
     QString title() const { return m_title->text(); }
     QtBusyIndicator& busyIndicator() { return m_busyIndicator; }
 
 private:
     QToolButton* m_backButton;
+    QShortcut* m_backShortcut;
     QLabel* m_title;
     QProgressBar* m_busyBar;
     QtBusyIndicator m_busyIndicator;

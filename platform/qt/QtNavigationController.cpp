@@ -27,7 +27,8 @@ QtNavigationController::QtNavigationController(std::filesystem::path resourcesDi
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_stack, 1);
-    connect(&m_bar->backButton(), &QToolButton::clicked, this, [this] { popViewController(); });
+    connect(&m_bar->backButton(), &QToolButton::clicked, this, [this] { goBack(Qt::MouseFocusReason); });
+    connect(&m_bar->backShortcut(), &QShortcut::activated, this, [this] { goBack(Qt::ShortcutFocusReason); });
 }
 
 QtNavigationController::~QtNavigationController()
@@ -69,11 +70,16 @@ void QtNavigationController::pushViewController(
     m_screens.push_back({ std::move(controller), root });
     pushed.setTraitCollection(m_traits);
     pushed.viewWillAppear(true);
-    showTop();
+    showTop(Qt::OtherFocusReason);
     pushed.viewDidAppear(true);
 }
 
 void QtNavigationController::popViewController()
+{
+    goBack(Qt::OtherFocusReason);
+}
+
+void QtNavigationController::goBack(Qt::FocusReason reason)
 {
     if (m_screens.size() < 2)
         return;
@@ -82,7 +88,7 @@ void QtNavigationController::popViewController()
     leaving.controller->viewWillDisappear(true);
     auto& revealed = *topViewController();
     revealed.viewWillAppear(true);
-    showTop();
+    showTop(reason);
     revealed.viewDidAppear(true);
     leaving.controller.reset();
     m_stack->removeWidget(leaving.root);
@@ -99,12 +105,12 @@ namespace {
 
 // The keyboard starts on the first control of a screen that comes on top, in its tab order (the
 // grid, on the main screen), as the focus of the screen that went would otherwise be lost.
-void focusFirstControl(QWidget& screen)
+void focusFirstControl(QWidget& screen, Qt::FocusReason reason)
 {
     for (auto* widget = screen.nextInFocusChain(); widget != &screen; widget = widget->nextInFocusChain()) {
         if (screen.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
             && widget->isVisibleTo(&screen)) {
-            widget->setFocus(Qt::OtherFocusReason);
+            widget->setFocus(reason);
             return;
         }
     }
@@ -112,11 +118,11 @@ void focusFirstControl(QWidget& screen)
 
 } // namespace
 
-void QtNavigationController::showTop()
+void QtNavigationController::showTop(Qt::FocusReason reason)
 {
     auto& top = m_screens.back();
     m_stack->setCurrentWidget(top.root);
-    focusFirstControl(*top.root);
+    focusFirstControl(*top.root, reason);
     m_bar->setTitle(top.root->windowTitle());
     m_bar->backButton().setVisible(m_screens.size() > 1);
 }

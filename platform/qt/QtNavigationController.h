@@ -45,7 +45,9 @@ private:
         ControllerFactory makeController;
     };
 
-    void showTop();
+    // Back from the keyboard or from the pointer, which the revealed screen's focus follows.
+    void goBack(Qt::FocusReason);
+    void showTop(Qt::FocusReason);
 
     QtLayoutLoader m_loader;
     QtNavigationBar* m_bar;

@@ -2,6 +2,8 @@
 
 #include "platform/core/Url.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,8 @@ public:
     // One folder, or a set of files, dropped on the window or chosen with the desktop's chooser.
     virtual void openLoops(const std::vector<Url>& folderOrFiles) = 0;
     virtual void openBundledLoops() = 0;
+    // The folder whose loops the tiles are, if any: the chooser starts there.
+    virtual std::optional<std::string> loopFolderInUse() const = 0;
 };
 
 // A view that takes loops from the desktop: folders and files dropped onto it, a menu that opens the

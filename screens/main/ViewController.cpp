@@ -128,6 +128,11 @@ void ViewController::openBundledLoops()
     m_loopControls->openBundledLoops();
 }
 
+std::optional<std::string> ViewController::loopFolderInUse() const
+{
+    return audioViewModel ? audioViewModel->loopFolder() : std::nullopt;
+}
+
 void ViewController::showLitTile()
 {
     collectionView->reloadData();

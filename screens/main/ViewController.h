@@ -40,6 +40,7 @@ public:
     // files plays for this run only; anything else dropped is ignored.
     void openLoops(const std::vector<Url>& folderOrFiles) override;
     void openBundledLoops() override;
+    std::optional<std::string> loopFolderInUse() const override;
 
     // The controls of the loops, which the screen's widgets show and move; made when the view loads.
     LoopControls& loopControls() const { return *m_loopControls; }

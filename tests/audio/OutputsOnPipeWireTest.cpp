@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "platform/outputs/AudioOutputs.h"
+#include "platform/outputs/DeviceOutput.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PipeWireSession.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr double loopFrequency = 1000;
 
+// As tilebeat does before its threads start.
+[[maybe_unused]] const bool deviceStreamsDescribed = (DeviceOutput::describeStreams(), true);
+
 struct OutputPath {
     const char* name;
     AudioOutputChoice choice;
@@ -42,7 +46,9 @@ const OutputPath outputPaths[] = {
             // At the graph's rate, so not converted on its way.
             "float32le 2ch 48000hz" } },
     // Two periods of the preferred buffer, where RtAudio's default asks for 4630 frames.
-    { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)", { "node.latency = \"512/44100\"" } },
+    { "Device", AudioOutputChoice::Device, "sound device (PulseAudio)",
+        { "node.latency = \"512/44100\"", "media.role = \"music\"",
+            "application.icon_name = \"org.tilebeat.tilebeat\"" } },
     // A JACK client shows the desktop ports, not a stream: see JackOnPipeWire below.
     { "JackOnPipeWire", AudioOutputChoice::Jack, "JACK", {} },
 };

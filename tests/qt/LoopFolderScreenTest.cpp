@@ -12,12 +12,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <fstream>
@@ -68,6 +71,19 @@ protected:
         }
         ADD_FAILURE() << "no menu entry " << text.toStdString();
         return *grid().actions().front();
+    }
+    // The folder that the chooser of "Open loop folder…" shows first; it is then cancelled.
+    std::string chooserStartFolder() const
+    {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = chooser->directory().absolutePath();
+                chooser->reject();
+            }
+        });
+        menuAction("Open loop folder…").trigger();
+        return shown.toStdString();
     }
     bool hintShows() const
     {
@@ -138,6 +154,20 @@ TEST_F(LoopFolderScreenTest, TheGridsMenuOpensAFolderWithCtrlOAndGoesBackToTheBu
     EXPECT_EQ(loopNames().size(), 5u);
     EXPECT_TRUE(everyTileShowsItsOwnImage());
     EXPECT_EQ(platform.defaults.valueForKey(AudioViewModel::loopFolderKey), std::nullopt);
+}
+
+TEST_F(LoopFolderScreenTest, TheFolderChooserStartsInTheLoopFolderElseAtHome)
+{
+    useFolder({ "s0.wav" });
+    open(5);
+    EXPECT_EQ(chooserStartFolder(), folder.path().string());
+    EXPECT_EQ(loopNames(), (std::vector<std::string> { "s0.wav" }));
+
+    testing::internal::CaptureStdout();
+    menuAction("Back to the bundled loops").trigger();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(QDir::currentPath(), QDir::homePath());
+    EXPECT_EQ(chooserStartFolder(), QDir::homePath().toStdString());
 }
 
 TEST_F(LoopFolderScreenTest, AnEmptyFolderShowsTheHintUntilLoopsArrive)

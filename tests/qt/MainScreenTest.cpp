@@ -460,6 +460,32 @@ TEST_F(MainScreenTest, TheWebButtonFollowsTheSegueAndTheBarHidesAgainOnReturn)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tracking is restricted on this device.\n");
 }
 
+TEST_F(MainScreenTest, BackWithAltLeftShowsTheRingOnTheGridsTileAndBackByPointerDoesNot)
+{
+    makeResources(3);
+    writeResource("Second.ui", R"(<ui version="4.0"><widget class="QWidget" name="second">
+        <widget class="QLabel" name="caption"/></widget></ui>)");
+    open(3);
+    auto& navigation = window->navigationController();
+    navigation.registerSegue(
+        "ViewController2WebView", "Second", [] { return std::make_unique<SecondScreen>(); });
+    auto& ring = child<QFrame>("focusRing");
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right);
+
+    click(child<QAbstractButton>("webBtn"));
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(dynamic_cast<ViewController*>(navigation.topViewController()));
+    EXPECT_TRUE(grid().hasFocus());
+    EXPECT_TRUE(ring.isVisible());
+    EXPECT_EQ(ring.geometry().center(), cell(1).geometry().center());
+
+    click(child<QAbstractButton>("webBtn"));
+    click(navigation.navigationBar().backButton());
+    EXPECT_TRUE(grid().hasFocus());
+    EXPECT_FALSE(ring.isVisible());
+}
+
 TEST_F(MainScreenTest, AScreenshotShowsTheTilesWithTheActiveOneApart)
 {
     open(6);
