@@ -103,6 +103,11 @@ void MidiLearnMenus::showMenu(MidiTarget target, QPoint globalPosition)
     menu->addAction("Learn MIDI", [this, target] { m_control.learn(target); });
     auto* forget = menu->addAction("Forget MIDI", [this, target] { m_control.forget(target); });
     forget->setEnabled(m_control.map().triggerOf(target).has_value());
+    // A tile's menu keeps the grid's own entries (the loop folder), which a full grid leaves no room for.
+    if (target.kind == MidiTarget::Kind::Tile && !m_grid->actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_grid->actions());
+    }
     menu->popup(globalPosition);
 }
 

@@ -385,6 +385,12 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
     EXPECT_THAT(activeTiles(), ElementsAre(3));
 }
 
+// A grid full of tiles leaves no room to right-click beside them: a tile's menu has the grid's entries too.
+TEST_F(MidiLearnMenusTest, ATilesMenuAlsoOpensTheLoopFolders)
+{
+    ASSERT_TRUE(choose(cell(2), "Back to the bundled loops"));
+}
+
 TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
 {
     ASSERT_TRUE(choose(child<QWidget>("stopButton"), "Learn MIDI"));
