@@ -226,6 +226,43 @@ TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
     EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
 }
 
+TEST_F(MidiControlTest, AGateTilePlaysWhileItsPadIsHeldAndAToggleTileStopsAtItsNextPress)
+{
+    StartsOnTheMainQueue starts;
+    start(5, &starts);
+    auto& controls = controller().loopControls();
+    controls.setTileMode(2, PlayMode::Gate);
+    controls.setTileMode(3, PlayMode::Toggle);
+    auto& gate = platform.engine.player(2);
+    auto& toggle = platform.engine.player(3);
+
+    // A note-off ends the gate, and so does a note-on of velocity 0.
+    for (Bytes release : { Bytes { 0x80, 38, 64 }, Bytes { 0x90, 38, 0 } }) {
+        press({ 0x90, 38, 100 });
+        EXPECT_TRUE(gate.playing);
+        EXPECT_THAT(activeTiles(), ElementsAre(2));
+        press(release);
+        EXPECT_FALSE(gate.playing);
+        EXPECT_THAT(activeTiles(), IsEmpty());
+    }
+    // A press and its release in one period sound nothing that lasts.
+    pads->sendInOnePeriod({ { 100, { 0x90, 38, 100 } }, { 300, { 0x80, 38, 0 } } });
+    QTest::qWait(300);
+    EXPECT_FALSE(gate.playing);
+
+    // The toggle's press is the main thread's to decide, as it may stop the tile: the audio thread
+    // leaves it alone, and its release does nothing.
+    platform.engine.calls.clear();
+    press({ 0x90, 39, 100 });
+    EXPECT_TRUE(toggle.playing);
+    press({ 0x80, 39, 0 });
+    EXPECT_TRUE(toggle.playing);
+    press({ 0x90, 39, 100 });
+    EXPECT_FALSE(toggle.playing);
+    for (const auto& call : platform.engine.calls)
+        EXPECT_EQ(call.find("audio-thread play s3.mp3"), std::string::npos) << call;
+}
+
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
 {
     const std::vector<Bytes> allOff { { 0x80, 35, 0 }, { 0x80, 36, 0 }, { 0x80, 37, 0 }, { 0x80, 38, 0 } };
