@@ -99,29 +99,6 @@ protected:
             told.push_back(bytes);
         return told;
     }
-    // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
-    // cannot be chosen.
-    bool choose(QWidget& widget, const QString& item)
-    {
-        auto at = widget.rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
-        QApplication::sendEvent(&widget, &event);
-        auto* menu = window->findChild<QMenu*>("midiMenu");
-        if (!menu)
-            return false;
-        bool chosen = false;
-        for (auto* action : menu->actions()) {
-            if (action->text() == item && action->isEnabled()) {
-                action->trigger();
-                chosen = true;
-            }
-        }
-        menu->close();
-        delete menu;
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return chosen;
-    }
     QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
     QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
     std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
@@ -426,6 +403,39 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 TEST_F(MidiLearnMenusTest, ATilesMenuAlsoOpensTheLoopFolders)
 {
     ASSERT_TRUE(choose(cell(2), "Back to the bundled loops"));
+}
+
+TEST_F(MidiLearnMenusTest, ATilesMenuSetsHowItPlays)
+{
+    auto& controls = controller().loopControls();
+    ASSERT_TRUE(choose(cell(2), "Play While Held"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Gate);
+    ASSERT_TRUE(choose(cell(2), "Start and Stop"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Toggle);
+    ASSERT_TRUE(choose(cell(4), "Loop"));
+    EXPECT_EQ(controls.tileMode(4), PlayMode::Loop);
+    ASSERT_TRUE(choose(cell(2), "Play Once"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Once);
+    EXPECT_EQ(controls.tileMode(4), PlayMode::Loop);
+}
+
+// The tiles' own menus need no MIDI.
+class TileMenusTest : public MainScreenFixture {
+protected:
+    void SetUp() override
+    {
+        open();
+        surfaces = std::make_unique<ControlSurfaces>(
+            *window, controller().loopControls(), nullptr, nullptr, nullptr, platform.defaults);
+    }
+    std::unique_ptr<ControlSurfaces> surfaces;
+};
+
+TEST_F(TileMenusTest, ATilesMenuSetsItsModeWithoutMidi)
+{
+    ASSERT_TRUE(choose(cell(1), "Loop"));
+    EXPECT_EQ(controller().loopControls().tileMode(1), PlayMode::Loop);
+    EXPECT_FALSE(choose(cell(1), "Learn MIDI"));
 }
 
 TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
