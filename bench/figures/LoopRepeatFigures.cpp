@@ -27,15 +27,16 @@ enum class Start {
 };
 
 // The first `frames` frames of one play of `loop` at `rate`, repeating or not, pulled as `render` pulls.
-std::vector<float> play(const std::filesystem::path& loop, double rate, Start start, Repetition repetition,
-    std::size_t frames)
+std::vector<float> play(
+    const std::filesystem::path& loop, double rate, Start start, Repetition repetition, std::size_t frames)
 {
     OfflineGraph graph(loop, periodFrames);
     graph.player->setRepetition(repetition);
     graph.timePitch->setRate(rate);
     if (start == Start::Rested && rate != 1.0) {
         auto& voice = static_cast<FilePlayer&>(*graph.player).voice();
-        (void)eventually([&] { return voice.copy() && voice.copy()->rate == rate; }, std::chrono::seconds(20));
+        (void)eventually(
+            [&] { return voice.copy() && voice.copy()->rate == rate; }, std::chrono::seconds(20));
     }
     graph.player->play(0, 0);
     Rendered heard;
@@ -64,13 +65,16 @@ std::vector<Finding> measureDrift(const Fixtures& fixtures)
     writeSoundFile(longLoop, writtenOut(markedLoop(), repeats + 2), SoundFormat::WavFloat);
     std::vector<Finding> findings;
 
-    // At 1.0 every click belongs exactly on its grid frame.
+    // At 1.0 every click lies exactly as far from its grid frame as the first repeat's.
     std::vector<double> exact;
     for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-        auto heard = play(loop, 1.0, Start::Moved, Repetition::On, framesOfRepeats(repeats + 1, markedLoopFrames, 1.0));
-        exact.push_back(fromGrid(markerOnsets(heard, 1.0, repeats + 1), repeats, 1.0));
+        auto heard = play(
+            loop, 1.0, Start::Moved, Repetition::On, framesOfRepeats(repeats + 1, markedLoopFrames, 1.0));
+        auto onsets = markerOnsets(heard, 1.0, repeats + 1);
+        exact.push_back(fromGrid(onsets, repeats, 1.0) - fromGrid(onsets, 0, 1.0));
     }
-    findings.push_back({ "24 loop drift", "1.0x, the 100th repeat's click against its grid frame, median of 5",
+    findings.push_back({ "24 loop drift",
+        "1.0x, the 100th repeat's click against its grid frame, less the first's, median of 5",
         { median(exact), "frames" }, "", std::nullopt, std::nullopt, "0 frames", median(exact) == 0 });
 
     // Stretched, a click lies within a hop of where it belongs, as the stretcher places it: the repeat's
@@ -82,9 +86,11 @@ std::vector<Finding> measureDrift(const Fixtures& fixtures)
     std::vector<double> restedWorst;
     std::vector<double> longWorst;
     for (std::size_t repetition = 0; repetition < repetitions; ++repetition) {
-        auto longOnsets = markerOnsets(play(longLoop, rate, Start::Moved, Repetition::Off, frames), rate, repeats + 1);
+        auto longOnsets
+            = markerOnsets(play(longLoop, rate, Start::Moved, Repetition::Off, frames), rate, repeats + 1);
         auto onsets = markerOnsets(play(loop, rate, Start::Moved, Repetition::On, frames), rate, repeats + 1);
-        auto rested = markerOnsets(play(loop, rate, Start::Rested, Repetition::On, frames), rate, repeats + 1);
+        auto rested
+            = markerOnsets(play(loop, rate, Start::Rested, Repetition::On, frames), rate, repeats + 1);
         drifts.push_back(static_cast<double>(onsets[repeats]) - static_cast<double>(longOnsets[repeats]));
         placements.push_back(fromGrid(longOnsets, repeats, rate));
         double worst = 0;
@@ -103,8 +109,9 @@ std::vector<Finding> measureDrift(const Fixtures& fixtures)
     findings.push_back({ "24 loop drift",
         "1.5x rested (stretched whole, then its stream), the worst repeat's click of 100 against its grid "
         "frame, median of 5",
-        { median(restedWorst), "frames" }, "the same in one long play", Measurement { median(longWorst), "frames" },
-        median(restedWorst) / median(longWorst), "", std::nullopt });
+        { median(restedWorst), "frames" }, "the same in one long play",
+        Measurement { median(longWorst), "frames" }, median(restedWorst) / median(longWorst), "",
+        std::nullopt });
     return findings;
 }
 
@@ -143,11 +150,14 @@ std::vector<Finding> measureJoins(const Fixtures& fixtures)
             elsewhere.push_back(steps.elsewhere);
         }
         auto label = std::string(name) + " at " + rateText(rate)
-            + (rate == 1.0 ? "" : start == Start::Rested ? " rested" : " from its stream")
+            + (rate == 1.0                   ? ""
+                    : start == Start::Rested ? " rested"
+                                             : " from its stream")
             + ", 100 repeats, median of 5";
         auto ratio = median(atJoins) / median(elsewhere);
         findings.push_back({ "25 loop joins", label + ": largest step at a join", { median(atJoins), "" },
-            "largest step elsewhere", Measurement { median(elsewhere), "" }, ratio, "<= 1.0x", ratio <= 1.0 });
+            "largest step elsewhere", Measurement { median(elsewhere), "" }, ratio, "<= 1.0x",
+            ratio <= 1.0 });
     }
     return findings;
 }

@@ -126,7 +126,8 @@ TEST_F(RepeatingPlayTest, FromItsStreamAHundredRepeatsAreOnePlayOfTheLoopWritten
             ASSERT_EQ(heard.left[frame], expected.left[frame]) << frame;
         auto onsets = markerOnsets(heard.left, rate, repeats);
         for (std::size_t repeat = 0; repeat < repeats; ++repeat) {
-            auto belongs = static_cast<double>(gridFrame(repeat, markedLoopFrames, rate)) + markerFrame / rate;
+            auto belongs
+                = static_cast<double>(gridFrame(repeat, markedLoopFrames, rate)) + markerFrame / rate;
             ASSERT_NEAR(static_cast<double>(onsets[repeat]), belongs, 256) << repeat;
         }
     }
@@ -143,7 +144,8 @@ TEST_F(RepeatingPlayTest, FromItsHeadOrItsWholePlayEveryRepeatStaysOnItsGridFram
         auto heard = playRepeating(graph, rate, start, framesOfRepeats(repeats, markedLoopFrames, rate));
         auto onsets = markerOnsets(heard.left, rate, repeats);
         for (std::size_t repeat = 0; repeat < repeats; ++repeat) {
-            auto belongs = static_cast<double>(gridFrame(repeat, markedLoopFrames, rate)) + markerFrame / rate;
+            auto belongs
+                = static_cast<double>(gridFrame(repeat, markedLoopFrames, rate)) + markerFrame / rate;
             ASSERT_NEAR(static_cast<double>(onsets[repeat]), belongs, 256) << repeat;
         }
     }
@@ -156,9 +158,9 @@ TEST_F(RepeatingPlayTest, NoJoinIsSteeperThanTheLoopsOwnSound)
         double rate;
         Start start;
     };
-    for (auto [rate, start] : { Case { 1.0, Start::Stream }, Case { 1.5, Start::Stream },
-             Case { 1.5, Start::Head }, Case { 1.5, Start::Copy }, Case { 0.75, Start::Stream },
-             Case { 1.25, Start::Copy } }) {
+    for (auto [rate, start] :
+        { Case { 1.0, Start::Stream }, Case { 1.5, Start::Stream }, Case { 1.5, Start::Head },
+            Case { 1.5, Start::Copy }, Case { 0.75, Start::Stream }, Case { 1.25, Start::Copy } }) {
         SCOPED_TRACE("rate " + std::to_string(rate) + " " + nameOf(start));
         OfflineGraph graph(sinePath(), periodFrames);
         auto loopFrames = sineLoop().frameCount();
@@ -198,8 +200,8 @@ TEST_F(RepeatingPlayTest, ATempoMoveKeepsARepeatingPlayGoing)
         double to;
         Start start;
     };
-    for (auto [from, to, start] :
-        { Case { 1.0, 1.5, Start::Stream }, Case { 1.5, 1.0, Start::Copy }, Case { 1.5, 0.75, Start::Stream } }) {
+    for (auto [from, to, start] : { Case { 1.0, 1.5, Start::Stream }, Case { 1.5, 1.0, Start::Copy },
+             Case { 1.5, 0.75, Start::Stream } }) {
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " " + nameOf(start));
         OfflineGraph graph(sinePath(), periodFrames);
         auto loopFrames = sineLoop().frameCount();
@@ -227,8 +229,8 @@ TEST_F(RepeatingPlayTest, ThePlayedFractionStartsAgainWithEachRepeat)
         double fraction;
     };
     std::size_t pulled = 0;
-    for (auto [played, fraction] : { Case { markedLoopFrames / 2, 0.5 }, Case { markedLoopFrames * 9 / 4, 0.25 },
-             Case { markedLoopFrames * 3, 0.0 } }) {
+    for (auto [played, fraction] : { Case { markedLoopFrames / 2, 0.5 },
+             Case { markedLoopFrames * 9 / 4, 0.25 }, Case { markedLoopFrames * 3, 0.0 } }) {
         graph.pull(played - pulled);
         pulled = played;
         ASSERT_TRUE(graph.player->playedFraction());

@@ -13,7 +13,8 @@ bool Voice::isPlaying() const
 }
 
 void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, bool repeats,
-    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation, std::size_t othersFading)
+    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation,
+    std::size_t othersFading)
 {
     fadeOut();
     m_startsAfter = std::max(othersFading, fadeFramesLeft());
