@@ -1,7 +1,7 @@
 #pragma once
 
-// The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo and
-// the volume (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
+// The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo, the
+// volume, Match tempos and quantise (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
 // what each message received does, the lit pads, and learning a control's trigger. The map, the audio
 // thread's routing and the pads follow the tiles whenever they change. Main thread only.
 
@@ -48,6 +48,7 @@ private:
     // Sends the routing to the audio thread and lights the pads anew.
     void applyMap();
     void moveSlider(MidiTarget::Kind slider, std::uint8_t value);
+    void stepGridSetting(MidiTarget::Kind setting);
     void showLitTile();
 
     LoopControls& m_controls;

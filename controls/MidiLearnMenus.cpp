@@ -22,6 +22,10 @@ std::string describe(MidiTarget target)
         return "the volume slider";
     case MidiTarget::Kind::TempoSlider:
         return "the tempo slider";
+    case MidiTarget::Kind::MatchTempos:
+        return "Match tempos";
+    case MidiTarget::Kind::Quantize:
+        return "Quantize";
     }
     return {};
 }
@@ -38,6 +42,8 @@ MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
     m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
     m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
     m_stopButton = window.findChild<QWidget*>("stopButton");
+    m_matchTempos = window.findChild<QWidget*>("matchTemposSwitch");
+    m_quantize = window.findChild<QWidget*>("quantizeControl");
     // The application's filter sees Escape wherever the focus is, and the menu's event at each widget it
     // reaches: a tile ignores it, so it comes to the grid's content, the tiles' parent, too.
     qApp->installEventFilter(this);
@@ -85,6 +91,10 @@ std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched, QPoint posi
         return MidiTarget { .kind = MidiTarget::Kind::TempoSlider };
     if (watched == m_stopButton)
         return MidiTarget { .kind = MidiTarget::Kind::Stop };
+    if (watched == m_matchTempos)
+        return MidiTarget { .kind = MidiTarget::Kind::MatchTempos };
+    if (watched == m_quantize)
+        return MidiTarget { .kind = MidiTarget::Kind::Quantize };
     if (!m_tiles || watched != m_tiles)
         return std::nullopt;
     auto& cells = m_grid->visibleCells();
