@@ -321,6 +321,23 @@ TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRemember
     EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
 }
 
+TEST_F(LoopFolderApplication, TheQuantiseGivenAtStartIsRememberedBesideTheOtherSettings)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(true, "matchTempos");
+        defaults.setObject("beat", "quantize");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ folder.path().string(), "--audio", "null", "--quantize", "bar" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    DefaultsFile defaults(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("quantize"), DefaultsValue("bar"));
+    EXPECT_EQ(defaults.valueForKey("matchTempos"), DefaultsValue(true));
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
