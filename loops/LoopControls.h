@@ -3,11 +3,14 @@
 #include "loops/AudioViewModel.h"
 #include "loops/GridSettings.h"
 #include "platform/sound/LoopTempo.h"
+#include "platform/sound/PlayMode.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tilebeat {
@@ -37,6 +40,14 @@ public:
     // Plays tile `tile` as a click does: only while the audio engine runs. A tile that does not exist
     // (any more) is ignored.
     void playTile(std::size_t tile);
+    // A press and a release of tile `tile` (a mouse button, a key, a pad): what plays follows the tile's
+    // mode. A press starts a tile (a Toggle tile that plays stops instead); a release stops a Gate tile
+    // that plays. Ignored for a tile that does not exist.
+    void pressTile(std::size_t tile);
+    void releaseTile(std::size_t tile);
+    // Once for a tile not set otherwise; a tile keeps its mode while its file stays among the tiles.
+    PlayMode tileMode(std::size_t tile) const;
+    void setTileMode(std::size_t tile, PlayMode);
     // What the Stop button does: no tile is lit any more, and every loop stops.
     void stop();
     // What Stop shows, for loops that the audio thread has stopped already.
@@ -96,6 +107,11 @@ public:
     {
         m_tileTempoListeners.push_back(std::move(listener));
     }
+    // After a tile's mode changed.
+    void addTileModeListener(std::function<void()> listener)
+    {
+        m_tileModeListeners.push_back(std::move(listener));
+    }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
     void addGridSettingsListener(std::function<void()> listener)
@@ -108,6 +124,9 @@ private:
     void darkenLitTile();
     void tilesChanged();
     void findTileTempi();
+    // Lets each tile's player repeat or not, as its mode wants.
+    void applyTileModes();
+    bool tilePlays(std::size_t tile) const;
     std::optional<double> mostCommonTileTempo() const;
     // Each tile's rate at the tempo's rate `rate`, and the engine's setting of them when they changed.
     std::vector<double> tileRates(float rate) const;
@@ -123,7 +142,10 @@ private:
     std::vector<std::function<void()>> m_litTileListeners;
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
+    std::vector<std::function<void()>> m_tileModeListeners;
     std::vector<std::function<void()>> m_gridSettingsListeners;
+    // The modes other than Once, by the path of the tile's file.
+    std::map<std::string, PlayMode> m_tileModes;
     GridSettings m_grid;
     // Entry n is the rate tile n plays at.
     std::vector<double> m_tileRates;
