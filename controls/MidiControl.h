@@ -1,9 +1,9 @@
 #pragma once
 
 // The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo, the
-// volume, Match tempos and quantise (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
-// what each message received does, the lit pads, and learning a control's trigger. The map, the audio
-// thread's routing and the pads follow the tiles whenever they change. Main thread only.
+// volume, Match tempos and quantise (kept in defaults of its own: midi-map.plist beside the user's defaults,
+// or the session's), what each message received does, the lit pads, and learning a control's trigger. The
+// map, the audio thread's routing and the pads follow the tiles whenever they change. Main thread only.
 
 #include "loops/LoopControls.h"
 #include "platform/core/UserDefaults.h"

@@ -123,8 +123,8 @@ void LoopControls::setTempo(float rate)
 
 void LoopControls::setGridSettings(GridSettings settings)
 {
-    settings.beatsPerBar
-        = std::clamp(settings.beatsPerBar, GridSettings::minimumBeatsPerBar, GridSettings::maximumBeatsPerBar);
+    settings.beatsPerBar = std::clamp(
+        settings.beatsPerBar, GridSettings::minimumBeatsPerBar, GridSettings::maximumBeatsPerBar);
     if (settings == m_grid)
         return;
     m_grid = settings;

@@ -169,8 +169,7 @@ void connectActions(QWidget& root, ViewControllerBase& controller, std::string_v
             QObject::connect(
                 button, &QAbstractButton::clicked, button, [action, sender] { (*action)(*sender); });
         else if (auto* choice = dynamic_cast<QtSegmentedControl*>(widget))
-            QObject::connect(
-                choice, &QComboBox::activated, choice, [action, sender] { (*action)(*sender); });
+            QObject::connect(choice, &QComboBox::activated, choice, [action, sender] { (*action)(*sender); });
         else if (auto* stepper = dynamic_cast<QtStepper*>(widget))
             QObject::connect(
                 stepper, &QSpinBox::valueChanged, stepper, [action, sender] { (*action)(*sender); });

@@ -178,8 +178,8 @@ void ViewController::showVolume()
 
 void ViewController::showGridSettings()
 {
-    if (!matchTemposSwitch.isConnected() || !quantizeControl.isConnected() || !beatsPerBarStepper.isConnected()
-        || !legatoSwitch.isConnected())
+    if (!matchTemposSwitch.isConnected() || !quantizeControl.isConnected()
+        || !beatsPerBarStepper.isConnected() || !legatoSwitch.isConnected())
         return;
     const auto& settings = m_loopControls->gridSettings();
     matchTemposSwitch->setOn(settings.matchTempos);
@@ -196,7 +196,8 @@ void ViewController::gridSettingsChanged()
     if (!m_loopControls)
         return;
     constexpr Quantize quantizeChoices[] = { Quantize::Off, Quantize::Beat, Quantize::Bar };
-    auto choice = std::min<std::size_t>(quantizeControl->selectedSegmentIndex(), std::size(quantizeChoices) - 1);
+    auto choice
+        = std::min<std::size_t>(quantizeControl->selectedSegmentIndex(), std::size(quantizeChoices) - 1);
     m_loopControls->setGridSettings({ .matchTempos = matchTemposSwitch->isOn(),
         .quantize = quantizeChoices[choice],
         .beatsPerBar = beatsPerBarStepper->value(),

@@ -15,8 +15,9 @@
 namespace tilebeat {
 
 // The main screen: the loop grid, the tempo and volume sliders with their labels, the beat grid's
-// settings, the stop button and the button to the information page. It creates the loop engine when its view loads, and hides
-// the navigation bar while it is shown. Its sliders and lit tile show the loop controls, whatever moved them.
+// settings, the stop button and the button to the information page. It creates the loop engine when its view
+// loads, and hides the navigation bar while it is shown. Its sliders and lit tile show the loop controls,
+// whatever moved them.
 class ViewController final : public ViewControllerBase, public LoopSourceDelegate {
 public:
     ViewController();

@@ -76,9 +76,11 @@ TEST(CommandLine, OnlyTheListIsLong)
 TEST(CommandLine, TheWindowStartsWithTheQuantiseItIsGivenAndARenderWithTheSessionTempo)
 {
     EXPECT_EQ(std::get<CommandLine>(parseCommandLine({})).quantize, std::nullopt);
-    for (auto [word, quantize] : { std::pair { "off", Quantize::Off }, { "beat", Quantize::Beat }, { "bar", Quantize::Bar } }) {
+    for (auto [word, quantize] :
+        { std::pair { "off", Quantize::Off }, { "beat", Quantize::Beat }, { "bar", Quantize::Bar } }) {
         EXPECT_EQ(std::get<CommandLine>(parseCommandLine({ "--quantize", word })).quantize, quantize);
-        EXPECT_EQ(std::get<CommandLine>(parseCommandLine({ std::string("--quantize=") + word, "/loops" })).quantize,
+        EXPECT_EQ(
+            std::get<CommandLine>(parseCommandLine({ std::string("--quantize=") + word, "/loops" })).quantize,
             quantize);
     }
     auto render = std::get<CommandLine>(parseCommandLine(words("render --loop 0 --bpm=97.5 -o x.wav")));

@@ -163,7 +163,8 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
             + "); COMP_CWORD=" + std::to_string(current) + "; _tilebeat; echo \"${COMPREPLY[*]}\"'")
             .output;
     };
-    EXPECT_EQ(bash("tilebeat \"\"", 1), "list render --resources --audio --connect --quantize --help --version\n");
+    EXPECT_EQ(
+        bash("tilebeat \"\"", 1), "list render --resources --audio --connect --quantize --help --version\n");
     EXPECT_EQ(bash("tilebeat --quantize \"\"", 2), "off beat bar\n");
     EXPECT_EQ(bash("tilebeat render --b", 2), "--bpm\n");
     EXPECT_EQ(bash("tilebeat render --bpm \"\"", 3), "\n");

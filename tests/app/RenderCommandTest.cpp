@@ -196,7 +196,8 @@ TEST_F(RenderCommand, ASessionTempoPlaysTheLoopAtItOverItsOwnAsTheSameRateWould)
     writeSoundFile(folder / "pad.wav", sine(440, 88200), SoundFormat::Wav16);
     auto renderAt = [&](const std::string& option, const char* name) {
         auto wavPath = directory.path() / name;
-        auto outcome = run("render --loops " + folder.string() + " --loop 0 " + option + " -o " + wavPath.string());
+        auto outcome
+            = run("render --loops " + folder.string() + " --loop 0 " + option + " -o " + wavPath.string());
         EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.output;
         EXPECT_EQ(outcome.output, "") << option;
         return fileBytes(wavPath);

@@ -171,7 +171,8 @@ struct FakeAudioEngine final : AudioEngine {
         static_cast<Mixer&>(*mixer).inputs.push_back(std::move(node));
     }
     // One call, "rates" and each node's rate, as the real engine takes them as one change.
-    void setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates) override
+    void setRates(
+        const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates) override
     {
         // As the real engine's fatal error.
         if (rates.size() != nodes.size())

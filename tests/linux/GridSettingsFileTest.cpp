@@ -3,7 +3,6 @@
 #include "loops/GridSettings.h"
 #include "platform/settings/DefaultsFile.h"
 #include "platform/settings/SessionDefaults.h"
-
 #include "tests/support/TemporaryDirectory.h"
 
 #include <fstream>
@@ -13,7 +12,9 @@ using namespace tilebeat;
 
 namespace {
 
-const GridSettings changed { .matchTempos = true, .quantize = Quantize::Beat, .beatsPerBar = 3, .legato = true };
+const GridSettings changed {
+    .matchTempos = true, .quantize = Quantize::Beat, .beatsPerBar = 3, .legato = true
+};
 
 TEST(GridSettingsFile, TheSettingsComeBackFromTheDefaultsFileAsTheyWereStored)
 {

@@ -77,8 +77,7 @@ TEST_F(AudioViewModelTest, AnEmptyListStillMakesTheMixerTheOutputAndStartsTheEng
     platform.bundle.setLoopFiles({});
     build();
     EXPECT_TRUE(model->loopPlayers().empty());
-    EXPECT_THAT(
-        platform.engine.calls, ElementsAre("mixer", "output", "start", "volumes 0.750000", "rates"));
+    EXPECT_THAT(platform.engine.calls, ElementsAre("mixer", "output", "start", "volumes 0.750000", "rates"));
     EXPECT_FALSE(model->firstPlayingIndex());
 }
 

@@ -347,7 +347,9 @@ TEST_F(LoopControlsTest, MatchTemposFromTheDefaultsHoldsForNewTilesOnceTheirTemp
 TEST_F(LoopControlsTest, TheGridSettingsAreKeptInTheDefaultsAndBeatsPerBarStaysInItsRange)
 {
     make();
-    GridSettings settings { .matchTempos = false, .quantize = Quantize::Bar, .beatsPerBar = 7, .legato = true };
+    GridSettings settings {
+        .matchTempos = false, .quantize = Quantize::Bar, .beatsPerBar = 7, .legato = true
+    };
     controls->setGridSettings(settings);
     EXPECT_EQ(controls->gridSettings(), settings);
     EXPECT_EQ(platform.defaults.textForKey("quantize"), "bar");
