@@ -168,7 +168,7 @@ std::optional<double> LoopControls::sessionTempo() const
 {
     if (auto lit = litTile()) {
         auto own = tileTempo(*lit);
-        return own ? std::optional(own->bpm * m_tileRates[*lit]) : std::nullopt;
+        return own ? std::optional(own->bpm * tileRate(*lit)) : std::nullopt;
     }
     auto mostCommon = mostCommonTileTempo();
     return mostCommon ? std::optional(*mostCommon * tempo()) : std::nullopt;

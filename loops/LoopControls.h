@@ -73,6 +73,11 @@ public:
     // are found.
     const GridSettings& gridSettings() const { return m_grid; }
     void setGridSettings(GridSettings);
+    // The rate tile `tile` plays at: the tempo's, or with Match tempos the one that matches its tempo.
+    double tileRate(std::size_t tile) const
+    {
+        return tile < m_tileRates.size() ? m_tileRates[tile] : tempo();
+    }
     float volume() const { return m_model.volume(); }
     Range volumeRange() const { return m_volumeRange; }
     void setVolume(float gain);

@@ -641,6 +641,26 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
 }
 
+TEST_F(RemoteControl, WithMatchTemposTheDesktopIsToldTheLengthAtTheLoopsOwnRate)
+{
+    // Three loops of one bar at 120 BPM, and the remembered s3, of 2 s at 60 BPM, which then plays twice
+    // as fast.
+    TemporaryDirectory folder;
+    for (auto* name : { "s0.wav", "s1.wav", "s2.wav", "s3 60bpm.wav" })
+        writeSoundFile(folder.path() / name, sine(440, 2 * 44100), SoundFormat::Wav16);
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(true, "matchTempos");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(playerctl("metadata xesam:title"), "s3 60bpm.wav\n");
+    EXPECT_TRUE(eventually([] { return playerctl("metadata mpris:length") == "1000000\n"; }))
+        << playerctl("metadata mpris:length");
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
 TEST_F(RemoteControl, TheDesktopShowsTheTileDrawnForALoopOfTheUsersOwn)
 {
     TemporaryDirectory folder;
