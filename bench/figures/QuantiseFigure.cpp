@@ -137,7 +137,7 @@ std::vector<Finding> measureQuantisedStart(const Fixtures& fixtures)
             }
             double worst = *std::max_element(worsts.begin(), worsts.end());
             auto atOnce = run.offsets(false);
-            findings.push_back({ "23 quantised start",
+            findings.push_back({ "26 quantised start",
                 "period " + std::to_string(periodFrames) + ", rate " + rateText(rate) + ", worst of "
                     + std::to_string(rounds * switchesPerRound) + " (median of the " + std::to_string(rounds)
                     + " rounds' worsts: " + std::to_string(static_cast<long>(median(worsts))) + ")",

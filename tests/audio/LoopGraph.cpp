@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<FilePlayer>> startTwoTones(
     engine.setOutput(mixer);
     if (auto error = engine.start())
         throw std::runtime_error(error->message);
-    engine.setRates(nodes, rate);
+    engine.setRates(nodes, std::vector<double>(nodes.size(), rate));
     for (auto& player : players) {
         player->prepare();
         player->setBeats(beats);

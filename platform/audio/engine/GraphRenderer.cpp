@@ -117,8 +117,8 @@ void GraphRenderer::start(const PlayRequest& play, std::size_t frameOffset, Onse
             fading = std::max(fading, voice->fadeFramesLeft());
     }
     auto& voice = *play.voice;
-    voice.start(*play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream, play.generation,
-        fading, onset);
+    voice.start(*play.audio, play.fromFrame, play.endFrame, play.repeats, play.rate, play.head, play.stream,
+        play.generation, fading, onset);
     m_ownGrid.begin(voice, play.generation, m_cycle.firstFrame + frameOffset + voice.framesBeforeStart(),
         play.fromFrame, play.audio->frameCount());
 }
@@ -255,7 +255,7 @@ void GraphRenderer::moveToLegato(WaitingStart& waiting, const BeatPosition& grid
         auto* stream = m_streams.take();
         if (!stream)
             return;
-        stream->begin(*play.audio, fromFrame, play.endFrame, play.rate, play.voice->liveRate(),
+        stream->begin(*play.audio, fromFrame, play.endFrame, play.repeats, play.rate, play.voice->liveRate(),
             play.rate == 1.0 ? StretchStream::noIndex : 0);
         if (play.stream)
             play.stream->finish();

@@ -32,6 +32,9 @@ public:
     // The loop's length in beats, 0 when unknown.
     void setBeats(double beats) { m_beats.store(beats, std::memory_order_relaxed); }
     double beats() const { return m_beats.load(std::memory_order_relaxed); }
+    // Whether the plays asked for from now on repeat until stopped.
+    void setRepeats(bool repeats) { m_repeats.store(repeats, std::memory_order_relaxed); }
+    bool repeats() const { return m_repeats.load(std::memory_order_relaxed); }
 
     // Any thread: the loop's whole play stretched ahead at one rate, which a play at that rate copies, or
     // null. A play that sounds moves over to it once it is offered.
@@ -66,8 +69,8 @@ public:
     // first, and the new one begins once that fade has ended and `othersFading` frames have passed, the
     // longest fade of the other loops: a fade under the new play's first frames would add to them. With
     // `Onset::OnItsFrame` it begins at once, over the fades.
-    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double rate, const LoopHead*,
-        StretchStream*, std::uint32_t generation, std::size_t othersFading, Onset);
+    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, bool repeats, double rate,
+        const LoopHead*, StretchStream*, std::uint32_t generation, std::size_t othersFading, Onset);
     // Audio thread: the play of `generation` waited and will never sound.
     void drop(std::uint32_t generation) { m_overGeneration.store(generation, std::memory_order_release); }
     // Audio thread: whether the play of `generation` is the one that sounds (or is about to).
@@ -99,6 +102,7 @@ private:
     std::atomic<float> m_volume = 1.0f;
     std::atomic<double> m_rate = 1.0;
     std::atomic<double> m_beats = 0;
+    std::atomic<bool> m_repeats = false;
     std::atomic<std::uint32_t> m_generation = 0;
     // Main thread only.
     std::uint32_t m_stoppedGeneration = 0;
