@@ -27,6 +27,7 @@ struct MidiMessage {
     std::uint8_t kind() const { return status & 0xF0; }
     // A note-on of velocity 0 is a note-off.
     bool isNoteOn() const { return kind() == noteOnStatus && data2 > 0; }
+    bool isNoteOff() const { return kind() == noteOffStatus || (kind() == noteOnStatus && data2 == 0); }
     bool isControlChange() const { return kind() == controlChangeStatus; }
 
     bool isClock() const

@@ -72,7 +72,8 @@ void MidiPorts::receive(const MidiMessage& message) noexcept
         useClockPort([&](MidiClockPort& port) { port.receive(message); });
         return;
     }
-    if (!message.isNoteOn() && !message.isControlChange())
+    // Note-offs end the plays of gated tiles.
+    if (!message.isNoteOn() && !message.isNoteOff() && !message.isControlChange())
         return;
     MidiInput input { .message = message, .startedTile = std::nullopt };
     if (auto* starts = m_starts.load()) {
