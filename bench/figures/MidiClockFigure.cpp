@@ -41,7 +41,8 @@ Followed follow(unsigned seed)
         auto tempo = filter.beatsPerMinute();
         auto beat = filter.beatAt(at);
         tempoErrors.push_back(tempo ? std::abs(*tempo - beatsPerMinute) : INFINITY);
-        beatErrors.push_back(beat ? std::abs(*beat - double(tick) / ticksPerBeat) * 60 / beatsPerMinute : INFINITY);
+        beatErrors.push_back(
+            beat ? std::abs(*beat - double(tick) / ticksPerBeat) * 60 / beatsPerMinute : INFINITY);
     }
     Followed followed;
     auto lockedFrom = tempoErrors.size();

@@ -71,7 +71,8 @@ std::optional<double> MidiClockFilter::beatsPerMinute() const
 
 bool MidiClockFilter::isRunningAt(double seconds) const
 {
-    return m_count > 0 && m_tickSeconds && seconds - m_lastTick <= lostAfterBeats * ticksPerBeat * *m_tickSeconds;
+    return m_count > 0 && m_tickSeconds
+        && seconds - m_lastTick <= lostAfterBeats * ticksPerBeat * *m_tickSeconds;
 }
 
 std::optional<double> MidiClockFilter::beatAt(double seconds) const

@@ -31,7 +31,8 @@ std::optional<BeatPosition> MidiClockLeader::position(const CycleTiming&) noexce
     if (m_sampleRate == 0)
         return std::nullopt;
     auto tickFrames = static_cast<double>(m_sampleRate) * 60 / (m_tempo.load() * ticksPerBeat);
-    auto ticks = static_cast<double>(m_ticksSent) - (m_nextTick - static_cast<double>(m_periodStart)) / tickFrames;
+    auto ticks
+        = static_cast<double>(m_ticksSent) - (m_nextTick - static_cast<double>(m_periodStart)) / tickFrames;
     return BeatPosition { .beat = ticks / ticksPerBeat, .beatsPerFrame = 1 / (tickFrames * ticksPerBeat) };
 }
 
@@ -78,7 +79,8 @@ std::size_t MidiClockLeader::takeToSend(
         add(MidiMessage::stopStatus, 0);
     // Room for a Start and its clock; a clock that found no room in the last period goes first in this one.
     while (m_nextTick < static_cast<double>(m_nextPeriodStart) && count + 2 <= messages.size()) {
-        auto frame = static_cast<std::uint32_t>(std::max(0.0, m_nextTick - static_cast<double>(m_periodStart)));
+        auto frame
+            = static_cast<std::uint32_t>(std::max(0.0, m_nextTick - static_cast<double>(m_periodStart)));
         if (m_ticksSent % ticksPerBeat == 0 && take(Announcement::Start))
             add(MidiMessage::startStatus, frame);
         add(MidiMessage::clockStatus, frame);

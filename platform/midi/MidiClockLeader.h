@@ -39,8 +39,8 @@ private:
 
     void periodBegan(std::uint32_t, unsigned) noexcept override { }
     void receive(const MidiMessage&) noexcept override { }
-    std::size_t takeToSend(
-        std::uint32_t frames, unsigned sampleRate, std::span<MidiMessage, maxSentInPeriod> messages) noexcept override;
+    std::size_t takeToSend(std::uint32_t frames, unsigned sampleRate,
+        std::span<MidiMessage, maxSentInPeriod> messages) noexcept override;
 
     MidiPorts& m_ports;
     std::atomic<double> m_tempo;

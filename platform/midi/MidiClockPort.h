@@ -25,9 +25,8 @@ public:
     virtual void receive(const MidiMessage&) noexcept = 0;
     // Fills `messages` with what to send in the output's next period of `frames` frames, at their
     // frames in it and in order; returns how many.
-    virtual std::size_t takeToSend(
-        std::uint32_t frames, unsigned sampleRate, std::span<MidiMessage, maxSentInPeriod> messages) noexcept
-        = 0;
+    virtual std::size_t takeToSend(std::uint32_t frames, unsigned sampleRate,
+        std::span<MidiMessage, maxSentInPeriod> messages) noexcept = 0;
 };
 
 } // namespace tilebeat

@@ -113,9 +113,11 @@ protected:
 
     // A clock of `beats` beats at `beatsPerMinute` from `first`, each tick but the first late or early
     // by up to a millisecond; the first carries `firstBytes` before it.
-    std::vector<TimedEvent> clock(std::uint64_t first, double beatsPerMinute, int beats, MidiTestClient::Bytes firstBytes = {})
+    std::vector<TimedEvent> clock(
+        std::uint64_t first, double beatsPerMinute, int beats, MidiTestClient::Bytes firstBytes = {})
     {
-        std::uniform_int_distribution<int> jitter(-static_cast<int>(millisecond), static_cast<int>(millisecond));
+        std::uniform_int_distribution<int> jitter(
+            -static_cast<int>(millisecond), static_cast<int>(millisecond));
         firstBytes.push_back(MidiMessage::clockStatus);
         std::vector<TimedEvent> events { { first, firstBytes } };
         for (int tick = 1; tick < beats * MidiClockFilter::ticksPerBeat; ++tick) {
@@ -176,7 +178,8 @@ TEST_F(MidiClockSyncTest, FollowsTheTempoFromStartsFrameOnAndKeepsItWhenTheClock
         if (since < 2 * framesPerBeat)
             continue;
         ASSERT_TRUE(period.position);
-        EXPECT_NEAR(static_cast<double>(period.firstFrame) - period.position->beat / period.position->beatsPerFrame,
+        EXPECT_NEAR(
+            static_cast<double>(period.firstFrame) - period.position->beat / period.position->beatsPerFrame,
             static_cast<double>(started + delay), millisecond);
         ++checked;
     }
@@ -190,7 +193,8 @@ TEST_F(MidiClockSyncTest, FollowsTheTempoFromStartsFrameOnAndKeepsItWhenTheClock
     ASSERT_TRUE(sync->status().tempo);
     EXPECT_NEAR(*sync->status().tempo, 120, 0.1);
     EXPECT_EQ(said,
-        "tilebeat: the MIDI clock stopped: playing on at 120.0 BPM, and following it again once it is back\n");
+        "tilebeat: the MIDI clock stopped: playing on at 120.0 BPM, and following it again once it is "
+        "back\n");
 
     // Back at another tempo, with no Start; then the sender stops, and its clock with it: no fault.
     testing::internal::CaptureStderr();

@@ -106,8 +106,8 @@ TEST_P(MidiClockJumps, FollowsAJumpInTempoWithinTwoBeats)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempi, MidiClockJumps,
-    testing::Values(Jump { "Slower", 120, 90 }, Jump { "Faster", 120, 160 }, Jump { "ALittleFaster", 120, 126 },
-        Jump { "ALittleSlower", 120, 114 }),
+    testing::Values(Jump { "Slower", 120, 90 }, Jump { "Faster", 120, 160 },
+        Jump { "ALittleFaster", 120, 126 }, Jump { "ALittleSlower", 120, 114 }),
     [](const testing::TestParamInfo<Jump>& parameter) { return parameter.param.name; });
 
 TEST(MidiClockFilter, AClockThatStopsKeepsItsTempoAndBeatAndIsFollowedAgainWhenItComesBack)

@@ -79,7 +79,8 @@ TEST_P(MidiClockStreamCases, GivesMidiClocksMessagesToTheirOwnSink)
     std::uint32_t frame = 0;
     for (auto& event : GetParam().events)
         parser.parseEvent(
-            event.data(), event.size(), frame++, [&](const MidiMessage& message) { channel.push_back(message); },
+            event.data(), event.size(), frame++,
+            [&](const MidiMessage& message) { channel.push_back(message); },
             [&](const MidiMessage& message) { clock.push_back(message); });
     EXPECT_EQ(channel, GetParam().channel);
     EXPECT_EQ(clock, GetParam().clock);
@@ -93,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, MidiClockStreamCases,
         ClockCase { "OtherRealTimeBytes", { { 0xF9, 0xFD, 0xFE, 0xFF } }, {}, {} },
         ClockCase { "SongPosition", { { 0xF2, 0x25, 0x01 } }, {}, { at(0, 0xF2, 0x25, 0x01) } },
         ClockCase { "SongPositionHasNoRunningStatus", { { 0xF2, 1, 2, 3, 4 } }, {}, { at(0, 0xF2, 1, 2) } },
-        ClockCase { "SongPositionCutShort", { { 0xF2, 1 }, { 2 }, { 0xF2, 0x90, 36, 1 } }, { at(2, 0x90, 36, 1) },
-            {} },
+        ClockCase { "SongPositionCutShort", { { 0xF2, 1 }, { 2 }, { 0xF2, 0x90, 36, 1 } },
+            { at(2, 0x90, 36, 1) }, {} },
         ClockCase { "SongPositionEndsRunningStatus", { { 0x90, 36, 100, 0xF2, 0, 0, 37, 100 } },
             { at(0, 0x90, 36, 100) }, { at(0, 0xF2, 0, 0) } }),
     [](const testing::TestParamInfo<ClockCase>& parameter) { return parameter.param.name; });

@@ -168,7 +168,8 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
     for (std::uint32_t index = 0; index < jack_midi_get_event_count(input); ++index) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, input, index) == 0)
-            self.m_received.push_back({ periodStart + event.time, { event.buffer, event.buffer + event.size } });
+            self.m_received.push_back(
+                { periodStart + event.time, { event.buffer, event.buffer + event.size } });
     }
     for (; self.m_timedSent < self.m_timed.size(); ++self.m_timedSent) {
         auto& event = self.m_timed[self.m_timedSent];
