@@ -68,7 +68,45 @@ void LoopControls::setTempo(float rate)
 
 std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
 {
-    return tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
+    if (tile >= m_tileTempi.size() || !m_tileTempi[tile])
+        return std::nullopt;
+    if (!LoopSettings::isInstalled())
+        return m_tileTempi[tile];
+    return tempoWithSetting(*m_tileTempi[tile], LoopSettings::shared().settingOf(settingsKey(tile)));
+}
+
+void LoopControls::setTileTempo(std::size_t tile, double bpm)
+{
+    auto own = tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
+    if (!own || !LoopSettings::isInstalled())
+        return;
+    // Whole beats, so that the loop's repeats stay on the beat.
+    auto fitted = tempoWithSetting(*own, { .tempo = bpm });
+    auto setting = LoopSettings::shared().settingOf(settingsKey(tile));
+    setting.tempo = fitted.bpm;
+    setting.beats = fitted.beats;
+    setTileSetting(tile, setting);
+}
+
+void LoopControls::detectTileTempoAgain(std::size_t tile)
+{
+    if (tile >= tileCount() || !LoopSettings::isInstalled())
+        return;
+    auto setting = LoopSettings::shared().settingOf(settingsKey(tile));
+    setting.tempo.reset();
+    setting.beats.reset();
+    setTileSetting(tile, setting);
+}
+
+void LoopControls::setTileSetting(std::size_t tile, const LoopSetting& setting)
+{
+    LoopSettings::shared().setSetting(settingsKey(tile), setting);
+    tell(m_tileTempoListeners);
+}
+
+std::string LoopControls::settingsKey(std::size_t tile) const
+{
+    return loopSettingsKey(m_model.loopFiles[tile], m_model.loopSource() == LoopSource::Bundle);
 }
 
 std::optional<double> LoopControls::sessionTempo() const
@@ -90,16 +128,19 @@ std::optional<double> LoopControls::mostCommonTileTempo() const
     // Tempi that show alike count alike: a tenth of a beat per minute apart, they are one.
     auto shown = [](const LoopTempo& tempo) { return std::lround(tempo.bpm * 10); };
     std::map<long, int> tiles;
-    for (const auto& tempo : m_tileTempi) {
+    std::vector<LoopTempo> tempi;
+    for (std::size_t tile = 0; tile < m_tileTempi.size(); ++tile) {
         // Until every tile's is found, the answer could still change.
+        auto tempo = tileTempo(tile);
         if (!tempo)
             return std::nullopt;
         ++tiles[shown(*tempo)];
+        tempi.push_back(*tempo);
     }
     // On a tie, the tempo of the first tile among them.
     std::optional<LoopTempo> mostCommon;
-    for (const auto& tempo : m_tileTempi) {
-        if (!mostCommon || tiles[shown(*tempo)] > tiles[shown(*mostCommon)])
+    for (const auto& tempo : tempi) {
+        if (!mostCommon || tiles[shown(tempo)] > tiles[shown(*mostCommon)])
             mostCommon = tempo;
     }
     if (!mostCommon)

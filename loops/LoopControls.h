@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loops/AudioViewModel.h"
+#include "platform/sound/LoopSettings.h"
 #include "platform/sound/LoopTempo.h"
 
 #include <cstddef>
@@ -49,8 +50,14 @@ public:
     float tempo() const { return m_model.rate(); }
     Range tempoRange() const { return m_tempoRange; }
     void setTempo(float rate);
-    // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed).
+    // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed): the one
+    // set for its loop in the process-wide loop settings, where installed, else the loop's own.
     std::optional<LoopTempo> tileTempo(std::size_t tile) const;
+    // Keeps a tempo for tile `tile`'s loop, once its own is found: the whole beats nearest `bpm` that fill
+    // the loop, at the tempo they make.
+    void setTileTempo(std::size_t tile, double bpm);
+    // Forgets the tempo set for tile `tile`'s loop: its own counts again.
+    void detectTileTempoAgain(std::size_t tile);
     // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate, or with no tile
     // lit, the tempo most of the tiles have; none until the tempi it is made of are found.
     std::optional<double> sessionTempo() const;
@@ -83,7 +90,7 @@ public:
     }
     // After the tiles changed: the loops were opened again or their folder's files changed.
     void addTilesListener(std::function<void()> listener) { m_tilesListeners.push_back(std::move(listener)); }
-    // After a tile's own tempo was found.
+    // After a tile's own tempo was found, set or forgotten.
     void addTileTempoListener(std::function<void()> listener)
     {
         m_tileTempoListeners.push_back(std::move(listener));
@@ -96,6 +103,9 @@ private:
     void darkenLitTile();
     void tilesChanged();
     void findTileTempi();
+    // The key of tile `tile`'s loop in the loop settings.
+    std::string settingsKey(std::size_t tile) const;
+    void setTileSetting(std::size_t tile, const LoopSetting&);
     std::optional<double> mostCommonTileTempo() const;
 
     AudioViewModel& m_model;
@@ -106,7 +116,7 @@ private:
     std::vector<std::function<void()>> m_litTileListeners;
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
-    // Entry n is tile n's tempo, while it is not found yet none.
+    // Entry n is tile n's own tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.
     std::shared_ptr<LoopControls*> m_self = std::make_shared<LoopControls*>(this);
