@@ -10,6 +10,7 @@
 #include <QObject>
 #include <optional>
 
+class QMenu;
 class QWidget;
 
 namespace tilebeat {
@@ -26,14 +27,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<MidiTarget> targetOf(QObject* watched, QPoint position) const;
+    std::optional<MidiTarget> targetOf(QObject* watched) const;
     void showMenu(MidiTarget, QPoint globalPosition);
+    void addEntries(QMenu&, MidiTarget);
     void showLearning();
 
     QWidget& m_window;
     MidiControl& m_control;
     QtCollectionView* m_grid = nullptr;
-    QWidget* m_tiles = nullptr;
     QWidget* m_volumeSlider = nullptr;
     QWidget* m_tempoSlider = nullptr;
     QWidget* m_stopButton = nullptr;

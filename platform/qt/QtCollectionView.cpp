@@ -3,7 +3,10 @@
 #include "platform/core/FatalError.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -181,7 +184,78 @@ bool QtCollectionView::viewportEvent(QEvent* event)
     // The item sizes depend on the bounds, so a new size lays the cells out again.
     if (event->type() == QEvent::Resize)
         m_layout.invalidateLayout();
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        auto position = m_content->mapFrom(viewport(), menuEvent->pos());
+        auto cell = std::find_if(
+            m_cells.begin(), m_cells.end(), [&](auto* shown) { return shown->geometry().contains(position); });
+        if (cell != m_cells.end()) {
+            showItemMenu(cell - m_cells.begin(), menuEvent->globalPos());
+            return true;
+        }
+    }
     return QScrollArea::viewportEvent(event);
+}
+
+bool QtCollectionView::event(QEvent* event)
+{
+    // The menu key: the focused cell's menu, beside it.
+    if (event->type() == QEvent::ContextMenu && m_focusedItem < static_cast<std::int64_t>(m_cells.size())) {
+        auto* cell = m_cells[static_cast<std::size_t>(m_focusedItem)];
+        showItemMenu(m_focusedItem, cell->mapToGlobal(cell->rect().center()));
+        return true;
+    }
+    return QScrollArea::event(event);
+}
+
+void QtCollectionView::showItemMenu(std::int64_t item, QPoint globalPosition)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName("itemMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_delegate) {
+        for (const auto& line : m_delegate->menuForItemAtIndexPath(*this, { 0, item }))
+            addMenuItem(*menu, line);
+    }
+    if (m_itemMenuSection) {
+        menu->addSeparator();
+        m_itemMenuSection(*menu, item);
+    }
+    // The grid's own (the loop folder), which a full grid leaves no room to right-click beside the tiles for.
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    menu->popup(globalPosition);
+}
+
+void QtCollectionView::addMenuItem(QMenu& menu, const MenuItem& line)
+{
+    if (line.title.empty()) {
+        menu.addSeparator();
+        return;
+    }
+    auto* action = menu.addAction(QString::fromStdString(line.title));
+    action->setEnabled(line.enabled && (line.chosen || line.number));
+    if (line.number)
+        connect(action, &QAction::triggered, this, [this, request = *line.number] { askForNumber(request); });
+    else if (line.chosen)
+        connect(action, &QAction::triggered, this, line.chosen);
+}
+
+void QtCollectionView::askForNumber(const NumberRequest& request)
+{
+    // Opened rather than run: the main thread goes on while it shows.
+    auto* dialog = new QInputDialog(this);
+    dialog->setObjectName("numberDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setInputMode(QInputDialog::DoubleInput);
+    dialog->setLabelText(QString::fromStdString(request.prompt));
+    dialog->setDoubleRange(request.minimum, request.maximum);
+    dialog->setDoubleDecimals(request.decimals);
+    dialog->setDoubleValue(request.value);
+    connect(dialog, &QInputDialog::doubleValueSelected, this, request.entered);
+    dialog->open();
 }
 
 void QtCollectionView::select(QtCollectionViewCell& cell)

@@ -5,6 +5,9 @@
 // builds every item's cell and keeps the cells it no longer shows for reuse.
 // Keyboard: the arrow keys move a visible focus between the cells, Space and Enter choose the
 // focused cell as a click does. The focus ring shows from the first key or a Tab into the grid.
+// A cell's context menu (a right click on it, or the menu key on the focused one) holds the delegate's
+// lines for its item, those of the item menu section, then the grid's own actions; elsewhere in the grid
+// its own actions alone.
 
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
@@ -21,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class QMenu;
+
 namespace tilebeat {
 
 class QtCollectionView final : public QtView<QScrollArea, CollectionView>,
@@ -28,6 +33,8 @@ class QtCollectionView final : public QtView<QScrollArea, CollectionView>,
                                public PlayheadDisplay {
 public:
     using CellFactory = std::function<QtCollectionViewCell*(QWidget* parent)>;
+    // Adds the lines of another part of the window (learning MIDI) to the menu of `item`.
+    using ItemMenuSection = std::function<void(QMenu&, std::int64_t item)>;
 
     explicit QtCollectionView(QWidget* parent);
 
@@ -40,6 +47,9 @@ public:
     CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
     void reloadData() override;
     CollectionViewLayout& collectionViewLayout() override { return m_layout; }
+
+    // None takes the section away.
+    void setItemMenuSection(ItemMenuSection section) { m_itemMenuSection = std::move(section); }
 
     void setLoopSourceDelegate(LoopSourceDelegate* delegate) override { m_dropArea->setDelegate(delegate); }
     void setEmptyHint(std::string_view hint) override { m_dropArea->setHint(hint); }
@@ -61,6 +71,7 @@ public:
     int heightForWholeRows(int available) const;
 
 protected:
+    bool event(QEvent*) override;
     bool viewportEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
@@ -68,6 +79,9 @@ protected:
 
 private:
     void select(QtCollectionViewCell&);
+    void showItemMenu(std::int64_t item, QPoint globalPosition);
+    void addMenuItem(QMenu&, const MenuItem&);
+    void askForNumber(const NumberRequest&);
     void layOutCells();
     void moveFocus(std::int64_t item);
     void showFocus();
@@ -79,6 +93,7 @@ private:
     QtFlowLayout m_layout;
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
+    ItemMenuSection m_itemMenuSection;
     QWidget* m_content = nullptr;
     QFrame* m_focusRing = nullptr;
     QtLoopDropArea* m_dropArea = nullptr;

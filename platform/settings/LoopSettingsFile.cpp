@@ -97,7 +97,8 @@ void LoopSettingsFile::setSetting(std::string_view loop, const LoopSetting& sett
     }
     storePart<PlayMode>(entry, playModeKey, setting.playMode,
         [](const PlayMode& mode) { return PropertyListValue { std::string(playModeName(mode)) }; });
-    storePart<double>(entry, tempoKey, setting.tempo, [](const double& tempo) { return PropertyListValue { tempo }; });
+    storePart<double>(
+        entry, tempoKey, setting.tempo, [](const double& tempo) { return PropertyListValue { tempo }; });
     storePart<int>(entry, beatsKey, setting.beats,
         [](const int& beats) { return PropertyListValue { static_cast<std::int64_t>(beats) }; });
     if (entry.empty())

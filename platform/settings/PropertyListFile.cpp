@@ -65,8 +65,8 @@ void PropertyListFile::load()
     if (aside.isError()) {
         m_saving = Saving::Refused;
         warn(m_path.string() + " is not a readable property list (" + parsed.error().message
-            + ") and cannot be set aside (" + aside.error().message
-            + "); starting with empty " + m_contents + " that will not be saved");
+            + ") and cannot be set aside (" + aside.error().message + "); starting with empty " + m_contents
+            + " that will not be saved");
         return;
     }
     warn(m_path.string() + " is not a readable property list (" + parsed.error().message + "); set aside as "
@@ -117,7 +117,8 @@ bool PropertyListFile::write(const std::string& content) const
     auto temporary = m_path.string() + std::string(temporarySuffix);
     int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
-        warn("cannot save the " + m_contents + " in " + m_path.parent_path().string() + ": " + std::strerror(errno));
+        warn("cannot save the " + m_contents + " in " + m_path.parent_path().string() + ": "
+            + std::strerror(errno));
         return false;
     }
     // Held while the file is written, so that another tilebeat's next write leaves it alone.

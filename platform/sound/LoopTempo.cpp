@@ -21,8 +21,8 @@ std::string_view tempoSourceName(TempoSource source)
 
 std::optional<TempoSource> tempoSourceNamed(std::string_view name)
 {
-    for (auto source :
-        { TempoSource::Set, TempoSource::Tag, TempoSource::Name, TempoSource::Detected, TempoSource::Length }) {
+    for (auto source : { TempoSource::Set, TempoSource::Tag, TempoSource::Name, TempoSource::Detected,
+             TempoSource::Length }) {
         if (tempoSourceName(source) == name)
             return source;
     }

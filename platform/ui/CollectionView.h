@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace tilebeat {
 
@@ -47,6 +49,8 @@ public:
         = 0;
     // The user chose the item: a click or tap, or Space or Enter on the focused item.
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
+    // The first lines of the item's context menu (a right click, or the menu key on the focused item).
+    virtual std::vector<MenuItem> menuForItemAtIndexPath(CollectionView&, const IndexPath&) { return {}; }
 };
 
 // A scrolling grid of cells that asks its data source for them and its delegate for their sizes.

@@ -3,11 +3,13 @@
 #include "platform/core/FatalError.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/ui/Screen.h"
+#include "screens/main/TileMenu.h"
 
 namespace tilebeat {
 
-AudioCellDelegate::AudioCellDelegate(std::shared_ptr<AudioViewModel> audioViewModel)
+AudioCellDelegate::AudioCellDelegate(std::shared_ptr<AudioViewModel> audioViewModel, LoopControls& controls)
     : m_audioViewModel(std::move(audioViewModel))
+    , m_controls(controls)
 {
 }
 
@@ -31,6 +33,11 @@ void AudioCellDelegate::didSelectItemAtIndexPath(CollectionView& collectionView,
     if (m_audioViewModel)
         m_audioViewModel->playLoop(indexPath.row);
     collectionView.reloadData();
+}
+
+std::vector<MenuItem> AudioCellDelegate::menuForItemAtIndexPath(CollectionView&, const IndexPath& indexPath)
+{
+    return tileMenu(m_controls, static_cast<std::size_t>(indexPath.row));
 }
 
 } // namespace tilebeat

@@ -106,7 +106,10 @@ protected:
         auto at = widget.rect().center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
         QApplication::sendEvent(&widget, &event);
+        // A tile's menu is the grid's.
         auto* menu = window->findChild<QMenu*>("midiMenu");
+        if (!menu)
+            menu = window->findChild<QMenu*>("itemMenu");
         if (!menu)
             return false;
         bool chosen = false;

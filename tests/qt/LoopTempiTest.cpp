@@ -2,7 +2,6 @@
 // made here, whose tempi a later start finds in the cache.
 
 #include "platform/qt/tiles/QtLoopTempi.h"
-
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
 

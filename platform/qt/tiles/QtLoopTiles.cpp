@@ -30,7 +30,11 @@ constexpr int announcementDelayMilliseconds = 100;
 std::optional<QString> cacheName(const QString& path, std::int64_t index, TileState state, int side)
 {
     return fileCacheName(path,
-        QString("%1|%2|%3|%4").arg(tileDesign).arg(index).arg(state == TileState::Active ? "active" : "inactive").arg(side),
+        QString("%1|%2|%3|%4")
+            .arg(tileDesign)
+            .arg(index)
+            .arg(state == TileState::Active ? "active" : "inactive")
+            .arg(side),
         ".png");
 }
 
