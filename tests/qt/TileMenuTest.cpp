@@ -135,6 +135,22 @@ TEST_F(TileMenuTest, ASetTempoIsTheTilesAtTheNextStart)
     EXPECT_EQ(sessionTempo(), "240.0 BPM");
 }
 
+TEST_F(TileMenuTest, TheMenuKeyOpensTheMenuOfTheTileWithTheFocusRing)
+{
+    open(3);
+    tempi.findAll(120);
+    choose(1, "2×");
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right);
+    ASSERT_EQ(grid().focusedItem(), 1);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, grid().mapToGlobal(QPoint()));
+    QApplication::sendEvent(&grid(), &event);
+    auto* menu = window->findChild<QMenu*>("itemMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().at(0)->text(), "240.0 BPM, 8 beats (set)");
+    delete menu;
+}
+
 // In a session manager's session the loops' settings are the session's: restored from its last save,
 // changed as unsaved state, and written to it only when it saves.
 TEST_F(TileMenuTest, InASessionTheLoopSettingsAreTheSessions)
