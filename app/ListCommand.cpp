@@ -62,7 +62,7 @@ int listLoops(const LoopSource& loops, const CommandLine& commandLine)
             auto own = tempoWithSetting(tempo.value(), setting);
             std::cout << oneDecimal(own.bpm) << "\t" << own.beats << "\t" << tempoSourceName(own.source);
         }
-        std::cout << "\t" << playModeName(setting.playMode.value_or(PlayMode::Once)) << "\n";
+        std::cout << "\t" << nameOf(setting.playMode.value_or(PlayMode::Once)) << "\n";
     }
     return status;
 }

@@ -1,7 +1,5 @@
 #include "controls/MidiLearnMenus.h"
 
-#include "platform/qt/QtCollectionView.h"
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -31,14 +29,8 @@ std::string describe(MidiTarget target)
 MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
     : m_window(window)
     , m_control(control)
-    , m_grid(window.findChild<QtCollectionView*>("collectionView"))
     , m_notice(&window)
 {
-    // A tile's menu is the grid's, which holds its other lines too.
-    if (m_grid)
-        m_grid->setItemMenuSection([this](QMenu& menu, std::int64_t item) {
-            addEntries(menu, { .kind = MidiTarget::Kind::Tile, .tile = static_cast<std::size_t>(item) });
-        });
     m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
     m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
     m_stopButton = window.findChild<QWidget*>("stopButton");
@@ -56,8 +48,6 @@ MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
 MidiLearnMenus::~MidiLearnMenus()
 {
     m_control.learningChanged = nullptr;
-    if (m_grid)
-        m_grid->setItemMenuSection(nullptr);
 }
 
 bool MidiLearnMenus::eventFilter(QObject* watched, QEvent* event)

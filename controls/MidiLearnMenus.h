@@ -1,7 +1,7 @@
 #pragma once
 
-// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the tiles,
-// the sliders and Stop; while a trigger is awaited, a notice across the top of the window says so, and
+// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the sliders
+// and Stop, and in a tile's menu (`addEntries`); while a trigger is awaited, a notice across the top of the window says so, and
 // Escape cancels instead of stopping. Main thread only.
 
 #include "controls/MidiControl.h"
@@ -15,13 +15,14 @@ class QWidget;
 
 namespace tilebeat {
 
-class QtCollectionView;
-
 class MidiLearnMenus final : public QObject {
 public:
     // `window` holds the main screen, whose tiles, sliders and Stop are found by their names.
     MidiLearnMenus(QWidget& window, MidiControl& control);
     ~MidiLearnMenus() override;
+
+    // The entries for `target` in a menu of its own.
+    void addEntries(QMenu&, MidiTarget target);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,12 +30,10 @@ protected:
 private:
     std::optional<MidiTarget> targetOf(QObject* watched) const;
     void showMenu(MidiTarget, QPoint globalPosition);
-    void addEntries(QMenu&, MidiTarget);
     void showLearning();
 
     QWidget& m_window;
     MidiControl& m_control;
-    QtCollectionView* m_grid = nullptr;
     QWidget* m_volumeSlider = nullptr;
     QWidget* m_tempoSlider = nullptr;
     QWidget* m_stopButton = nullptr;

@@ -32,6 +32,54 @@ void LoopControls::playTile(std::size_t tile)
     m_model.playLoop(static_cast<std::int64_t>(tile));
 }
 
+void LoopControls::pressTile(std::size_t tile)
+{
+    if (tile >= tileCount())
+        return;
+    if (tileMode(tile) == PlayMode::Toggle && tilePlays(tile))
+        stop();
+    else
+        playTile(tile);
+}
+
+void LoopControls::releaseTile(std::size_t tile)
+{
+    // Starting a tile stops the others, so a Gate tile that plays is the only one that does.
+    if (tile < tileCount() && tileMode(tile) == PlayMode::Gate && tilePlays(tile))
+        stop();
+}
+
+bool LoopControls::tilePlays(std::size_t tile) const
+{
+    return m_model.loopPlayers()[tile]->isPlaying();
+}
+
+PlayMode LoopControls::tileMode(std::size_t tile) const
+{
+    if (tile >= tileCount())
+        return PlayMode::Once;
+    return tileSetting(tile).playMode.value_or(PlayMode::Once);
+}
+
+void LoopControls::setTileMode(std::size_t tile, PlayMode mode)
+{
+    if (tile >= tileCount() || mode == tileMode(tile))
+        return;
+    auto setting = tileSetting(tile);
+    // Once is every loop's without a setting.
+    setting.playMode = mode == PlayMode::Once ? std::nullopt : std::optional(mode);
+    setTileSetting(tile, setting);
+    applyTileModes();
+    tell(m_tileModeListeners);
+}
+
+void LoopControls::applyTileModes()
+{
+    const auto& players = m_model.loopPlayers();
+    for (std::size_t tile = 0; tile < players.size(); ++tile)
+        players[tile]->setRepetition(tileMode(tile) == PlayMode::Once ? Repetition::Off : Repetition::On);
+}
+
 void LoopControls::stop()
 {
     darkenLitTile();
@@ -70,38 +118,45 @@ std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
 {
     if (tile >= m_tileTempi.size() || !m_tileTempi[tile])
         return std::nullopt;
-    if (!LoopSettings::isInstalled())
-        return m_tileTempi[tile];
-    return tempoWithSetting(*m_tileTempi[tile], LoopSettings::shared().settingOf(settingsKey(tile)));
+    return tempoWithSetting(*m_tileTempi[tile], tileSetting(tile));
 }
 
 void LoopControls::setTileTempo(std::size_t tile, double bpm)
 {
     auto own = tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
-    if (!own || !LoopSettings::isInstalled())
+    if (!own)
         return;
     // Whole beats, so that the loop's repeats stay on the beat.
     auto fitted = tempoWithSetting(*own, { .tempo = bpm });
-    auto setting = LoopSettings::shared().settingOf(settingsKey(tile));
+    auto setting = tileSetting(tile);
     setting.tempo = fitted.bpm;
     setting.beats = fitted.beats;
     setTileSetting(tile, setting);
+    tell(m_tileTempoListeners);
 }
 
 void LoopControls::detectTileTempoAgain(std::size_t tile)
 {
-    if (tile >= tileCount() || !LoopSettings::isInstalled())
+    if (tile >= tileCount())
         return;
-    auto setting = LoopSettings::shared().settingOf(settingsKey(tile));
+    auto setting = tileSetting(tile);
     setting.tempo.reset();
     setting.beats.reset();
     setTileSetting(tile, setting);
+    tell(m_tileTempoListeners);
+}
+
+LoopSetting LoopControls::tileSetting(std::size_t tile) const
+{
+    if (!LoopSettings::isInstalled())
+        return {};
+    return LoopSettings::shared().settingOf(settingsKey(tile));
 }
 
 void LoopControls::setTileSetting(std::size_t tile, const LoopSetting& setting)
 {
-    LoopSettings::shared().setSetting(settingsKey(tile), setting);
-    tell(m_tileTempoListeners);
+    if (LoopSettings::isInstalled())
+        LoopSettings::shared().setSetting(settingsKey(tile), setting);
 }
 
 std::string LoopControls::settingsKey(std::size_t tile) const
@@ -199,6 +254,7 @@ bool LoopControls::refreshLoops()
 
 void LoopControls::tilesChanged()
 {
+    applyTileModes();
     findTileTempi();
     tell(m_tilesListeners);
     tell(m_litTileListeners);

@@ -3,11 +3,13 @@
 #include "loops/AudioViewModel.h"
 #include "platform/sound/LoopSettings.h"
 #include "platform/sound/LoopTempo.h"
+#include "platform/sound/PlayMode.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tilebeat {
@@ -37,6 +39,15 @@ public:
     // Plays tile `tile` as a click does: only while the audio engine runs. A tile that does not exist
     // (any more) is ignored.
     void playTile(std::size_t tile);
+    // A press and a release of tile `tile` (a mouse button, a key, a pad): what plays follows the tile's
+    // mode. A press starts a tile (a Toggle tile that plays stops instead); a release stops a Gate tile
+    // that plays. Ignored for a tile that does not exist.
+    void pressTile(std::size_t tile);
+    void releaseTile(std::size_t tile);
+    // Once for a tile not set otherwise; the mode is kept for the tile's loop in the process-wide loop
+    // settings, where installed.
+    PlayMode tileMode(std::size_t tile) const;
+    void setTileMode(std::size_t tile, PlayMode);
     // What the Stop button does: no tile is lit any more, and every loop stops.
     void stop();
     // What Stop shows, for loops that the audio thread has stopped already.
@@ -95,6 +106,11 @@ public:
     {
         m_tileTempoListeners.push_back(std::move(listener));
     }
+    // After a tile's mode changed.
+    void addTileModeListener(std::function<void()> listener)
+    {
+        m_tileModeListeners.push_back(std::move(listener));
+    }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
 
@@ -103,9 +119,13 @@ private:
     void darkenLitTile();
     void tilesChanged();
     void findTileTempi();
-    // The key of tile `tile`'s loop in the loop settings.
+    // What the loop settings hold for tile `tile`'s loop (nothing where none are installed), under its key.
+    LoopSetting tileSetting(std::size_t tile) const;
     std::string settingsKey(std::size_t tile) const;
     void setTileSetting(std::size_t tile, const LoopSetting&);
+    // Lets each tile's player repeat or not, as its mode wants.
+    void applyTileModes();
+    bool tilePlays(std::size_t tile) const;
     std::optional<double> mostCommonTileTempo() const;
 
     AudioViewModel& m_model;
@@ -116,6 +136,7 @@ private:
     std::vector<std::function<void()>> m_litTileListeners;
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
+    std::vector<std::function<void()>> m_tileModeListeners;
     // Entry n is tile n's own tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.

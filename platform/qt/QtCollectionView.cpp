@@ -3,10 +3,7 @@
 #include "platform/core/FatalError.h"
 
 #include <QAccessible>
-#include <QContextMenuEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -105,10 +102,15 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
     auto* cell = prototype->second(m_content);
     cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
     // The handler finds the cell's item when it runs: a reused cell shows another item.
-    cell->setClickHandler([this, cell] {
-        // The ring is for keyboard use; a pointer needs no help to find its tile.
-        m_showsFocusRing = false;
-        select(*cell);
+    cell->setHandlers({
+        .pressed = [this, cell] { tellDelegate(*cell, &CollectionViewDelegate::didHighlightItemAtIndexPath); },
+        .clicked =
+            [this, cell] {
+                // The ring is for keyboard use; a pointer needs no help to find its tile.
+                m_showsFocusRing = false;
+                select(*cell);
+            },
+        .released = [this, cell] { tellDelegate(*cell, &CollectionViewDelegate::didUnhighlightItemAtIndexPath); },
     });
     return *cell;
 }
@@ -184,90 +186,33 @@ bool QtCollectionView::viewportEvent(QEvent* event)
     // The item sizes depend on the bounds, so a new size lays the cells out again.
     if (event->type() == QEvent::Resize)
         m_layout.invalidateLayout();
-    if (event->type() == QEvent::ContextMenu) {
-        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        auto position = m_content->mapFrom(viewport(), menuEvent->pos());
-        auto cell = std::find_if(
-            m_cells.begin(), m_cells.end(), [&](auto* shown) { return shown->geometry().contains(position); });
-        if (cell != m_cells.end()) {
-            showItemMenu(cell - m_cells.begin(), menuEvent->globalPos());
-            return true;
-        }
-    }
     return QScrollArea::viewportEvent(event);
-}
-
-bool QtCollectionView::event(QEvent* event)
-{
-    // The menu key: the focused cell's menu, beside it.
-    if (event->type() == QEvent::ContextMenu && m_focusedItem < static_cast<std::int64_t>(m_cells.size())) {
-        auto* cell = m_cells[static_cast<std::size_t>(m_focusedItem)];
-        showItemMenu(m_focusedItem, cell->mapToGlobal(cell->rect().center()));
-        return true;
-    }
-    return QScrollArea::event(event);
-}
-
-void QtCollectionView::showItemMenu(std::int64_t item, QPoint globalPosition)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName("itemMenu");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (m_delegate) {
-        for (const auto& line : m_delegate->menuForItemAtIndexPath(*this, { 0, item }))
-            addMenuItem(*menu, line);
-    }
-    if (m_itemMenuSection) {
-        menu->addSeparator();
-        m_itemMenuSection(*menu, item);
-    }
-    // The grid's own (the loop folder), which a full grid leaves no room to right-click beside the tiles for.
-    if (!actions().isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(actions());
-    }
-    menu->popup(globalPosition);
-}
-
-void QtCollectionView::addMenuItem(QMenu& menu, const MenuItem& line)
-{
-    if (line.title.empty()) {
-        menu.addSeparator();
-        return;
-    }
-    auto* action = menu.addAction(QString::fromStdString(line.title));
-    action->setEnabled(line.enabled && (line.chosen || line.number));
-    if (line.number)
-        connect(action, &QAction::triggered, this, [this, request = *line.number] { askForNumber(request); });
-    else if (line.chosen)
-        connect(action, &QAction::triggered, this, line.chosen);
-}
-
-void QtCollectionView::askForNumber(const NumberRequest& request)
-{
-    // Opened rather than run: the main thread goes on while it shows.
-    auto* dialog = new QInputDialog(this);
-    dialog->setObjectName("numberDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setInputMode(QInputDialog::DoubleInput);
-    dialog->setLabelText(QString::fromStdString(request.prompt));
-    dialog->setDoubleRange(request.minimum, request.maximum);
-    dialog->setDoubleDecimals(request.decimals);
-    dialog->setDoubleValue(request.value);
-    connect(dialog, &QInputDialog::doubleValueSelected, this, request.entered);
-    dialog->open();
 }
 
 void QtCollectionView::select(QtCollectionViewCell& cell)
 {
-    auto found = std::find(m_cells.begin(), m_cells.end(), &cell);
-    if (found == m_cells.end())
+    auto item = itemOf(cell);
+    if (!item)
         return;
-    auto item = static_cast<std::int64_t>(found - m_cells.begin());
-    m_focusedItem = item;
+    m_focusedItem = *item;
     showFocus();
     if (m_delegate)
-        m_delegate->didSelectItemAtIndexPath(*this, { 0, item });
+        m_delegate->didSelectItemAtIndexPath(*this, { 0, *item });
+}
+
+void QtCollectionView::tellDelegate(QtCollectionViewCell& cell, ItemEvent told)
+{
+    auto item = itemOf(cell);
+    if (item && m_delegate)
+        (m_delegate->*told)(*this, { 0, *item });
+}
+
+std::optional<std::int64_t> QtCollectionView::itemOf(const QtCollectionViewCell& cell) const
+{
+    auto found = std::find(m_cells.begin(), m_cells.end(), &cell);
+    if (found == m_cells.end())
+        return std::nullopt;
+    return found - m_cells.begin();
 }
 
 std::int64_t QtCollectionView::itemsInFirstRow() const
@@ -299,11 +244,31 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
         return moveFocus(count - 1);
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return select(*m_cells[static_cast<std::size_t>(m_focusedItem)]);
+    case Qt::Key_Enter: {
+        // A key held down repeats: it is one press, as a held mouse button is.
+        if (event->isAutoRepeat())
+            return;
+        auto& cell = *m_cells[static_cast<std::size_t>(m_focusedItem)];
+        m_heldItem = m_focusedItem;
+        tellDelegate(cell, &CollectionViewDelegate::didHighlightItemAtIndexPath);
+        return select(cell);
+    }
     default:
         return QScrollArea::keyPressEvent(event);
     }
+}
+
+void QtCollectionView::keyReleaseEvent(QKeyEvent* event)
+{
+    auto key = event->key();
+    bool choosing = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!choosing || event->isAutoRepeat() || !m_heldItem)
+        return QScrollArea::keyReleaseEvent(event);
+    // The item pressed is let go, wherever the focus moved meanwhile.
+    auto held = static_cast<std::size_t>(*m_heldItem);
+    m_heldItem.reset();
+    if (held < m_cells.size())
+        tellDelegate(*m_cells[held], &CollectionViewDelegate::didUnhighlightItemAtIndexPath);
 }
 
 void QtCollectionView::focusInEvent(QFocusEvent* event)

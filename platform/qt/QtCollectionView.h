@@ -5,9 +5,6 @@
 // builds every item's cell and keeps the cells it no longer shows for reuse.
 // Keyboard: the arrow keys move a visible focus between the cells, Space and Enter choose the
 // focused cell as a click does. The focus ring shows from the first key or a Tab into the grid.
-// A cell's context menu (a right click on it, or the menu key on the focused one) holds the delegate's
-// lines for its item, those of the item menu section, then the grid's own actions; elsewhere in the grid
-// its own actions alone.
 
 #include "platform/qt/QtCollectionViewCell.h"
 #include "platform/qt/QtFlowLayout.h"
@@ -21,10 +18,9 @@
 #include <QScrollArea>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
-
-class QMenu;
 
 namespace tilebeat {
 
@@ -33,8 +29,6 @@ class QtCollectionView final : public QtView<QScrollArea, CollectionView>,
                                public PlayheadDisplay {
 public:
     using CellFactory = std::function<QtCollectionViewCell*(QWidget* parent)>;
-    // Adds the lines of another part of the window (learning MIDI) to the menu of `item`.
-    using ItemMenuSection = std::function<void(QMenu&, std::int64_t item)>;
 
     explicit QtCollectionView(QWidget* parent);
 
@@ -47,9 +41,6 @@ public:
     CollectionViewCell& dequeueReusableCell(std::string_view identifier, const IndexPath&) override;
     void reloadData() override;
     CollectionViewLayout& collectionViewLayout() override { return m_layout; }
-
-    // None takes the section away.
-    void setItemMenuSection(ItemMenuSection section) { m_itemMenuSection = std::move(section); }
 
     void setLoopSourceDelegate(LoopSourceDelegate* delegate) override { m_dropArea->setDelegate(delegate); }
     void setEmptyHint(std::string_view hint) override { m_dropArea->setHint(hint); }
@@ -71,17 +62,18 @@ public:
     int heightForWholeRows(int available) const;
 
 protected:
-    bool event(QEvent*) override;
     bool viewportEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
 private:
+    using ItemEvent = void (CollectionViewDelegate::*)(CollectionView&, const IndexPath&);
+
     void select(QtCollectionViewCell&);
-    void showItemMenu(std::int64_t item, QPoint globalPosition);
-    void addMenuItem(QMenu&, const MenuItem&);
-    void askForNumber(const NumberRequest&);
+    void tellDelegate(QtCollectionViewCell&, ItemEvent);
+    std::optional<std::int64_t> itemOf(const QtCollectionViewCell&) const;
     void layOutCells();
     void moveFocus(std::int64_t item);
     void showFocus();
@@ -93,7 +85,6 @@ private:
     QtFlowLayout m_layout;
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
-    ItemMenuSection m_itemMenuSection;
     QWidget* m_content = nullptr;
     QFrame* m_focusRing = nullptr;
     QtLoopDropArea* m_dropArea = nullptr;
@@ -106,6 +97,8 @@ private:
     std::vector<QtCollectionViewCell*> m_cells;
     std::vector<QRect> m_frames;
     std::int64_t m_focusedItem = 0;
+    // The item Space or Enter holds down, until the key is let go.
+    std::optional<std::int64_t> m_heldItem;
     // The focus ring shows once the keyboard is in use on the grid.
     bool m_showsFocusRing = false;
 };

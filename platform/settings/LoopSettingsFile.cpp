@@ -96,7 +96,7 @@ void LoopSettingsFile::setSetting(std::string_view loop, const LoopSetting& sett
             entry = *kept;
     }
     storePart<PlayMode>(entry, playModeKey, setting.playMode,
-        [](const PlayMode& mode) { return PropertyListValue { std::string(playModeName(mode)) }; });
+        [](const PlayMode& mode) { return PropertyListValue { std::string(nameOf(mode)) }; });
     storePart<double>(
         entry, tempoKey, setting.tempo, [](const double& tempo) { return PropertyListValue { tempo }; });
     storePart<int>(entry, beatsKey, setting.beats,

@@ -3,24 +3,13 @@
 #include "platform/core/ProcessWide.h"
 #include "platform/core/Url.h"
 #include "platform/sound/LoopTempo.h"
+#include "platform/sound/PlayMode.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tilebeat {
-
-// How a tile plays its loop.
-enum class PlayMode {
-    Once, // from the start to the end, then stops
-    Loop, // repeats until stopped or replaced
-    Gate, // while held
-    Toggle, // a tap starts it, the next tap stops it
-};
-
-// The word for a mode in listings and settings: "once", "loop", "gate", "toggle".
-std::string_view playModeName(PlayMode);
-std::optional<PlayMode> playModeNamed(std::string_view);
 
 // What the user set for one loop; each part is optional.
 struct LoopSetting {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "platform/ui/Geometry.h"
-#include "platform/ui/MenuItem.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace tilebeat {
 
@@ -49,8 +47,10 @@ public:
         = 0;
     // The user chose the item: a click or tap, or Space or Enter on the focused item.
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
-    // The first lines of the item's context menu (a right click, or the menu key on the focused item).
-    virtual std::vector<MenuItem> menuForItemAtIndexPath(CollectionView&, const IndexPath&) { return {}; }
+    // The user pressed the item (a mouse button, Space or Enter on the focused item) and let it go,
+    // wherever the pointer went meanwhile: a press comes before the item's selection, a release after it.
+    virtual void didHighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
+    virtual void didUnhighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
 };
 
 // A scrolling grid of cells that asks its data source for them and its delegate for their sizes.

@@ -1,6 +1,8 @@
-// A tile's context menu on the real main screen: its loop's tempo, halved, doubled, typed in and detected
-// again, kept in a real loop settings file, and what the window shows of it.
+// A tile's context menu on the real main screen, made as the application makes it: its loop's tempo,
+// halved, doubled, typed in and detected again, and its play mode, kept in a real loop settings file, and
+// what the window shows of them.
 
+#include "controls/ControlSurfaces.h"
 #include "controls/SessionManagerClient.h"
 #include "platform/settings/LoopSettingsFile.h"
 #include "tests/qt/MainScreenFixture.h"
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 #include <gmock/gmock.h>
 
 using namespace tilebeat;
@@ -27,24 +28,34 @@ protected:
     TileMenuTest() { LoopSettings::install(&settings); }
     ~TileMenuTest() override
     {
+        surfaces.reset();
         window.reset();
-        LoopSettings::install(nullptr);
+        LoopSettings::install(&loopSettings);
     }
 
-    // The lines of tile `index`'s menu, opened with a right click; a disabled line is in brackets.
+    // Opens the window with the controls made for it, as the application does, in `session` if any.
+    void openWithMenus(int loopCount, SessionManagerClient* session = nullptr)
+    {
+        surfaces.reset();
+        open(loopCount);
+        surfaces = std::make_unique<ControlSurfaces>(
+            *window, controller().loopControls(), session, nullptr, nullptr, platform.defaults);
+    }
+    // The tempo lines of tile `index`'s menu, opened with a right click, choosing `choice` among them; a
+    // line that cannot be chosen is in brackets.
     std::vector<QString> menuOf(std::size_t index, const QString& choice = {})
     {
-        auto& tile = cell(index);
-        auto at = tile.rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile.mapToGlobal(at));
-        QApplication::sendEvent(&tile, &event);
-        auto* menu = window->findChild<QMenu*>("itemMenu");
+        openMenu(index);
+        auto* menu = window->findChild<QMenu*>("tileMenu");
         EXPECT_TRUE(menu);
         if (!menu)
             return {};
         std::vector<QString> lines;
+        // Between the first separator, after the play modes, and the next.
+        int separators = 0;
         for (auto* action : menu->actions()) {
-            if (action->isSeparator())
+            separators += action->isSeparator();
+            if (action->isSeparator() || separators != 1)
                 continue;
             lines.push_back(action->isEnabled() ? action->text() : "[" + action->text() + "]");
             if (action->text() == choice && action->isEnabled())
@@ -53,12 +64,23 @@ protected:
         delete menu;
         return lines;
     }
-    void choose(std::size_t index, const QString& choice)
+    void openMenu(std::size_t index)
+    {
+        auto& tile = cell(index);
+        auto at = tile.rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile.mapToGlobal(at));
+        QApplication::sendEvent(&tile, &event);
+    }
+    void chooseTempo(std::size_t index, const QString& choice)
     {
         auto lines = menuOf(index, choice);
         EXPECT_NE(std::find(lines.begin(), lines.end(), choice), lines.end()) << choice.toStdString();
     }
-    QString firstLineOf(std::size_t index) { return menuOf(index).at(0); }
+    QString firstLineOf(std::size_t index)
+    {
+        auto lines = menuOf(index);
+        return lines.empty() ? QString() : lines.front();
+    }
     QString sessionTempo() const { return child<QLabel>("lblSessionTempo").text(); }
     LoopSetting stored(const char* loop) const
     {
@@ -68,21 +90,20 @@ protected:
 
     TemporaryDirectory configuration;
     LoopSettingsFile settings { file(), LoopSettingsFile::Saving::EveryChange };
+    std::unique_ptr<ControlSurfaces> surfaces;
 };
 
 TEST_F(TileMenuTest, HalvesDoublesTypesAndForgetsATilesTempoAsTheWindowShows)
 {
-    open(3);
-    EXPECT_THAT(
-        menuOf(1), ElementsAre("[Tempo not found yet]", "Open loop folder…", "Back to the bundled loops"));
+    openWithMenus(3);
+    EXPECT_THAT(menuOf(1), ElementsAre("[Tempo not found yet]"));
     tempi.findAll(120);
     click(cell(1));
     EXPECT_EQ(sessionTempo(), "120.0 BPM");
-    EXPECT_THAT(menuOf(1),
-        ElementsAre("[120.0 BPM, 4 beats (length)]", "½×", "2×", "Tempo…", "[Detect again]",
-            "Open loop folder…", "Back to the bundled loops"));
+    EXPECT_THAT(
+        menuOf(1), ElementsAre("[120.0 BPM, 4 beats (length)]", "½×", "2×", "Tempo…", "[Detect again]"));
 
-    choose(1, "2×");
+    chooseTempo(1, "2×");
     EXPECT_EQ(sessionTempo(), "240.0 BPM");
     EXPECT_EQ(firstLineOf(1), "[240.0 BPM, 8 beats (set)]");
     // A bundled loop is kept by its name.
@@ -90,7 +111,7 @@ TEST_F(TileMenuTest, HalvesDoublesTypesAndForgetsATilesTempoAsTheWindowShows)
 
     for (auto* shown :
         { "[120.0 BPM, 4 beats (set)]", "[60.0 BPM, 2 beats (set)]", "[30.0 BPM, 1 beat (set)]" }) {
-        choose(1, "½×");
+        chooseTempo(1, "½×");
         EXPECT_EQ(firstLineOf(1), shown);
     }
     EXPECT_EQ(sessionTempo(), "30.0 BPM");
@@ -98,8 +119,8 @@ TEST_F(TileMenuTest, HalvesDoublesTypesAndForgetsATilesTempoAsTheWindowShows)
     EXPECT_EQ(menuOf(1).at(1), "[½×]");
 
     // A typed tempo takes the whole beats nearest it: 95 BPM would be 3.17 beats of the loop's 2 s.
-    choose(1, "Tempo…");
-    auto* dialog = window->findChild<QInputDialog*>("numberDialog");
+    chooseTempo(1, "Tempo…");
+    auto* dialog = window->findChild<QInputDialog*>("tempoDialog");
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->doubleValue(), 30.0);
@@ -114,40 +135,48 @@ TEST_F(TileMenuTest, HalvesDoublesTypesAndForgetsATilesTempoAsTheWindowShows)
     click(child<QAbstractButton>("stopButton"));
     EXPECT_EQ(sessionTempo(), "120.0 BPM");
 
-    choose(1, "Detect again");
+    chooseTempo(1, "Detect again");
     EXPECT_EQ(firstLineOf(1), "[120.0 BPM, 4 beats (length)]");
     EXPECT_EQ(stored("s1.mp3"), LoopSetting {});
 }
 
-TEST_F(TileMenuTest, ASetTempoIsTheTilesAtTheNextStart)
+TEST_F(TileMenuTest, ASetTempoAndPlayModeAreTheTilesAtTheNextStart)
 {
-    open(3);
+    openWithMenus(3);
     tempi.findAll(120);
-    choose(2, "2×");
-    choose(0, "2×");
-    choose(0, "Detect again");
+    chooseTempo(2, "2×");
+    chooseTempo(0, "2×");
+    chooseTempo(0, "Detect again");
+    ASSERT_TRUE(choose(cell(1), "Play While Held"));
+    EXPECT_EQ(stored("s1.mp3"), (LoopSetting { .playMode = PlayMode::Gate }));
 
-    open(3);
+    openWithMenus(3);
     tempi.findAll(120);
     EXPECT_EQ(firstLineOf(0), "[120.0 BPM, 4 beats (length)]");
     EXPECT_EQ(firstLineOf(2), "[240.0 BPM, 8 beats (set)]");
+    EXPECT_EQ(controller().loopControls().tileMode(1), PlayMode::Gate);
     click(cell(2));
     EXPECT_EQ(sessionTempo(), "240.0 BPM");
+    // Back to playing once, the loop has no settings left.
+    ASSERT_TRUE(choose(cell(1), "Play Once"));
+    EXPECT_EQ(stored("s1.mp3"), LoopSetting {});
 }
 
 TEST_F(TileMenuTest, TheMenuKeyOpensTheMenuOfTheTileWithTheFocusRing)
 {
-    open(3);
+    openWithMenus(3);
     tempi.findAll(120);
-    choose(1, "2×");
+    chooseTempo(1, "2×");
     grid().setFocus();
     QTest::keyClick(&grid(), Qt::Key_Right);
     ASSERT_EQ(grid().focusedItem(), 1);
     QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, grid().mapToGlobal(QPoint()));
     QApplication::sendEvent(&grid(), &event);
-    auto* menu = window->findChild<QMenu*>("itemMenu");
+    auto* menu = window->findChild<QMenu*>("tileMenu");
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->actions().at(0)->text(), "240.0 BPM, 8 beats (set)");
+    auto actions = menu->actions();
+    EXPECT_TRUE(std::any_of(actions.begin(), actions.end(),
+        [](QAction* action) { return action->text() == "240.0 BPM, 8 beats (set)"; }));
     delete menu;
 }
 
@@ -167,9 +196,8 @@ TEST_F(TileMenuTest, InASessionTheLoopSettingsAreTheSessions)
     ASSERT_FALSE(joined.isError()) << joined.error().message;
     auto& session = *joined.value();
     LoopSettings::install(&session.loopSettings());
-    open(3);
+    openWithMenus(3, &session);
     tempi.findAll(120);
-    session.follow(*window, controller().loopControls());
     auto told = [&](const std::string& path) {
         return QTest::qWaitFor([&] {
             auto paths = server.paths();
@@ -178,7 +206,7 @@ TEST_F(TileMenuTest, InASessionTheLoopSettingsAreTheSessions)
     };
     EXPECT_EQ(firstLineOf(0), "[60.0 BPM, 2 beats (set)]");
 
-    choose(1, "2×");
+    chooseTempo(1, "2×");
     EXPECT_TRUE(told("/nsm/client/is_dirty"));
     EXPECT_EQ(LoopSettingsFile(sessionFile, LoopSettingsFile::Saving::WhenAsked).settingOf("s1.mp3"),
         LoopSetting {});
@@ -188,23 +216,8 @@ TEST_F(TileMenuTest, InASessionTheLoopSettingsAreTheSessions)
     EXPECT_EQ(saved.settingOf("s0.mp3"), (LoopSetting { .tempo = 60.0, .beats = 2 }));
     EXPECT_EQ(saved.settingOf("s1.mp3"), (LoopSetting { .tempo = 240.0, .beats = 8 }));
     EXPECT_FALSE(std::filesystem::exists(file())) << "the user's own settings are left alone";
+    surfaces.reset();
     window.reset();
-}
-
-// Beside the tiles, the grid's menu is its own.
-TEST_F(TileMenuTest, BesideTheTilesTheGridKeepsItsOwnMenu)
-{
-    open(1);
-    EXPECT_EQ(grid().contextMenuPolicy(), Qt::ActionsContextMenu);
-    QPoint beside(grid().viewport()->width() - 5, grid().viewport()->height() - 5);
-    ASSERT_FALSE(cell(0).geometry().contains(beside));
-    QTimer::singleShot(0, [] {
-        if (auto* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, beside, grid().viewport()->mapToGlobal(beside));
-    QApplication::sendEvent(grid().viewport(), &event);
-    EXPECT_FALSE(window->findChild<QMenu*>("itemMenu"));
 }
 
 } // namespace
