@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 using namespace tilebeat;
@@ -170,6 +171,11 @@ TEST_F(TileMenuTest, TheMenuKeyOpensTheMenuOfTheTileWithTheFocusRing)
     grid().setFocus();
     QTest::keyClick(&grid(), Qt::Key_Right);
     ASSERT_EQ(grid().focusedItem(), 1);
+    // The grid's own menu, which would open in its place, runs until it is closed.
+    QTimer::singleShot(0, [] {
+        if (auto* popup = QApplication::activePopupWidget(); popup && popup->objectName() != "tileMenu")
+            popup->close();
+    });
     QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, grid().mapToGlobal(QPoint()));
     QApplication::sendEvent(&grid(), &event);
     auto* menu = window->findChild<QMenu*>("tileMenu");
