@@ -51,7 +51,7 @@ int listLoops(const LoopSource& loops, const CommandLine& commandLine)
     for (std::size_t index = 0; index < tempi.size(); ++index) {
         const auto& file = (*loops.files)[index];
         std::cout << escapedControlCharacters(file.lastPathComponent()) << "\t";
-        auto setting = settings.settingOf(loopSettingsKey(file, !commandLine.loopFolder));
+        auto setting = settings.settingOf(loopSettingsKey(file, loops.bundled));
         const auto& tempo = tempi[index]->result();
         if (tempo.isError()) {
             std::cout.flush();

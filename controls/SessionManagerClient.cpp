@@ -80,6 +80,7 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
     m_loopSettings.setChangeListener(otherFileChanged);
     controls.addTempoListener([this] { tellChanges(); });
     controls.addVolumeListener([this] { tellChanges(); });
+    controls.addGridSettingsListener([this] { tellChanges(); });
     window.installEventFilter(this);
     m_client->follow({
         .save = [this] { MainQueue::shared().async([this] { save(); }); },
@@ -95,7 +96,8 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
-        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume() };
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume(),
+        m_controls->gridSettings() };
 }
 
 void SessionManagerClient::save()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loops/AudioViewModel.h"
+#include "loops/GridSettings.h"
 #include "platform/sound/LoopSettings.h"
 #include "platform/sound/LoopTempo.h"
 #include "platform/sound/PlayMode.h"
@@ -14,8 +15,8 @@
 
 namespace tilebeat {
 
-// Every control of the loops, once: play a tile, Stop, the tempo, the volume and the lit tile, and what
-// the tiles' own tempi make of the tempo. The
+// Every control of the loops, once: play a tile, Stop, the tempo, the volume, the beat grid's settings
+// and the lit tile, and what the tiles' own tempi make of the tempo. The
 // window's widgets, MIDI, the media keys, the session manager and the transport all read and move the
 // loops through it, and listen to it; each listener is told of every change, whatever moved it.
 // The tiles are the loop engine's loops, in loop order. Main thread only.
@@ -69,9 +70,21 @@ public:
     void setTileTempo(std::size_t tile, double bpm);
     // Forgets the tempo set for tile `tile`'s loop: its own counts again.
     void detectTileTempoAgain(std::size_t tile);
-    // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate, or with no tile
-    // lit, the tempo most of the tiles have; none until the tempi it is made of are found.
+    // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate it plays at, or
+    // with no tile lit, the tempo most of the tiles have at the tempo's rate; none until the tempi it is
+    // made of are found.
     std::optional<double> sessionTempo() const;
+    // Read from the user's defaults at first, and written there as they change. With Match tempos each
+    // tile plays at the rate that brings its own tempo to the session tempo (the most common tempo at
+    // the tempo's rate); a tile plays at the tempo's rate until its own tempo and the most common one
+    // are found.
+    const GridSettings& gridSettings() const { return m_grid; }
+    void setGridSettings(GridSettings);
+    // The rate tile `tile` plays at: the tempo's, or with Match tempos the one that matches its tempo.
+    double tileRate(std::size_t tile) const
+    {
+        return tile < m_tileRates.size() ? m_tileRates[tile] : tempo();
+    }
     float volume() const { return m_model.volume(); }
     Range volumeRange() const { return m_volumeRange; }
     void setVolume(float gain);
@@ -113,6 +126,10 @@ public:
     }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
+    void addGridSettingsListener(std::function<void()> listener)
+    {
+        m_gridSettingsListeners.push_back(std::move(listener));
+    }
 
 private:
     static void tell(const std::vector<std::function<void()>>& listeners);
@@ -123,10 +140,17 @@ private:
     LoopSetting tileSetting(std::size_t tile) const;
     std::string settingsKey(std::size_t tile) const;
     void setTileSetting(std::size_t tile, const LoopSetting&);
+    // After a tile's own tempo was found, set or forgotten.
+    void tileTempoChanged();
     // Lets each tile's player repeat or not, as its mode wants.
     void applyTileModes();
     bool tilePlays(std::size_t tile) const;
     std::optional<double> mostCommonTileTempo() const;
+    // Each tile's rate at the tempo's rate `rate`, and the engine's setting of them when they changed.
+    std::vector<double> tileRates(float rate) const;
+    void applyRates(float rate);
+    // Where the quantise, beats per bar and legato settings reach the audio engine's launch grid.
+    void applyLaunchGrid();
 
     AudioViewModel& m_model;
     Range m_tempoRange;
@@ -137,6 +161,10 @@ private:
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
     std::vector<std::function<void()>> m_tileModeListeners;
+    std::vector<std::function<void()>> m_gridSettingsListeners;
+    GridSettings m_grid;
+    // Entry n is the rate tile n plays at.
+    std::vector<double> m_tileRates;
     // Entry n is tile n's own tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.
