@@ -67,7 +67,7 @@ void applicationMain(const char* programName, ApplicationDelegate& delegate,
     FrameClock::install(&frameClock);
     auto loopTiles = std::make_unique<QtLoopTiles>(QtLoopTiles::standardCacheDirectory());
     LoopTiles::install(loopTiles.get());
-    auto loopTempi = std::make_unique<QtLoopTempi>();
+    auto loopTempi = std::make_unique<QtLoopTempi>(QtLoopTiles::standardCacheDirectory());
     LoopTempi::install(loopTempi.get());
 
     std::unique_ptr<QtMainWindow> window;

@@ -5,6 +5,7 @@
 #include "platform/core/EscapedText.h"
 #include "platform/core/Log.h"
 #include "platform/pool/DecodeJob.h"
+#include "platform/settings/LoopSettingsFile.h"
 
 #include <charconv>
 #include <iostream>
@@ -44,9 +45,13 @@ int listLoops(const LoopSource& loops, const CommandLine& commandLine)
     std::vector<std::shared_ptr<DecodeJob<FoundTempo>>> tempi;
     for (const auto& url : *loops.files)
         tempi.push_back(findTempo(url.path()));
+    // Read only: a listing changes no setting.
+    LoopSettingsFile settings(LoopSettingsFile::standardLocation(), LoopSettingsFile::Saving::WhenAsked);
     int status = Success;
     for (std::size_t index = 0; index < tempi.size(); ++index) {
-        std::cout << escapedControlCharacters((*loops.files)[index].lastPathComponent()) << "\t";
+        const auto& file = (*loops.files)[index];
+        std::cout << escapedControlCharacters(file.lastPathComponent()) << "\t";
+        auto setting = settings.settingOf(loopSettingsKey(file, loops.bundled));
         const auto& tempo = tempi[index]->result();
         if (tempo.isError()) {
             std::cout.flush();
@@ -54,11 +59,10 @@ int listLoops(const LoopSource& loops, const CommandLine& commandLine)
             std::cout << "-\t-\t-";
             status = RunTimeFailure;
         } else {
-            std::cout << oneDecimal(tempo.value().bpm) << "\t" << tempo.value().beats << "\t"
-                      << tempoSourceName(tempo.value().source);
+            auto own = tempoWithSetting(tempo.value(), setting);
+            std::cout << oneDecimal(own.bpm) << "\t" << own.beats << "\t" << tempoSourceName(own.source);
         }
-        // Every loop plays once: it is the one play mode there is.
-        std::cout << "\tonce\n";
+        std::cout << "\t" << nameOf(setting.playMode.value_or(PlayMode::Once)) << "\n";
     }
     return status;
 }

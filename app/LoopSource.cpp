@@ -30,7 +30,7 @@ LoopSource loopSourceFor(const ResourceDirectory& resources, const CommandLine& 
 {
     if (commandLine.loopFolder)
         return { openableLoops(loopFilesInFolder(*commandLine.loopFolder)), *commandLine.loopFolder };
-    return { loopFilesInOrder(resources), resources.directory().string() };
+    return { loopFilesInOrder(resources), resources.directory().string(), true };
 }
 
 } // namespace tilebeat

@@ -17,6 +17,8 @@ struct LoopSource {
     std::optional<std::vector<Url>> files;
     // The folder they come from, for messages.
     std::string folder;
+    // Whether they are the bundle's, which the loop settings keep by their names.
+    bool bundled = false;
 };
 
 LoopSource loopSourceFor(const ResourceDirectory&, const CommandLine&);

@@ -19,6 +19,7 @@
 #include "platform/qt/application/TerminationSignals.h"
 #include "platform/settings/DefaultsFile.h"
 #include "platform/settings/InstanceLock.h"
+#include "platform/settings/LoopSettingsFile.h"
 #include "platform/settings/PropertyListFileReader.h"
 #include "platform/settings/SessionDefaults.h"
 
@@ -83,6 +84,7 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
     // nothing is torn down at termination.
     Bundle::install(&resources);
     std::unique_ptr<UserDefaults> userDefaults, userMidiMap;
+    std::unique_ptr<LoopSettingsFile> userLoopSettings;
     // A session keeps its settings in its own state. Outside one, a second tilebeat beside the first
     // reads the user's settings as they are but keeps its changes to itself, as a session keeps what
     // is not saved, so that it never overwrites what the first one saves.
@@ -92,14 +94,19 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
         if (instanceLock.emplace(folder).isHeld()) {
             userDefaults = std::make_unique<DefaultsFile>(DefaultsFile::standardLocation());
             userMidiMap = std::make_unique<DefaultsFile>(folder / "midi-map.plist");
+            userLoopSettings = std::make_unique<LoopSettingsFile>(
+                LoopSettingsFile::standardLocation(), LoopSettingsFile::Saving::EveryChange);
         } else {
             std::cerr << "tilebeat: another tilebeat is running with the settings in " << folder.string()
-                      << ": this one will not save its loop folder, last loop or MIDI map\n";
+                      << ": this one will not save its loop folder, last loop, MIDI map or loop settings\n";
             userDefaults = std::make_unique<SessionDefaults>(DefaultsFile::standardLocation());
             userMidiMap = std::make_unique<SessionDefaults>(folder / "midi-map.plist");
+            userLoopSettings = std::make_unique<LoopSettingsFile>(
+                LoopSettingsFile::standardLocation(), LoopSettingsFile::Saving::WhenAsked);
         }
     }
     UserDefaults::install(sessionManager ? &sessionManager->defaults() : userDefaults.get());
+    LoopSettings::install(sessionManager ? &sessionManager->loopSettings() : userLoopSettings.get());
     // A folder, or resources, given at start win over the remembered folder: a folder is remembered for
     // the next start too, until another folder or the bundle's loops are chosen; resources choose their
     // bundle's loops.

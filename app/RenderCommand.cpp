@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/outputs/OfflineOutput.h"
+#include "platform/settings/LoopSettingsFile.h"
 
 #include <charconv>
 #include <vector>
@@ -29,21 +30,26 @@ std::string shortest(double number)
     return std::string(text, std::to_chars(text, text + sizeof text, number).ptr);
 }
 
-// The rate that plays loop `index`, in the file at `path`, at the tempo the command line asks for: `--tempo`
-// itself, or `--bpm` over the loop's own tempo; none, once said why, when it cannot be played at that.
-std::optional<double> renderRate(const CommandLine& commandLine, std::size_t index, const std::string& path)
+// The rate that plays loop `index` of `loops` at the tempo the command line asks for: `--tempo` itself, or
+// `--bpm` over the loop's own tempo (the one set for it first); none, once said why, when it cannot be
+// played at that.
+std::optional<double> renderRate(const CommandLine& commandLine, const LoopSource& loops, std::size_t index)
 {
     if (!commandLine.bpm)
         return commandLine.tempo;
-    auto own = tempoOfLoopFile(path);
-    if (own.isError()) {
-        logError("cannot find the tempo of loop " + std::to_string(index) + ": " + own.error().message);
+    const auto& file = (*loops.files)[index];
+    auto found = tempoOfLoopFile(file.path());
+    if (found.isError()) {
+        logError("cannot find the tempo of loop " + std::to_string(index) + ": " + found.error().message);
         return std::nullopt;
     }
-    auto rate = *commandLine.bpm / own.value().bpm;
+    // Read only: a render changes no setting.
+    LoopSettingsFile settings(LoopSettingsFile::standardLocation(), LoopSettingsFile::Saving::WhenAsked);
+    auto own = tempoWithSetting(found.value(), settings.settingOf(loopSettingsKey(file, loops.bundled)));
+    auto rate = *commandLine.bpm / own.bpm;
     if (rate < TimePitchNode::minimumRate || rate > TimePitchNode::maximumRate) {
         logError("--bpm " + shortest(*commandLine.bpm) + " is " + shortest(rate) + " times the "
-            + shortest(own.value().bpm) + " BPM of loop " + std::to_string(index)
+            + shortest(own.bpm) + " BPM of loop " + std::to_string(index)
             + ": the rate must be from 1/32 to 32");
         return std::nullopt;
     }
@@ -62,7 +68,7 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
         return fail("there is no loop " + std::to_string(index) + ": " + loops.folder + " holds "
             + std::to_string(urls->size()));
 
-    auto rate = renderRate(commandLine, index, (*urls)[index].path());
+    auto rate = renderRate(commandLine, loops, index);
     if (!rate)
         return RunTimeFailure;
 

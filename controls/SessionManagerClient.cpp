@@ -51,6 +51,7 @@ SessionManagerClient::SessionManagerClient(
     , m_folder(folder)
     , m_defaults(folder / "state.plist")
     , m_midiMap(folder / "midi-map.plist")
+    , m_loopSettings(folder / "loops.plist", LoopSettingsFile::Saving::WhenAsked)
 {
 }
 
@@ -71,10 +72,12 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
     m_saved = currentState();
 
     m_defaults.setChangeListener([this] { tellChanges(); });
-    m_midiMap.setChangeListener([this] {
-        m_midiMapSaved = false;
+    auto otherFileChanged = [this] {
+        m_otherFilesSaved = false;
         tellChanges();
-    });
+    };
+    m_midiMap.setChangeListener(otherFileChanged);
+    m_loopSettings.setChangeListener(otherFileChanged);
     controls.addTempoListener([this] { tellChanges(); });
     controls.addVolumeListener([this] { tellChanges(); });
     controls.addGridSettingsListener([this] { tellChanges(); });
@@ -102,13 +105,13 @@ void SessionManagerClient::save()
     auto state = currentState();
     m_defaults.setObject(static_cast<double>(state.tempo), tempoKey);
     m_defaults.setObject(static_cast<double>(state.volume), volumeKey);
-    if (!m_defaults.save() || !m_midiMap.save()) {
+    if (!m_defaults.save() || !m_midiMap.save() || !m_loopSettings.save()) {
         m_client->answer(
             NsmRequest::Save, Error { "cannot write the session's state in " + m_folder.string() });
         return;
     }
     m_saved = state;
-    m_midiMapSaved = true;
+    m_otherFilesSaved = true;
     m_client->answer(NsmRequest::Save, std::nullopt);
     tellChanges();
 }
@@ -116,7 +119,7 @@ void SessionManagerClient::save()
 void SessionManagerClient::tellChanges()
 {
     auto changes
-        = currentState() == m_saved && m_midiMapSaved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
+        = currentState() == m_saved && m_otherFilesSaved ? NsmStateChanges::Saved : NsmStateChanges::Unsaved;
     if (changes == m_told)
         return;
     m_told = changes;

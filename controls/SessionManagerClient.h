@@ -2,15 +2,17 @@
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
 // `state.plist` in the folder the server names, holds the user's defaults (the loop folder, the
-// remembered loop and the beat grid's settings) and the tempo and volume, and `midi-map.plist` beside
-// it the MIDI map; nothing of the session is read from or written to the user's own settings. Both are
-// written only when the server asks for a save. The server learns when the state differs from the one saved
-// last and when it is back, and may show and hide the window; closing the window hides it, as the session,
-// not the user, ends the client. Main thread only; the server's requests are carried over to it.
+// remembered loop and the beat grid's settings) and the tempo and volume, `midi-map.plist` beside it the
+// MIDI map and `loops.plist` the loops' own settings; nothing of the session is read from or written to
+// the user's own settings. They are written only when the server asks for a save. The server learns when
+// the state differs from the one saved last and when it is back, and may show and hide the window;
+// closing the window hides it, as the session, not the user, ends the client. Main thread only; the
+// server's requests are carried over to it.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/NsmClient.h"
 #include "loops/LoopControls.h"
+#include "platform/settings/LoopSettingsFile.h"
 #include "platform/settings/SessionDefaults.h"
 
 #include <QObject>
@@ -31,6 +33,7 @@ public:
     const std::string& clientId() const { return m_client->session().clientId; }
     UserDefaults& defaults() { return m_defaults; }
     UserDefaults& midiMap() { return m_midiMap; }
+    LoopSettings& loopSettings() { return m_loopSettings; }
 
     // Tells the server that the session could not be opened, before `follow`.
     void refuseOpen(const Error&);
@@ -62,8 +65,10 @@ private:
     std::filesystem::path m_folder;
     SessionDefaults m_defaults;
     SessionDefaults m_midiMap;
-    // Whether the MIDI map is as it was saved last: its changes are told, not compared.
-    bool m_midiMapSaved = true;
+    LoopSettingsFile m_loopSettings;
+    // Whether the MIDI map and the loop settings are as they were saved last: their changes are told, not
+    // compared.
+    bool m_otherFilesSaved = true;
     QMainWindow* m_window = nullptr;
     LoopControls* m_controls = nullptr;
     State m_saved {};

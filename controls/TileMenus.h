@@ -1,8 +1,10 @@
 #pragma once
 
-// A tile's context menu: how the tile plays (its mode), then the entries other controls add for a tile
-// (learning MIDI), then the grid's own (the loop folder), which a full grid leaves no room to reach
-// beside the tiles. Main thread only.
+// A tile's context menu (a right click on it, or the menu key on the tile with the focus ring): how the
+// tile plays (its mode); its loop's tempo, its beats and where they came from, halved or doubled together
+// ("½×", "2×", so that the beats still fill the loop), typed in ("Tempo…") or found again ("Detect
+// again"); then the entries other controls add for a tile (learning MIDI), then the grid's own (the loop
+// folder), which a full grid leaves no room to reach beside the tiles. Main thread only.
 
 #include "loops/LoopControls.h"
 
@@ -34,6 +36,8 @@ private:
     std::optional<std::size_t> tileAt(QPoint position) const;
     void showMenu(std::size_t tile, QPoint globalPosition);
     void addPlayModes(QMenu&, std::size_t tile);
+    void addTempo(QMenu&, std::size_t tile);
+    void askForTempo(std::size_t tile, double bpm);
 
     QWidget& m_window;
     LoopControls& m_controls;

@@ -120,19 +120,17 @@ PlayMode LoopControls::tileMode(std::size_t tile) const
 {
     if (tile >= tileCount())
         return PlayMode::Once;
-    auto mode = m_tileModes.find(m_model.loopFiles[tile].path());
-    return mode == m_tileModes.end() ? PlayMode::Once : mode->second;
+    return tileSetting(tile).playMode.value_or(PlayMode::Once);
 }
 
 void LoopControls::setTileMode(std::size_t tile, PlayMode mode)
 {
     if (tile >= tileCount() || mode == tileMode(tile))
         return;
-    const auto& path = m_model.loopFiles[tile].path();
-    if (mode == PlayMode::Once)
-        m_tileModes.erase(path);
-    else
-        m_tileModes[path] = mode;
+    auto setting = tileSetting(tile);
+    // Once is every loop's without a setting.
+    setting.playMode = mode == PlayMode::Once ? std::nullopt : std::optional(mode);
+    setTileSetting(tile, setting);
     applyTileModes();
     tell(m_tileModeListeners);
 }
@@ -218,7 +216,65 @@ void LoopControls::applyLaunchGrid()
 
 std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
 {
-    return tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
+    if (tile >= m_tileTempi.size() || !m_tileTempi[tile])
+        return std::nullopt;
+    return tempoWithSetting(*m_tileTempi[tile], tileSetting(tile));
+}
+
+void LoopControls::setTileTempo(std::size_t tile, double bpm)
+{
+    auto own = tile < m_tileTempi.size() ? m_tileTempi[tile] : std::nullopt;
+    if (!own)
+        return;
+    // Whole beats, so that the loop's repeats stay on the beat.
+    auto fitted = tempoWithSetting(*own, { .tempo = bpm });
+    auto setting = tileSetting(tile);
+    setting.tempo = fitted.bpm;
+    setting.beats = fitted.beats;
+    setTileSetting(tile, setting);
+    tileTempoChanged();
+}
+
+void LoopControls::detectTileTempoAgain(std::size_t tile)
+{
+    if (tile >= tileCount())
+        return;
+    auto setting = tileSetting(tile);
+    setting.tempo.reset();
+    setting.beats.reset();
+    setTileSetting(tile, setting);
+    tileTempoChanged();
+}
+
+void LoopControls::tileTempoChanged()
+{
+    // The loops' beats, set or found, give the grid their plays wait for.
+    const auto& players = m_model.loopPlayers();
+    for (std::size_t tile = 0; tile < players.size(); ++tile) {
+        if (auto own = tileTempo(tile))
+            players[tile]->setBeats(own->beats);
+    }
+    // Matched tempos follow every tile's own.
+    applyRates(tempo());
+    tell(m_tileTempoListeners);
+}
+
+LoopSetting LoopControls::tileSetting(std::size_t tile) const
+{
+    if (!LoopSettings::isInstalled())
+        return {};
+    return LoopSettings::shared().settingOf(settingsKey(tile));
+}
+
+void LoopControls::setTileSetting(std::size_t tile, const LoopSetting& setting)
+{
+    if (LoopSettings::isInstalled())
+        LoopSettings::shared().setSetting(settingsKey(tile), setting);
+}
+
+std::string LoopControls::settingsKey(std::size_t tile) const
+{
+    return loopSettingsKey(m_model.loopFiles[tile], m_model.loopSource() == LoopSource::Bundle);
 }
 
 std::optional<double> LoopControls::sessionTempo() const
@@ -236,16 +292,19 @@ std::optional<double> LoopControls::mostCommonTileTempo() const
     // Tempi that show alike count alike: a tenth of a beat per minute apart, they are one.
     auto shown = [](const LoopTempo& tempo) { return std::lround(tempo.bpm * 10); };
     std::map<long, int> tiles;
-    for (const auto& tempo : m_tileTempi) {
+    std::vector<LoopTempo> tempi;
+    for (std::size_t tile = 0; tile < m_tileTempi.size(); ++tile) {
         // Until every tile's is found, the answer could still change.
+        auto tempo = tileTempo(tile);
         if (!tempo)
             return std::nullopt;
         ++tiles[shown(*tempo)];
+        tempi.push_back(*tempo);
     }
     // On a tie, the tempo of the first tile among them.
     std::optional<LoopTempo> mostCommon;
-    for (const auto& tempo : m_tileTempi) {
-        if (!mostCommon || tiles[shown(*tempo)] > tiles[shown(*mostCommon)])
+    for (const auto& tempo : tempi) {
+        if (!mostCommon || tiles[shown(tempo)] > tiles[shown(*mostCommon)])
             mostCommon = tempo;
     }
     if (!mostCommon)
@@ -264,10 +323,7 @@ void LoopControls::findTileTempi()
             if (!alive || tile >= (*alive)->m_tileTempi.size())
                 return;
             (*alive)->m_tileTempi[tile] = tempo;
-            // The loop's beats give the grid its plays wait for.
-            (*alive)->m_model.loopPlayers()[tile]->setBeats(tempo.beats);
-            (*alive)->applyRates((*alive)->tempo());
-            tell((*alive)->m_tileTempoListeners);
+            (*alive)->tileTempoChanged();
         });
 }
 

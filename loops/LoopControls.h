@@ -2,12 +2,12 @@
 
 #include "loops/AudioViewModel.h"
 #include "loops/GridSettings.h"
+#include "platform/sound/LoopSettings.h"
 #include "platform/sound/LoopTempo.h"
 #include "platform/sound/PlayMode.h"
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +46,8 @@ public:
     // tile that does not exist.
     void pressTile(std::size_t tile);
     void releaseTile(std::size_t tile);
-    // Once for a tile not set otherwise; a tile keeps its mode while its file stays among the tiles.
+    // Once for a tile not set otherwise; the mode is kept for the tile's loop in the process-wide loop
+    // settings, where installed.
     PlayMode tileMode(std::size_t tile) const;
     void setTileMode(std::size_t tile, PlayMode);
     // What the Stop button does: no tile is lit any more, and every loop stops.
@@ -66,8 +67,14 @@ public:
     float tempo() const { return m_model.rate(); }
     Range tempoRange() const { return m_tempoRange; }
     void setTempo(float rate);
-    // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed).
+    // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed): the one
+    // set for its loop in the process-wide loop settings, where installed, else the loop's own.
     std::optional<LoopTempo> tileTempo(std::size_t tile) const;
+    // Keeps a tempo for tile `tile`'s loop, once its own is found: the whole beats nearest `bpm` that fill
+    // the loop, at the tempo they make.
+    void setTileTempo(std::size_t tile, double bpm);
+    // Forgets the tempo set for tile `tile`'s loop: its own counts again.
+    void detectTileTempoAgain(std::size_t tile);
     // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate it plays at, or
     // with no tile lit, the tempo most of the tiles have at the tempo's rate; none until the tempi it is
     // made of are found.
@@ -112,7 +119,7 @@ public:
     }
     // After the tiles changed: the loops were opened again or their folder's files changed.
     void addTilesListener(std::function<void()> listener) { m_tilesListeners.push_back(std::move(listener)); }
-    // After a tile's own tempo was found.
+    // After a tile's own tempo was found, set or forgotten.
     void addTileTempoListener(std::function<void()> listener)
     {
         m_tileTempoListeners.push_back(std::move(listener));
@@ -134,6 +141,12 @@ private:
     void darkenLitTile();
     void tilesChanged();
     void findTileTempi();
+    // What the loop settings hold for tile `tile`'s loop (nothing where none are installed), under its key.
+    LoopSetting tileSetting(std::size_t tile) const;
+    std::string settingsKey(std::size_t tile) const;
+    void setTileSetting(std::size_t tile, const LoopSetting&);
+    // After a tile's own tempo was found, set or forgotten.
+    void tileTempoChanged();
     // Lets each tile's player repeat or not, as its mode wants.
     void applyTileModes();
     bool tilePlays(std::size_t tile) const;
@@ -158,14 +171,12 @@ private:
     std::vector<std::function<void()>> m_tileTempoListeners;
     std::vector<std::function<void()>> m_tileModeListeners;
     std::vector<std::function<void()>> m_gridSettingsListeners;
-    // The modes other than Once, by the path of the tile's file.
-    std::map<std::string, PlayMode> m_tileModes;
     GridSettings m_grid;
     bool m_blinkShowsLit = false;
     bool m_blinking = false;
     // Entry n is the rate tile n plays at.
     std::vector<double> m_tileRates;
-    // Entry n is tile n's tempo, while it is not found yet none.
+    // Entry n is tile n's own tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.
     std::shared_ptr<LoopControls*> m_self = std::make_shared<LoopControls*>(this);

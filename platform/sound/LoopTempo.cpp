@@ -19,4 +19,14 @@ std::string_view tempoSourceName(TempoSource source)
     return "length";
 }
 
+std::optional<TempoSource> tempoSourceNamed(std::string_view name)
+{
+    for (auto source : { TempoSource::Set, TempoSource::Tag, TempoSource::Name, TempoSource::Detected,
+             TempoSource::Length }) {
+        if (tempoSourceName(source) == name)
+            return source;
+    }
+    return std::nullopt;
+}
+
 } // namespace tilebeat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ enum class TempoSource {
 
 // The word for a source in listings: "set", "tag", "name", "detected", "length".
 std::string_view tempoSourceName(TempoSource);
+std::optional<TempoSource> tempoSourceNamed(std::string_view);
 
 // A loop's tempo, which always agrees with its length: `beats` beats of 60 / `bpm` seconds fill it.
 struct LoopTempo {

@@ -273,7 +273,7 @@ TEST_F(LoopFolderApplication, ASecondTilebeatBesideTheFirstSaysSoAndLeavesTheFir
     EXPECT_TRUE(eventually([&] { return secondOutput().find("s0.wav\n") != std::string::npos; }));
     EXPECT_NE(secondOutput().find("tilebeat: another tilebeat is running with the settings in "
                                   + (configuration.path() / "tilebeat").string()
-                                  + ": this one will not save its loop folder, last loop or MIDI map\n"),
+                                  + ": this one will not save its loop folder, last loop, MIDI map or loop settings\n"),
         std::string::npos)
         << secondOutput();
     EXPECT_EQ(second.stop(SIGTERM), 0) << secondOutput();

@@ -16,9 +16,13 @@
 
 namespace {
 
-tilebeat::CommandOutcome run(const std::string& arguments)
+// With the settings in `configuration`: by default a folder that does not exist, so that no loop
+// settings of the user's change what is listed.
+tilebeat::CommandOutcome run(
+    const std::string& arguments, const std::filesystem::path& configuration = "/nonexistent/tilebeat-config")
 {
-    return tilebeat::runCommand(std::string(TILEBEAT_BINARY) + " " + arguments);
+    return tilebeat::runCommand(
+        "XDG_CONFIG_HOME='" + configuration.string() + "' " + std::string(TILEBEAT_BINARY) + " " + arguments);
 }
 
 class ListCommand : public testing::Test {
@@ -32,6 +36,21 @@ protected:
             std::ofstream(directory / name) << "not really audio";
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
+    // A folder of loops whose tempi come from a tag, the sound, the name, and the length of the mp3 `untold`.
+    std::filesystem::path makeLoopsOfEveryTempoSource(const std::string& untold) const
+    {
+        auto folder = directory / "mine";
+        std::filesystem::create_directories(folder);
+        using tilebeat::SoundFormat;
+        auto tone
+            = [](double seconds) { return tilebeat::sine(330, static_cast<std::size_t>(seconds * 44100)); };
+        tilebeat::writeSoundFile(folder / "s1.flac", tone(2.5), SoundFormat::Flac);
+        tilebeat::writeBpmTag(folder / "s1.flac", "144");
+        tilebeat::writeSoundFile(folder / "s2.wav", tilebeat::clicks(150, 3.2), SoundFormat::Wav16);
+        tilebeat::writeSoundFile(folder / "drums_90bpm.wav", tone(4), SoundFormat::Wav16);
+        tilebeat::writeMp3(folder / untold, tone(2.5));
+        return folder;
+    }
 
     std::filesystem::path directory;
 };
@@ -133,16 +152,8 @@ TEST_F(ListCommand, ASkippedFileIsNamedOnOneLineThatCannotDriveTheTerminal)
 
 TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
 {
-    auto folder = directory / "mine";
-    std::filesystem::create_directories(folder);
-    using tilebeat::SoundFormat;
-    auto tone = [](double seconds) { return tilebeat::sine(330, static_cast<std::size_t>(seconds * 44100)); };
-    tilebeat::writeSoundFile(folder / "s1.flac", tone(2.5), SoundFormat::Flac);
-    tilebeat::writeBpmTag(folder / "s1.flac", "144");
-    tilebeat::writeSoundFile(folder / "s2.wav", tilebeat::clicks(150, 3.2), SoundFormat::Wav16);
-    tilebeat::writeSoundFile(folder / "drums_90bpm.wav", tone(4), SoundFormat::Wav16);
     // A tab in a name would end its field: it prints as an escape, as in the short list.
-    tilebeat::writeMp3(folder / "pad\tfour.mp3", tone(2.5));
+    auto folder = makeLoopsOfEveryTempoSource("pad\tfour.mp3");
     auto outcome = run("list --long --loops " + folder.string() + " --resources " + directory.string());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output,
@@ -150,6 +161,43 @@ TEST_F(ListCommand, ALongListGivesEachLoopsTempoBeatsTheirSourceAndPlayMode)
         "pad\\tfour.mp3\t96.0\t4\tlength\tonce\n"
         "s1.flac\t144.0\t6\ttag\tonce\n"
         "s2.wav\t150.0\t8\tdetected\tonce\n");
+}
+
+// What the user set for a loop wins over what its file tells: a folder's loop is kept under its absolute
+// path, a bundled one under its name.
+TEST_F(ListCommand, ALongListGivesTheTempoAndPlayModeSetForALoop)
+{
+    auto folder = makeLoopsOfEveryTempoSource("pad.mp3");
+    auto configuration = directory / "configuration";
+    std::filesystem::create_directories(configuration / "tilebeat");
+    auto entry = [&](const std::string& key, const std::string& values) {
+        return "<key>" + key + "</key><dict>" + values + "</dict>";
+    };
+    std::ofstream(configuration / "tilebeat" / "loops.plist")
+        << "<plist version=\"1.0\"><dict>"
+        // A tempo alone takes the whole beats nearest it: 8 of the loop's 4 s at 120.
+        << entry((folder / "drums_90bpm.wav").string(),
+               "<key>tempo</key><real>120</real><key>playMode</key><string>loop</string>")
+        << entry((folder / "s1.flac").string(),
+               "<key>beats</key><integer>3</integer><key>playMode</key><string>gate</string>")
+        << entry((folder / "s2.wav").string(), "<key>playMode</key><string>toggle</string>")
+        << entry((folder / "pad.mp3").string(), "<key>playMode</key><string>sometimes</string>")
+        // The bundled loop of that name, not the folder's.
+        << entry("pad.mp3", "<key>beats</key><integer>2</integer>") << "</dict></plist>";
+    auto outcome
+        = run("list --long --loops " + folder.string() + " --resources " + directory.string(), configuration);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output,
+        "drums_90bpm.wav\t120.0\t8\tset\tloop\n"
+        "pad.mp3\t96.0\t4\tlength\tonce\n"
+        "s1.flac\t72.0\t3\tset\tgate\n"
+        "s2.wav\t150.0\t8\tdetected\ttoggle\n");
+
+    auto bundled = run("list --long --resources " + folder.string(), configuration);
+    EXPECT_EQ(bundled.status, 0) << bundled.output;
+    EXPECT_EQ(bundled.output, "pad.mp3\t48.0\t2\tset\tonce\n");
+    // Listing changes nothing.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(configuration / "tilebeat"), {}), 1);
 }
 
 // The loop keeps its line, so that line N is still loop N, and the command fails.

@@ -194,10 +194,10 @@ TEST_F(RenderCommand, ASessionTempoPlaysTheLoopAtItOverItsOwnAsTheSameRateWould)
     auto folder = directory.path() / "loops";
     std::filesystem::create_directory(folder);
     writeSoundFile(folder / "pad.wav", sine(440, 88200), SoundFormat::Wav16);
-    auto renderAt = [&](const std::string& option, const char* name) {
+    auto renderAt = [&](const std::string& option, const char* name, const std::string& environment = {}) {
         auto wavPath = directory.path() / name;
-        auto outcome
-            = run("render --loops " + folder.string() + " --loop 0 " + option + " -o " + wavPath.string());
+        auto outcome = tilebeat::runCommand(environment + " " + TILEBEAT_BINARY + " render --loops "
+            + folder.string() + " --loop 0 " + option + " -o " + wavPath.string());
         EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.output;
         EXPECT_EQ(outcome.output, "") << option;
         return fileBytes(wavPath);
@@ -213,6 +213,15 @@ TEST_F(RenderCommand, ASessionTempoPlaysTheLoopAtItOverItsOwnAsTheSameRateWould)
         EXPECT_GT(atBpm.size(), 44100u);
         EXPECT_TRUE(atBpm == atRate) << "the two renders differ";
     }
+
+    // A tempo set for the loop is its own: two bars at 240 BPM play at half the rate at 120.
+    std::filesystem::create_directories(directory.path() / "config" / "tilebeat");
+    std::ofstream(directory.path() / "config" / "tilebeat" / "loops.plist")
+        << "<plist version=\"1.0\"><dict><key>" << (folder / "pad.wav").string()
+        << "</key><dict><key>beats</key><integer>8</integer></dict></dict></plist>";
+    auto atSetBpm
+        = renderAt("--bpm 120", "bpm.wav", "XDG_CONFIG_HOME=" + (directory.path() / "config").string());
+    EXPECT_TRUE(atSetBpm == renderAt("--tempo=0.5", "rate.wav")) << "the set tempo is not the loop's own";
 }
 
 TEST_F(RenderCommand, ASessionTempoIsRefusedBesideARateOrWhenTheLoopsTempoCannotBeFound)

@@ -155,7 +155,7 @@ TEST_F(SessionManager, SavesOnRequestReportsUnsavedChangesAndASecondOpenRestores
     for (auto& entry : std::filesystem::directory_iterator(pathPrefix()))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string> { "midi-map.plist", "state.plist" }));
+    EXPECT_EQ(files, (std::vector<std::string> { "loops.plist", "midi-map.plist", "state.plist" }));
     {
         DefaultsFile saved(stateFile());
         EXPECT_EQ(saved.valueForKey("fileNameActive"), DefaultsValue("s2"));

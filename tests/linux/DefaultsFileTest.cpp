@@ -1,5 +1,6 @@
 #include "platform/settings/DefaultsFile.h"
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@
 using namespace tilebeat;
 
 namespace {
-
-std::string contentOf(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 class DefaultsFileTest : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "loops/LoopControls.h"
 
+#include "tests/fakes/FakeLoopSettings.h"
 #include "tests/fakes/FakeLoopTempi.h"
 #include "tests/fakes/FakeTrigger.h"
 #include "tests/loops/AudioViewModelFixture.h"
@@ -18,8 +19,16 @@ namespace {
 
 class LoopControlsTest : public AudioViewModelFixture {
 protected:
-    LoopControlsTest() { LoopTempi::install(&tempi); }
-    ~LoopControlsTest() override { LoopTempi::install(nullptr); }
+    LoopControlsTest()
+    {
+        LoopTempi::install(&tempi);
+        LoopSettings::install(&loopSettings);
+    }
+    ~LoopControlsTest() override
+    {
+        LoopSettings::install(nullptr);
+        LoopTempi::install(nullptr);
+    }
 
     void make(std::initializer_list<const char*> loops = { "s0.mp3", "s1.mp3", "s2.mp3" })
     {
@@ -61,6 +70,7 @@ protected:
     }
 
     FakeLoopTempi tempi;
+    FakeLoopSettings loopSettings;
     std::unique_ptr<LoopControls> controls;
     std::map<std::string, int> told;
 };
@@ -253,6 +263,71 @@ TEST_F(LoopControlsTest, TheSessionTempoIsTheLitTilesOwnOrTheMostCommonOneAtTheR
     EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
     findTempo(0, 120);
     EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 120 * 1.25);
+}
+
+// Bundled loops are kept by their names; whole beats still fill a loop whose tempo is set.
+TEST_F(LoopControlsTest, ATempoSetWinsFitsTheLoopAndIsForgottenByDetectingAgain)
+{
+    loopSettings.setSetting("s2.mp3", { .playMode = PlayMode::Loop, .beats = 8 });
+    make();
+    // Nothing can be fitted before the loop's own tempo tells its length.
+    controls->setTileTempo(0, 95);
+    EXPECT_EQ(loopSettings.settings.count("s0.mp3"), 0u);
+    EXPECT_EQ(told["tile tempo"], 0);
+
+    for (std::size_t tile = 0; tile < 3; ++tile)
+        findTempo(tile, 120);
+    EXPECT_EQ(controls->tileTempo(2), (LoopTempo { 240, 8, TempoSource::Set }));
+    controls->setTileTempo(0, 95);
+    EXPECT_EQ(told["tile tempo"], 4);
+    EXPECT_EQ(controls->tileTempo(0), (LoopTempo { 90, 3, TempoSource::Set }));
+    EXPECT_EQ(loopSettings.settingOf("s0.mp3"), (LoopSetting { .tempo = 90.0, .beats = 3 }));
+    // The slowest is one beat.
+    controls->setTileTempo(1, 1);
+    EXPECT_EQ(controls->tileTempo(1), (LoopTempo { 30, 1, TempoSource::Set }));
+
+    // Set tempi count as the tiles' own.
+    controls->setTempo(1.25f);
+    playTile(0);
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
+    controls->setTileTempo(1, 95);
+    controls->stop();
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
+
+    // Detecting again forgets the tempo, and nothing else set.
+    controls->detectTileTempoAgain(2);
+    EXPECT_EQ(controls->tileTempo(2), (LoopTempo { 120, 4, TempoSource::Length }));
+    EXPECT_EQ(loopSettings.settingOf("s2.mp3"), (LoopSetting { .playMode = PlayMode::Loop }));
+    controls->detectTileTempoAgain(0);
+    EXPECT_EQ(loopSettings.settings.count("s0.mp3"), 0u);
+}
+
+TEST_F(LoopControlsTest, MatchedTemposFollowTheTempoSetForATile)
+{
+    make();
+    matchTempos(true);
+    for (std::size_t tile = 0; tile < 3; ++tile)
+        findTempo(tile, 120);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.0));
+    controls->setTileTempo(2, 240);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 0.5));
+    controls->detectTileTempoAgain(2);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.0));
+}
+
+TEST_F(LoopControlsTest, ALoopFoldersTileIsSetUnderItsFilesPath)
+{
+    TemporaryDirectory folder;
+    std::ofstream(folder.path() / "s1.wav") << "audio";
+    make();
+    testing::internal::CaptureStdout();
+    controls->openLoopFolder(folder.path().string());
+    testing::internal::GetCapturedStdout();
+    findTempo(0, 120);
+    controls->setTileTempo(0, 240);
+    EXPECT_EQ(loopSettings.settingOf((folder.path() / "s1.wav").string()),
+        (LoopSetting { .tempo = 240.0, .beats = 8 }));
+    EXPECT_EQ(loopSettings.settings.count("s1.wav"), 0u);
 }
 
 TEST_F(LoopControlsTest, NewTilesHaveTheirTempiFoundAgainAndTheOldOnesAreTooLate)

@@ -16,11 +16,13 @@ MainScreenFixture::MainScreenFixture()
     TrackingAuthorization::install(&tracking);
     tracking.available = false;
     LoopTempi::install(&tempi);
+    LoopSettings::install(&loopSettings);
 }
 
 MainScreenFixture::~MainScreenFixture()
 {
     window.reset();
+    LoopSettings::install(nullptr);
     LoopTempi::install(nullptr);
     TrackingAuthorization::install(nullptr);
     MainQueue::install(nullptr);

@@ -4,6 +4,7 @@
 #include "platform/qt/application/QtMainQueue.h"
 #include "platform/qt/application/QtMainWindow.h"
 #include "screens/main/ViewController.h"
+#include "tests/fakes/FakeLoopSettings.h"
 #include "tests/fakes/FakeLoopTempi.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/FakeTrackingAuthorization.h"
@@ -16,7 +17,8 @@
 namespace tilebeat {
 
 // The main screen in a real main window, from the real layout, with a resources directory of its
-// own (tile images made here) and the fake loop engine underneath, whose loops' tempi the test finds.
+// own (tile images made here) and the fake loop engine underneath, whose loops' tempi the test finds,
+// with the loops' settings in memory.
 class MainScreenFixture : public testing::Test {
 protected:
     MainScreenFixture();
@@ -53,6 +55,7 @@ protected:
     FakePlatform platform;
     FakeTrackingAuthorization tracking;
     FakeLoopTempi tempi;
+    FakeLoopSettings loopSettings;
     QtMainQueue mainQueue;
     QTemporaryDir resources;
     std::unique_ptr<QtMainWindow> window;

@@ -2,11 +2,10 @@
 
 #include "platform/audio/files/AudioFileDecoding.h"
 #include "platform/pool/WorkerPool.h"
+#include "platform/qt/tiles/FileCacheName.h"
 #include "platform/qt/tiles/LoopTilePainter.h"
 #include "platform/qt/tiles/TileWaveform.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
@@ -30,24 +29,13 @@ constexpr int announcementDelayMilliseconds = 100;
 // Names the tile by everything it is drawn from; none when the file cannot be read.
 std::optional<QString> cacheName(const QString& path, std::int64_t index, TileState state, int side)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Only a name, not a seal: the quickest of Qt's hashes serves.
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    QFileInfo info(path);
-    hash.addData(QString("%1|%2|%3|%4|%5|%6|%7")
-                     .arg(tileDesign)
-                     .arg(info.size())
-                     .arg(info.lastModified().toMSecsSinceEpoch())
-                     .arg(info.fileName())
-                     .arg(index)
-                     .arg(state == TileState::Active ? "active" : "inactive")
-                     .arg(side)
-                     .toUtf8());
-    return QString::fromLatin1(hash.result().toHex()) + ".png";
+    return fileCacheName(path,
+        QString("%1|%2|%3|%4")
+            .arg(tileDesign)
+            .arg(index)
+            .arg(state == TileState::Active ? "active" : "inactive")
+            .arg(side),
+        ".png");
 }
 
 QImage drawTile(const QString& path, std::int64_t index, TileState state, int side)
