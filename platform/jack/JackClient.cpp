@@ -4,6 +4,7 @@
 #include "platform/jack/JackLibrary.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <jack/metadata.h>
@@ -12,6 +13,20 @@
 #include <utility>
 
 namespace tilebeat {
+
+namespace {
+
+// Set while this thread runs the client's process callback.
+thread_local bool insideProcessCallback = false;
+
+struct InsideProcessCallback {
+    InsideProcessCallback() { insideProcessCallback = true; }
+    ~InsideProcessCallback() { insideProcessCallback = false; }
+    InsideProcessCallback(const InsideProcessCallback&) = delete;
+    InsideProcessCallback& operator=(const InsideProcessCallback&) = delete;
+};
+
+} // namespace
 
 JackClient::JackClient()
 {
@@ -207,6 +222,8 @@ std::optional<Error> JackClient::activate()
     if (jack_activate(m_client) != 0)
         return Error { "cannot activate the JACK client" };
     m_active = true;
+    if (m_timebaseHandler.load())
+        offerTimebaseWhileLocked();
     // A port that has gone meanwhile is simply not connected again.
     for (const auto& [source, destination] : std::exchange(m_keptConnections, {}))
         (void)jack_connect(m_client, source.c_str(), destination.c_str());
@@ -363,6 +380,7 @@ void JackClient::notify(const std::vector<std::function<void()>>& listeners)
 int JackClient::processCallback(jack_nframes_t frames, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
+    InsideProcessCallback inside;
     self.countTransportChange();
     if (auto* midi = self.m_midiHandler.load())
         midi->process(frames);
@@ -379,10 +397,73 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
     return 0;
 }
 
+std::optional<JackClient::TransportCycle> JackClient::transportInThisCycle() const noexcept
+{
+    auto* client = m_client.load();
+    if (!insideProcessCallback || !client)
+        return std::nullopt;
+    TransportCycle cycle;
+    cycle.state = jack_transport_query(client, &cycle.position);
+    return cycle;
+}
+
+void JackClient::setTimebaseHandler(JackTimebaseHandler* handler)
+{
+    std::lock_guard guard(m_clientLock);
+    auto* old = m_timebaseHandler.exchange(handler);
+    if (handler) {
+        if (isOpen() && m_active)
+            offerTimebaseWhileLocked();
+        return;
+    }
+    if (old && isOpen())
+        jack_release_timebase(m_client);
+    // As for the process handler, the wait is bounded: libjack may have cancelled its thread inside the
+    // callback once the server went.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (m_timebaseCallbacksInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+}
+
+void JackClient::offerTimebase()
+{
+    std::lock_guard guard(m_clientLock);
+    if (isOpen() && m_active)
+        offerTimebaseWhileLocked();
+}
+
+void JackClient::offerTimebaseWhileLocked()
+{
+    // Conditional: a master that is there already (a DAW's) keeps the role. jackd refuses the offer then;
+    // PipeWire's JACK layer answers yes either way, and calls the handler only while the client holds
+    // the role.
+    if (m_timebaseHandler.load())
+        jack_set_timebase_callback(m_client, 1, timebaseCallback, this);
+}
+
+void JackClient::timebaseCallback(
+    jack_transport_state_t, jack_nframes_t frames, jack_position_t* position, int moved, void* client)
+{
+    // Counted before the handler is read, and `setTimebaseHandler` clears it before it reads the count.
+    auto& self = *static_cast<JackClient*>(client);
+    self.m_timebaseCallbacksInside.fetch_add(1);
+    // jackd hands the next cycle's position; PipeWire's JACK layer this cycle's, which the next cycle
+    // shows as it is written, a period on.
+    auto nextFrame = position->frame;
+    if (self.m_cycleRolls && nextFrame == self.m_cycleFrame)
+        nextFrame += frames;
+    if (auto* handler = self.m_timebaseHandler.load())
+        handler->writePosition(*position, nextFrame, moved != 0);
+    self.m_timebaseCallbacksInside.fetch_sub(1);
+}
+
 void JackClient::countTransportChange() noexcept
 {
+    jack_position_t position;
+    auto state = jack_transport_query(m_client, &position);
+    m_cycleFrame = position.frame;
+    m_cycleRolls = state == JackTransportRolling;
     // Starting is the wait for slow clients before rolling: the change is counted once it rolls.
-    auto state = jack_transport_query(m_client, nullptr);
     if (state == JackTransportStarting)
         return;
     auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;
