@@ -5,10 +5,10 @@
 
 #include "platform/jack/JackTransportSync.h"
 
-#include "platform/audio/engine/AudioRenderer.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/GridReader.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/PipeWireSession.h"
 #include "tests/support/RecordingClient.h"
@@ -16,10 +16,8 @@
 #include "tests/support/TransportMaster.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <map>
 #include <thread>
 
 using namespace tilebeat;
@@ -27,48 +25,6 @@ using namespace tilebeat;
 namespace {
 
 constexpr double ticksPerBeat = 1920;
-
-// Renders silence; in each cycle it asks the source for the beat at the cycle's first frame and keeps
-// it with the cycle's start on the server's clock.
-class GridReader final : public AudioRenderer {
-public:
-    struct Cycle {
-        jack_nframes_t frameTime = 0;
-        std::optional<BeatPosition> position;
-    };
-
-    GridReader(BeatSource& source, unsigned sampleRate)
-        : m_source(source)
-        , m_sampleRate(sampleRate)
-        , m_cycles(1 << 15)
-    {
-    }
-
-    void render(float* left, float* right, std::size_t frames) noexcept override
-    {
-        std::fill_n(left, frames, 0.0F);
-        std::fill_n(right, frames, 0.0F);
-        auto position = m_source.position({ m_firstFrame, frames, m_sampleRate, 0 });
-        m_firstFrame += frames;
-        auto count = m_count.load();
-        if (count == m_cycles.size())
-            return;
-        m_cycles[count] = { jack_last_frame_time(JackClient::shared().handle()), position };
-        m_count.store(count + 1);
-    }
-
-    std::vector<Cycle> cycles() const
-    {
-        return { m_cycles.begin(), m_cycles.begin() + static_cast<std::ptrdiff_t>(m_count.load()) };
-    }
-
-private:
-    BeatSource& m_source;
-    unsigned m_sampleRate;
-    std::uint64_t m_firstFrame = 0;
-    std::vector<Cycle> m_cycles;
-    std::atomic<std::size_t> m_count = 0;
-};
 
 double beatOf(const jack_position_t& position)
 {
@@ -139,16 +95,9 @@ protected:
         recorder = std::make_unique<RecordingClient>(10);
         std::this_thread::sleep_for(duration);
         recorder->stop();
-        std::map<jack_nframes_t, GridReader::Cycle> tilebeats;
-        for (auto& cycle : grid->cycles())
-            tilebeats[cycle.frameTime] = cycle;
-        std::vector<std::pair<RecordingClient::Cycle, GridReader::Cycle>> same;
-        for (auto& cycle : recorder->cycles()) {
-            auto found = tilebeats.find(cycle.frameTime);
-            EXPECT_NE(found, tilebeats.end()) << "tilebeat missed the cycle at " << cycle.frameTime;
-            if (found != tilebeats.end())
-                same.emplace_back(cycle, found->second);
-        }
+        auto recorded = recorder->cycles();
+        auto same = sameCycles(recorded, grid->cycles());
+        EXPECT_EQ(same.size(), recorded.size()) << "tilebeat missed cycles";
         return same;
     }
 
