@@ -37,5 +37,7 @@ std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::pat
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
+// The JACK transport's sync source against jack_transport as the timebase master, on a private server.
+std::vector<Finding> measureJackTimebase();
 
 } // namespace tilebeat
