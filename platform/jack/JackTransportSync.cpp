@@ -14,6 +14,8 @@ namespace {
 constexpr double ticksPerBeat = 1920;
 // A master that has just gone may still hold the role for a moment: leading is offered again this often.
 constexpr auto offerInterval = std::chrono::milliseconds(500);
+// Longer than any period.
+constexpr auto staleReading = std::chrono::milliseconds(250);
 
 bool hasBarsAndBeats(const jack_position_t& position)
 {
@@ -63,25 +65,25 @@ std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noex
 {
     auto cycle = JackClient::shared().transportInThisCycle();
     if (!cycle) {
-        m_reading = Reading::None;
+        publish(Reading::None);
         return std::nullopt;
     }
     const auto& position = cycle->position;
     if (!hasBarsAndBeats(position)) {
-        m_reading = Reading::NoMaster;
+        publish(Reading::NoMaster);
         return std::nullopt;
     }
     m_masterTempo = position.beats_per_minute;
     // PipeWire's JACK layer carries the beat as a floating-point number, which may read a tick short.
-    m_readsOwnPosition = std::abs(tickOf(position) - m_writtenTick.load()) <= 1;
+    m_readsOwnPosition = m_wrote.load() && std::abs(tickOf(position) - m_writtenTick.load()) <= 1;
     // Following another master, the session tempo is its tempo: tilebeat leads at it once it has gone.
     if (!m_readsOwnPosition)
         m_sessionTempo = position.beats_per_minute;
     if (cycle->state != JackTransportRolling) {
-        m_reading = Reading::Stopped;
+        publish(Reading::Stopped);
         return std::nullopt;
     }
-    m_reading = Reading::Rolling;
+    publish(Reading::Rolling);
     double beatsPerFrame = position.beats_per_minute / 60 / position.frame_rate;
     double beat = beatOf(position);
     // The bars and beats were those of a frame that many frames before the cycle's first.
@@ -90,12 +92,29 @@ std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noex
     return BeatPosition { beat, beatsPerFrame };
 }
 
+void JackTransportSync::publish(Reading reading) noexcept
+{
+    m_reading = reading;
+    m_readAt = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+JackTransportSync::Reading JackTransportSync::latestReading() const
+{
+    // The process callback stops with the output, or with the server: its last reading is then old.
+    auto readAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_readAt.load()));
+    return std::chrono::steady_clock::now() - readAt > staleReading ? Reading::None : m_reading.load();
+}
+
 SyncSource::Status JackTransportSync::status() const
 {
-    auto reading = m_reading.load();
+    auto reading = latestReading();
     Status status;
     status.following = reading == Reading::Rolling;
-    if (auto tempo = m_masterTempo.load(); tempo > 0)
+    // Leading, the tempo is the one tilebeat writes, also before the transport rolls and writes it;
+    // following, it is the session tempo too.
+    if (m_options.lead)
+        status.tempo = m_sessionTempo.load();
+    else if (auto tempo = m_masterTempo.load(); tempo > 0)
         status.tempo = tempo;
     if (reading == Reading::Stopped || reading == Reading::Rolling) {
         m_master = Master::Present;
@@ -116,7 +135,7 @@ SyncSource::Status JackTransportSync::status() const
 
 void JackTransportSync::requestTempo(double beatsPerMinute)
 {
-    auto reading = m_reading.load();
+    auto reading = latestReading();
     bool anotherLeads = (reading == Reading::Stopped || reading == Reading::Rolling) && !m_readsOwnPosition;
     if (!m_options.lead || anotherLeads || !std::isfinite(beatsPerMinute) || beatsPerMinute <= 0)
         return;
@@ -151,6 +170,7 @@ void JackTransportSync::writePosition(jack_position_t& position, jack_nframes_t 
     position.ticks_per_beat = ticksPerBeat;
     position.beats_per_minute = tempo;
     m_writtenTick = tickOf(position);
+    m_wrote = true;
 }
 
 std::unique_ptr<SyncSource> makeJackTransportSync(JackTransportSync::Options options)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace tilebeat {
@@ -60,9 +61,15 @@ private:
         Gone,
     };
 
+    void publish(Reading) noexcept;
+    // Main thread: the audio thread's latest reading, or none once it is old.
+    Reading latestReading() const;
+
     const Options m_options;
     // Written by the audio thread, read by the main thread.
     std::atomic<Reading> m_reading = Reading::None;
+    // When it was read, on the steady clock.
+    std::atomic<std::chrono::steady_clock::rep> m_readAt = 0;
     std::atomic<double> m_masterTempo = 0;
     // The bars and beats read are the ones tilebeat wrote.
     std::atomic<bool> m_readsOwnPosition = false;
@@ -74,7 +81,8 @@ private:
     jack_nframes_t m_anchorFrame = 0;
     double m_anchorBeat = 0;
     double m_anchorBeatsPerFrame = 0;
-    std::atomic<std::int64_t> m_writtenTick = -1;
+    std::atomic<std::int64_t> m_writtenTick = 0;
+    std::atomic<bool> m_wrote = false;
     // The main thread's watch.
     mutable Master m_master = Master::NeverSeen;
     mutable std::chrono::steady_clock::time_point m_lastOffer {};

@@ -202,6 +202,19 @@ TEST_P(JackTransportSyncTest, AMasterThatQuitsLeavesItsTempoSaidOnceAndOneThatCo
     EXPECT_EQ(said, "tilebeat: the JACK transport's timebase master has gone: playing on at 133.0 BPM\n");
 }
 
+TEST_P(JackTransportSyncTest, AStoppedOutputFollowsNoLongerWithoutSayingTheMasterHasGone)
+{
+    start();
+    testing::internal::CaptureStderr();
+    TransportMaster master(120);
+    master.send("play");
+    ASSERT_TRUE(eventually([&] { return followsAt(120); }));
+    output->stop();
+    EXPECT_TRUE(eventually([&] { return !source->status().following; }));
+    EXPECT_EQ(source->status().tempo, 120);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_P(JackTransportSyncTest, LeadingWritesBarsAndBeatsFromTheFramesAtTheSessionTempo)
 {
     start({ .lead = true, .beatsPerBar = 3, .tempo = 100 });
