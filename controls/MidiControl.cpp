@@ -12,9 +12,10 @@ namespace {
 
 constexpr auto padsOffTimeout = std::chrono::milliseconds(250);
 
+// A note's trigger, for its note-on and its note-off alike.
 std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
 {
-    if (message.isNoteOn())
+    if (message.isNoteOn() || message.isNoteOff())
         return MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = message.data1 };
     if (message.isControlChange())
         return MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = message.data1 };
@@ -42,7 +43,7 @@ MidiControl::MidiControl(
     , m_map(controls.tileCount())
 {
     m_map.load(m_mapDefaults);
-    m_midi.routing().update(m_map, m_controls.tilePlayers());
+    m_midi.routing().update(m_map, padPlayers());
     m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
     // The controls may outlive this: its listeners then do nothing.
@@ -53,6 +54,10 @@ MidiControl::MidiControl(
     m_controls.addTilesListener([this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             tilesChanged();
+    });
+    m_controls.addTileModeListener([this, alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            m_midi.routing().update(m_map, padPlayers());
     });
     showLitTile();
 }
@@ -110,17 +115,25 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         }
         auto trigger = triggerOf(input.message);
         auto target = trigger ? m_map.targetOf(*trigger) : std::nullopt;
-        bool slider = target
-            && (target->kind == MidiTarget::Kind::VolumeSlider
-                || target->kind == MidiTarget::Kind::TempoSlider);
-        if (!target || (at < lastStarted && !slider))
+        // What sets a value rather than plays counts even before the loop the audio thread started.
+        bool setsValue
+            = target && target->kind != MidiTarget::Kind::Tile && target->kind != MidiTarget::Kind::Stop;
+        if (!target || (at < lastStarted && !setsValue))
             continue;
         // A control change drives a tile or Stop as a button: pressed at any value but 0.
-        bool pressed = input.message.isNoteOn() || input.message.data2 > 0;
+        bool pressed = input.message.isNoteOn() || (input.message.isControlChange() && input.message.data2 > 0);
         switch (target->kind) {
         case MidiTarget::Kind::Tile:
-            if (pressed)
+            if (pressed) {
                 played = target->tile;
+                break;
+            }
+            // A release after its press in one delivery ends what the press started.
+            if (played == target->tile) {
+                m_controls.pressTile(*played);
+                played.reset();
+            }
+            m_controls.releaseTile(target->tile);
             break;
         case MidiTarget::Kind::Stop:
             if (!pressed)
@@ -136,16 +149,23 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         case MidiTarget::Kind::TempoSlider:
             moveSlider(target->kind, input.message.data2);
             break;
+        case MidiTarget::Kind::MatchTempos:
+        case MidiTarget::Kind::Quantize:
+            // As a button too: Match tempos goes on or off, quantise to the next of off, beat and bar.
+            if (pressed)
+                stepGridSetting(target->kind);
+            break;
         }
     }
     if (played)
-        m_controls.playTile(*played);
+        m_controls.pressTile(*played);
 }
 
 void MidiControl::bindLearnedTrigger(const MidiMessage& message)
 {
     auto trigger = triggerOf(message);
-    if (!trigger || !m_learning)
+    // The release of a pad pressed before learning began binds nothing.
+    if (!trigger || !m_learning || message.isNoteOff())
         return;
     m_map.bind(*trigger, *m_learning);
     mapChanged();
@@ -167,9 +187,21 @@ void MidiControl::tilesChanged()
     applyMap();
 }
 
+std::vector<std::shared_ptr<PlayerNode>> MidiControl::padPlayers() const
+{
+    // A Toggle tile's press may stop it, which is the main thread's to decide: the audio thread does not
+    // start it.
+    auto players = m_controls.tilePlayers();
+    for (std::size_t tile = 0; tile < players.size(); ++tile) {
+        if (m_controls.tileMode(tile) == PlayMode::Toggle)
+            players[tile] = nullptr;
+    }
+    return players;
+}
+
 void MidiControl::applyMap()
 {
-    m_midi.routing().update(m_map, m_controls.tilePlayers());
+    m_midi.routing().update(m_map, padPlayers());
     m_shownLitTile.reset();
     showLitTile();
 }
@@ -180,6 +212,18 @@ void MidiControl::moveSlider(MidiTarget::Kind slider, std::uint8_t value)
         m_controls.setVolume(sliderValue(value, m_controls.volumeRange()));
     else
         m_controls.setTempo(sliderValue(value, m_controls.tempoRange()));
+}
+
+void MidiControl::stepGridSetting(MidiTarget::Kind setting)
+{
+    auto settings = m_controls.gridSettings();
+    if (setting == MidiTarget::Kind::MatchTempos) {
+        settings.matchTempos = !settings.matchTempos;
+    } else {
+        constexpr Quantize next[] = { Quantize::Beat, Quantize::Bar, Quantize::Off };
+        settings.quantize = next[static_cast<std::size_t>(settings.quantize)];
+    }
+    m_controls.setGridSettings(settings);
 }
 
 void MidiControl::showLitTile()
