@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,8 +20,9 @@ constexpr auto staleReading = std::chrono::milliseconds(250);
 
 bool hasBarsAndBeats(const jack_position_t& position)
 {
-    return (position.valid & JackPositionBBT) != 0 && position.ticks_per_beat > 0
-        && position.beats_per_bar > 0 && position.beats_per_minute > 0 && position.frame_rate > 0;
+    auto usable = [](double value) { return std::isfinite(value) && value > 0; };
+    return (position.valid & JackPositionBBT) != 0 && usable(position.ticks_per_beat)
+        && usable(position.beats_per_bar) && usable(position.beats_per_minute) && position.frame_rate > 0;
 }
 
 // Beats since the first beat of the first bar.
@@ -157,7 +159,7 @@ void JackTransportSync::writePosition(jack_position_t& position, jack_nframes_t 
     m_anchorBeat = beat;
     m_anchorBeatsPerFrame = beatsPerFrame;
 
-    double beatsPerBar = m_options.beatsPerBar;
+    double beatsPerBar = std::max(1U, m_options.beatsPerBar);
     double bar = std::floor(beat / beatsPerBar);
     double wholeBeat = std::floor(beat);
     position.valid = JackPositionBBT;

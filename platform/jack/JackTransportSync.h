@@ -35,7 +35,8 @@ public:
     JackTransportSync& operator=(const JackTransportSync&) = delete;
 
     // The beat at the cycle's first frame. Every client of the server renders this cycle's frames now
-    // and its sound leaves the speaker with tilebeat's, so the output's latency changes nothing.
+    // and its sound leaves the speaker with tilebeat's, so the output's latency changes nothing. Asked
+    // in every cycle while the source serves: the status is what the latest cycles read.
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
     // Also the main thread's watch: it says once that the master has gone, and offers to lead then.
     Status status() const override;

@@ -5,6 +5,7 @@
 
 #include "platform/jack/JackTransportSync.h"
 
+#include "platform/jack/JackLibrary.h"
 #include "platform/jack/JackOutput.h"
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/support/Eventually.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
 #include <thread>
 
 using namespace tilebeat;
@@ -42,6 +45,43 @@ void transport(const char* command)
     auto outcome = runCommand(std::string("echo ") + command + " | " + boundedJackTool + "jack_transport");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
 }
+
+// A timebase master that writes the same bars and beats in every cycle, whatever they hold.
+class WritingMaster {
+public:
+    explicit WritingMaster(const jack_position_t& written)
+        : m_written(written)
+        , m_client(openJackClient("writing-master"))
+    {
+        if (!m_client)
+            throw std::runtime_error("no writing master");
+        jack_set_timebase_callback(m_client, 0, write, this);
+        jack_activate(m_client);
+    }
+    ~WritingMaster()
+    {
+        jack_deactivate(m_client);
+        closeJackClient(m_client);
+    }
+    WritingMaster(const WritingMaster&) = delete;
+    WritingMaster& operator=(const WritingMaster&) = delete;
+
+private:
+    static void write(jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* master)
+    {
+        const auto& written = static_cast<WritingMaster*>(master)->m_written;
+        position->valid = JackPositionBBT;
+        position->bar = written.bar;
+        position->beat = written.beat;
+        position->tick = written.tick;
+        position->beats_per_bar = written.beats_per_bar;
+        position->ticks_per_beat = written.ticks_per_beat;
+        position->beats_per_minute = written.beats_per_minute;
+    }
+
+    jack_position_t m_written;
+    jack_client_t* m_client;
+};
 
 // The parameter: on PipeWire's JACK layer, else on jackd.
 class JackTransportSyncTest : public testing::TestWithParam<bool> {
@@ -156,6 +196,48 @@ TEST_P(JackTransportSyncTest, AStoppedTransportOrOneWithoutAMasterGivesNoGrid)
         EXPECT_FALSE(tilebeats.position) << "a grid while stopped";
     }
     EXPECT_EQ(source->status().tempo, 120);
+}
+
+TEST_P(JackTransportSyncTest, BarsAndBeatsThatMakeNoGridGiveNone)
+{
+    start();
+    transport("play");
+    auto bars = [](double beatsPerMinute, double ticks, float beatsPerBar) {
+        jack_position_t position {};
+        position.bar = 3;
+        position.beat = 2;
+        position.tick = 10;
+        position.beats_per_minute = beatsPerMinute;
+        position.ticks_per_beat = ticks;
+        position.beats_per_bar = beatsPerBar;
+        return position;
+    };
+    const jack_position_t cases[] = {
+        bars(std::numeric_limits<double>::infinity(), 1920, 4),
+        bars(std::numeric_limits<double>::quiet_NaN(), 1920, 4),
+        bars(0, 1920, 4),
+        bars(-120, 1920, 4),
+        bars(120, 0, 4),
+        bars(120, std::numeric_limits<double>::quiet_NaN(), 4),
+        bars(120, 1920, 0),
+        bars(120, 1920, std::numeric_limits<float>::infinity()),
+    };
+    for (const auto& written : cases) {
+        // PipeWire's JACK layer carries no ticks per beat: its readers always see 1920.
+        if (GetParam() && written.ticks_per_beat != 1920)
+            continue;
+        WritingMaster master(written);
+        auto heard = [&] {
+            auto cycles = record(std::chrono::milliseconds(100));
+            return !cycles.empty() && hasBarsAndBeats(cycles.back().first);
+        };
+        ASSERT_TRUE(eventually(heard)) << "the master did not write";
+        for (auto& [_, tilebeats] : record(std::chrono::milliseconds(100)))
+            EXPECT_FALSE(tilebeats.position)
+                << "a grid at " << written.beats_per_minute << " BPM, " << written.ticks_per_beat
+                << " ticks per beat, " << written.beats_per_bar << " beats per bar";
+        EXPECT_FALSE(source->status().following);
+    }
 }
 
 TEST_P(JackTransportSyncTest, TheMastersTempoIsFollowedAndTempoMovesAreIgnored)
