@@ -133,7 +133,8 @@ std::optional<Error> JackClient::open()
     namePortsWhileLocked();
     // Each thread libjack makes for the client, the audio thread among them, is named as it starts: naming
     // is a system call, never made once it renders.
-    jack_set_thread_init_callback(m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
+    jack_set_thread_init_callback(
+        m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
     jack_set_port_registration_callback(m_client, portRegistrationCallback, this);
@@ -222,8 +223,7 @@ std::optional<Error> JackClient::activate()
     if (jack_activate(m_client) != 0)
         return Error { "cannot activate the JACK client" };
     m_active = true;
-    if (m_timebaseHandler.load())
-        offerTimebaseWhileLocked();
+    offerTimebaseWhileLocked();
     // A port that has gone meanwhile is simply not connected again.
     for (const auto& [source, destination] : std::exchange(m_keptConnections, {}))
         (void)jack_connect(m_client, source.c_str(), destination.c_str());
@@ -382,6 +382,10 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
     auto& self = *static_cast<JackClient*>(client);
     InsideProcessCallback inside;
     self.countTransportChange();
+    self.m_followerCallsInside.fetch_add(1);
+    if (auto* follower = self.m_transportFollower.load())
+        follower->read(self.m_cycle);
+    self.m_followerCallsInside.fetch_sub(1);
     if (auto* midi = self.m_midiHandler.load())
         midi->process(frames);
     else
@@ -397,31 +401,26 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
     return 0;
 }
 
-std::optional<JackClient::TransportCycle> JackClient::transportInThisCycle() const noexcept
+std::optional<JackTransportCycle> JackClient::transportInThisCycle() const noexcept
 {
-    auto* client = m_client.load();
-    if (!insideProcessCallback || !client)
+    if (!insideProcessCallback)
         return std::nullopt;
-    TransportCycle cycle;
-    cycle.state = jack_transport_query(client, &cycle.position);
-    return cycle;
+    return m_cycle;
 }
 
-void JackClient::setTimebaseHandler(JackTimebaseHandler* handler)
+void JackClient::setTransportFollower(JackTransportFollower* follower, bool leads)
 {
     std::lock_guard guard(m_clientLock);
-    auto* old = m_timebaseHandler.exchange(handler);
-    if (handler) {
-        if (isOpen() && m_active)
-            offerTimebaseWhileLocked();
-        return;
-    }
-    if (old && isOpen())
+    if (m_followerLeads && isOpen())
         jack_release_timebase(m_client);
-    // As for the process handler, the wait is bounded: libjack may have cancelled its thread inside the
+    m_transportFollower = follower;
+    m_followerLeads = follower && leads;
+    if (isOpen() && m_active)
+        offerTimebaseWhileLocked();
+    // As for the process handler, the wait is bounded: libjack may have cancelled its thread inside a
     // callback once the server went.
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (m_timebaseCallbacksInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+    while (m_followerCallsInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
 }
 
@@ -437,32 +436,30 @@ void JackClient::offerTimebaseWhileLocked()
     // Conditional: a master that is there already (a DAW's) keeps the role. jackd refuses the offer then;
     // PipeWire's JACK layer answers yes either way, and calls the handler only while the client holds
     // the role.
-    if (m_timebaseHandler.load())
+    if (m_followerLeads)
         jack_set_timebase_callback(m_client, 1, timebaseCallback, this);
 }
 
 void JackClient::timebaseCallback(
     jack_transport_state_t, jack_nframes_t frames, jack_position_t* position, int moved, void* client)
 {
-    // Counted before the handler is read, and `setTimebaseHandler` clears it before it reads the count.
+    // Counted before the follower is read, and `setTransportFollower` replaces it before it reads the count.
     auto& self = *static_cast<JackClient*>(client);
-    self.m_timebaseCallbacksInside.fetch_add(1);
+    self.m_followerCallsInside.fetch_add(1);
     // jackd hands the next cycle's position; PipeWire's JACK layer this cycle's, which the next cycle
     // shows as it is written, a period on.
     auto nextFrame = position->frame;
-    if (self.m_cycleRolls && nextFrame == self.m_cycleFrame)
+    if (self.m_cycle.state == JackTransportRolling && nextFrame == self.m_cycle.position.frame)
         nextFrame += frames;
-    if (auto* handler = self.m_timebaseHandler.load())
-        handler->writePosition(*position, nextFrame, moved != 0);
-    self.m_timebaseCallbacksInside.fetch_sub(1);
+    if (auto* follower = self.m_transportFollower.load())
+        follower->writePosition(*position, nextFrame, moved != 0);
+    self.m_followerCallsInside.fetch_sub(1);
 }
 
 void JackClient::countTransportChange() noexcept
 {
-    jack_position_t position;
-    auto state = jack_transport_query(m_client, &position);
-    m_cycleFrame = position.frame;
-    m_cycleRolls = state == JackTransportRolling;
+    m_cycle.state = jack_transport_query(m_client, &m_cycle.position);
+    auto state = m_cycle.state;
     // Starting is the wait for slow clients before rolling: the change is counted once it rolls.
     if (state == JackTransportStarting)
         return;

@@ -53,27 +53,20 @@ JackTransportSync::JackTransportSync(Options options)
     : m_options(options)
     , m_sessionTempo(options.tempo)
 {
-    if (m_options.lead)
-        JackClient::shared().setTimebaseHandler(this);
+    JackClient::shared().setTransportFollower(this, m_options.lead);
 }
 
 JackTransportSync::~JackTransportSync()
 {
-    if (m_options.lead)
-        JackClient::shared().setTimebaseHandler(nullptr);
+    JackClient::shared().setTransportFollower(nullptr, false);
 }
 
-std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noexcept
+void JackTransportSync::read(const JackTransportCycle& cycle) noexcept
 {
-    auto cycle = JackClient::shared().transportInThisCycle();
-    if (!cycle) {
-        publish(Reading::None);
-        return std::nullopt;
-    }
-    const auto& position = cycle->position;
+    const auto& position = cycle.position;
     if (!hasBarsAndBeats(position)) {
         publish(Reading::NoMaster);
-        return std::nullopt;
+        return;
     }
     m_masterTempo = position.beats_per_minute;
     // PipeWire's JACK layer carries the beat as a floating-point number, which may read a tick short.
@@ -81,11 +74,15 @@ std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noex
     // Following another master, the session tempo is its tempo: tilebeat leads at it once it has gone.
     if (!m_readsOwnPosition)
         m_sessionTempo = position.beats_per_minute;
-    if (cycle->state != JackTransportRolling) {
-        publish(Reading::Stopped);
+    publish(cycle.state == JackTransportRolling ? Reading::Rolling : Reading::Stopped);
+}
+
+std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noexcept
+{
+    auto cycle = JackClient::shared().transportInThisCycle();
+    if (!cycle || cycle->state != JackTransportRolling || !hasBarsAndBeats(cycle->position))
         return std::nullopt;
-    }
-    publish(Reading::Rolling);
+    const auto& position = cycle->position;
     double beatsPerFrame = position.beats_per_minute / 60 / position.frame_rate;
     double beat = beatOf(position);
     // The bars and beats were those of a frame that many frames before the cycle's first.

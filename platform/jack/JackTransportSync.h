@@ -19,7 +19,7 @@
 
 namespace tilebeat {
 
-class JackTransportSync final : public SyncSource, private JackTimebaseHandler {
+class JackTransportSync final : public SyncSource, private JackTransportFollower {
 public:
     struct Options {
         // Become the timebase master while there is none.
@@ -34,9 +34,9 @@ public:
     JackTransportSync(const JackTransportSync&) = delete;
     JackTransportSync& operator=(const JackTransportSync&) = delete;
 
-    // The beat at the cycle's first frame. Every client of the server renders this cycle's frames now
-    // and its sound leaves the speaker with tilebeat's, so the output's latency changes nothing. Asked
-    // in every cycle while the source serves: the status is what the latest cycles read.
+    // The beat at the cycle's first frame, on JACK's process thread (none elsewhere). Every client of the
+    // server renders this cycle's frames now and its sound leaves the speaker with tilebeat's, so the
+    // output's latency changes nothing.
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
     // Also the main thread's watch: it says once that the master has gone, and offers to lead then.
     Status status() const override;
@@ -46,10 +46,12 @@ public:
     void setTransportHandler(std::function<void(bool rolling)>) override { }
 
 private:
+    // The status is what the client's latest cycles read.
+    void read(const JackTransportCycle&) noexcept override;
     void writePosition(jack_position_t&, jack_nframes_t frame, bool moved) noexcept override;
 
     enum class Reading {
-        // No cycle of tilebeat's JACK client has read the transport.
+        // No cycle of tilebeat's JACK client has read the transport lately.
         None,
         NoMaster,
         Stopped,

@@ -284,6 +284,19 @@ TEST_P(JackTransportSyncTest, AMasterThatQuitsLeavesItsTempoSaidOnceAndOneThatCo
     EXPECT_EQ(said, "tilebeat: the JACK transport's timebase master has gone: playing on at 133.0 BPM\n");
 }
 
+TEST_P(JackTransportSyncTest, TheTempoIsFollowedWhileNothingAsksForTheGrid)
+{
+    // As when no launch waits for a line, or the output is not JACK and the client serves the
+    // inter-app service alone.
+    source = std::make_unique<JackTransportSync>(JackTransportSync::Options {});
+    auto& client = JackClient::shared();
+    ASSERT_FALSE(client.open().has_value());
+    ASSERT_FALSE(client.activate().has_value());
+    TransportMaster master(96);
+    master.send("play");
+    EXPECT_TRUE(eventually([&] { return followsAt(96); }));
+}
+
 TEST_P(JackTransportSyncTest, AStoppedOutputFollowsNoLongerWithoutSayingTheMasterHasGone)
 {
     start();
