@@ -129,7 +129,7 @@ std::vector<Finding> measureJackTimebase()
             predicted.push_back(worst.predicted);
         }
         double measured = median(source);
-        findings.push_back({ "27 JACK timebase",
+        findings.push_back({ "28 JACK timebase",
             "period " + std::to_string(periodFrames)
                 + ", jack_transport at 240 BPM, the worst of 6 bar lines, median of " + std::to_string(runs)
                 + " runs",
