@@ -43,5 +43,7 @@ std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesyste
 std::vector<Finding> measureLoopRepeats(const Fixtures&);
 // The MIDI clock's tempo line over jittered clocks from a seeded sender.
 std::vector<Finding> measureMidiClock();
+// The JACK transport's sync source against jack_transport as the timebase master, on a private server.
+std::vector<Finding> measureJackTimebase();
 
 } // namespace tilebeat

@@ -4,6 +4,7 @@
 #include "platform/jack/JackLibrary.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <jack/metadata.h>
@@ -12,6 +13,20 @@
 #include <utility>
 
 namespace tilebeat {
+
+namespace {
+
+// Set while this thread runs the client's process callback.
+thread_local bool insideProcessCallback = false;
+
+struct InsideProcessCallback {
+    InsideProcessCallback() { insideProcessCallback = true; }
+    ~InsideProcessCallback() { insideProcessCallback = false; }
+    InsideProcessCallback(const InsideProcessCallback&) = delete;
+    InsideProcessCallback& operator=(const InsideProcessCallback&) = delete;
+};
+
+} // namespace
 
 JackClient::JackClient()
 {
@@ -118,7 +133,8 @@ std::optional<Error> JackClient::open()
     namePortsWhileLocked();
     // Each thread libjack makes for the client, the audio thread among them, is named as it starts: naming
     // is a system call, never made once it renders.
-    jack_set_thread_init_callback(m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
+    jack_set_thread_init_callback(
+        m_client, [](void*) { nameThisThread("tb-jack"); }, nullptr);
     jack_set_process_callback(m_client, processCallback, this);
     jack_set_port_connect_callback(m_client, portConnectCallback, this);
     jack_set_port_registration_callback(m_client, portRegistrationCallback, this);
@@ -207,6 +223,7 @@ std::optional<Error> JackClient::activate()
     if (jack_activate(m_client) != 0)
         return Error { "cannot activate the JACK client" };
     m_active = true;
+    offerTimebaseWhileLocked();
     // A port that has gone meanwhile is simply not connected again.
     for (const auto& [source, destination] : std::exchange(m_keptConnections, {}))
         (void)jack_connect(m_client, source.c_str(), destination.c_str());
@@ -363,7 +380,12 @@ void JackClient::notify(const std::vector<std::function<void()>>& listeners)
 int JackClient::processCallback(jack_nframes_t frames, void* client)
 {
     auto& self = *static_cast<JackClient*>(client);
+    InsideProcessCallback inside;
     self.countTransportChange();
+    self.m_followerCallsInside.fetch_add(1);
+    if (auto* follower = self.m_transportFollower.load())
+        follower->read(self.m_cycle);
+    self.m_followerCallsInside.fetch_sub(1);
     if (auto* midi = self.m_midiHandler.load())
         midi->process(frames);
     else
@@ -379,10 +401,66 @@ int JackClient::processCallback(jack_nframes_t frames, void* client)
     return 0;
 }
 
+std::optional<JackTransportCycle> JackClient::transportInThisCycle() const noexcept
+{
+    if (!insideProcessCallback)
+        return std::nullopt;
+    return m_cycle;
+}
+
+void JackClient::setTransportFollower(JackTransportFollower* follower, bool leads)
+{
+    std::lock_guard guard(m_clientLock);
+    if (m_followerLeads && isOpen())
+        jack_release_timebase(m_client);
+    m_transportFollower = follower;
+    m_followerLeads = follower && leads;
+    if (isOpen() && m_active)
+        offerTimebaseWhileLocked();
+    // As for the process handler, the wait is bounded: libjack may have cancelled its thread inside a
+    // callback once the server went.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (m_followerCallsInside.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+}
+
+void JackClient::offerTimebase()
+{
+    std::lock_guard guard(m_clientLock);
+    if (isOpen() && m_active)
+        offerTimebaseWhileLocked();
+}
+
+void JackClient::offerTimebaseWhileLocked()
+{
+    // Conditional: a master that is there already (a DAW's) keeps the role. jackd refuses the offer then;
+    // PipeWire's JACK layer answers yes either way, and calls the handler only while the client holds
+    // the role.
+    if (m_followerLeads)
+        jack_set_timebase_callback(m_client, 1, timebaseCallback, this);
+}
+
+void JackClient::timebaseCallback(
+    jack_transport_state_t, jack_nframes_t frames, jack_position_t* position, int moved, void* client)
+{
+    // Counted before the follower is read, and `setTransportFollower` replaces it before it reads the count.
+    auto& self = *static_cast<JackClient*>(client);
+    self.m_followerCallsInside.fetch_add(1);
+    // jackd hands the next cycle's position; PipeWire's JACK layer this cycle's, which the next cycle
+    // shows as it is written, a period on.
+    auto nextFrame = position->frame;
+    if (self.m_cycle.state == JackTransportRolling && nextFrame == self.m_cycle.position.frame)
+        nextFrame += frames;
+    if (auto* follower = self.m_transportFollower.load())
+        follower->writePosition(*position, nextFrame, moved != 0);
+    self.m_followerCallsInside.fetch_sub(1);
+}
+
 void JackClient::countTransportChange() noexcept
 {
+    m_cycle.state = jack_transport_query(m_client, &m_cycle.position);
+    auto state = m_cycle.state;
     // Starting is the wait for slow clients before rolling: the change is counted once it rolls.
-    auto state = jack_transport_query(m_client, nullptr);
     if (state == JackTransportStarting)
         return;
     auto transport = state == JackTransportRolling ? Transport::Rolling : Transport::Stopped;

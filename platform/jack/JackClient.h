@@ -35,6 +35,24 @@ public:
     virtual void process(jack_nframes_t frames) noexcept = 0;
 };
 
+// The transport's state and position in one cycle.
+struct JackTransportCycle {
+    jack_transport_state_t state = JackTransportStopped;
+    jack_position_t position {};
+};
+
+// Follows the transport in every cycle, and writes its bar, beat, tick and tempo while the client is its
+// timebase master. Called on JACK's real-time thread, under the same rules as the process handler.
+class JackTransportFollower {
+public:
+    virtual ~JackTransportFollower() = default;
+    // Before the other handlers of the cycle.
+    virtual void read(const JackTransportCycle&) noexcept = 0;
+    // `position` is the next cycle's, which starts at the transport's `frame`; `moved` when the transport
+    // was moved there (or the client has just become the master) rather than rolled on.
+    virtual void writePosition(jack_position_t& position, jack_nframes_t frame, bool moved) noexcept = 0;
+};
+
 // Made on first use and never destroyed: its notification thread may be waiting inside libjack when the
 // process ends.
 class JackClient : public ProcessWide<JackClient, Instance::MadeOnFirstUse> {
@@ -96,6 +114,17 @@ public:
     // The player is kept until the next answer, so that new loops cannot free it under the audio thread.
     void answerTransportStart(std::shared_ptr<PlayerNode> player, AudioThreadStarts* starts);
 
+    // For the process handlers: the transport in this cycle, read in the process callback; none on any
+    // other thread, where the position would be another cycle's.
+    std::optional<JackTransportCycle> transportInThisCycle() const noexcept;
+
+    // Main thread. A follower that leads makes the client offer to be the transport's timebase master
+    // while there is none (a conditional request): at once, at each activation (deactivation gives the
+    // role up), and at each `offerTimebase`. Null (or another follower) releases the role; it returns once
+    // the old follower is no longer called.
+    void setTransportFollower(JackTransportFollower*, bool leads);
+    void offerTimebase();
+
     // For code inside platform/jack/ only; null while the client is not open. Valid until the server
     // goes away.
     jack_client_t* handle() const { return m_client; }
@@ -112,6 +141,9 @@ private:
     static void portRegistrationCallback(jack_port_id_t, int registered, void* client);
     static void shutdownCallback(jack_status_t, const char* reason, void* client);
     static int syncCallback(jack_transport_state_t, jack_position_t*, void* client);
+    static void timebaseCallback(
+        jack_transport_state_t, jack_nframes_t, jack_position_t*, int moved, void* client);
+    void offerTimebaseWhileLocked();
     bool transportReady(jack_transport_state_t) noexcept;
     static void serverGone(void* client);
     void countTransportChange() noexcept;
@@ -155,6 +187,10 @@ private:
     std::atomic<bool> m_serverGone = false;
     std::atomic<JackProcessHandler*> m_processHandler = nullptr;
     std::atomic<JackProcessHandler*> m_midiHandler = nullptr;
+    std::atomic<JackTransportFollower*> m_transportFollower = nullptr;
+    std::atomic<int> m_followerCallsInside = 0;
+    // Main thread, under the client's lock.
+    bool m_followerLeads = false;
     enum class Transport {
         Unknown,
         Stopped,
@@ -162,6 +198,9 @@ private:
     };
     // Written by the process callback only, and reset while the client is not active.
     Transport m_transport = Transport::Unknown;
+    // The transport as the process callback read it in this cycle, for the handlers and the timebase
+    // callback after it.
+    JackTransportCycle m_cycle;
     // The count of changes, shifted left by one, with the lowest bit set while rolling: the state after
     // the latest change, written with its count in one store so that the two always agree.
     std::atomic<std::uint64_t> m_transportChanges = 0;

@@ -58,7 +58,7 @@ int RecordingClient::process(jack_nframes_t frames, void* recorder)
     auto state = jack_transport_query(self.m_client, &position);
     auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_input, frames));
     std::copy_n(input, frames, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));
-    self.m_cycles[cycle] = { state, position.frame, at };
+    self.m_cycles[cycle] = { state, position.frame, at, position, jack_last_frame_time(self.m_client) };
     self.m_cycleCount.store(cycle + 1);
     self.m_recordedFrames.store(at + frames);
     return 0;

@@ -18,6 +18,10 @@ public:
         jack_nframes_t position = 0;
         // Where the cycle's frames start among the recorded ones.
         std::size_t firstFrame = 0;
+        // The whole position, bars and beats among it, and the cycle's start on the server's clock,
+        // which every client's same cycle shares.
+        jack_position_t transport {};
+        jack_nframes_t frameTime = 0;
     };
 
     // Records at most `seconds` at 44,100 Hz; throws when the client cannot be opened.
