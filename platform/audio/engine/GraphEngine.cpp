@@ -251,10 +251,12 @@ void GraphEngine::afterSending()
 {
     if (m_playedPlayers.empty())
         return;
-    // Waits for the copy makers' lock, and may make a stream: a millisecond or more that a tap's
+    // Waits for the head and copy makers' locks, and may make a stream: a millisecond or more that a tap's
     // commands do not wait for.
-    for (const auto* player : m_playedPlayers)
+    for (const auto* player : m_playedPlayers) {
+        m_headMaker.played(*player);
         m_copies.played(*player);
+    }
     m_playedPlayers.clear();
     m_streams.keepFree(streamsKeptFree);
 }
