@@ -17,24 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-FilePlayer& filePlayer(const std::shared_ptr<PlayerNode>& node)
-{
-    return static_cast<FilePlayer&>(*node);
-}
-
-bool hasHeadAt(const std::shared_ptr<PlayerNode>& node, double rate)
-{
-    const auto* head = filePlayer(node).heads().current();
-    return head && head->rate == rate;
-}
-
-bool hasCopyAt(const std::shared_ptr<PlayerNode>& node, double rate)
-{
-    const auto* copy = filePlayer(node).voice().copy();
-    return copy && copy->rate == rate;
-}
-
-// A graph of `count` loops of a second each, every one at `rate`.
+// A graph of `count` loops of a second each.
 struct Loops {
     Loops(const TemporaryDirectory& directory, int count)
     {
