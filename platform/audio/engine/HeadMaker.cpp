@@ -4,7 +4,6 @@
 #include "platform/audio/stretch/Stretcher.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace tilebeat {
 
@@ -76,7 +75,6 @@ std::shared_ptr<FilePlayer> HeadMaker::claimLoop() const
 
 void HeadMaker::makeHeads()
 {
-    std::optional<Stretcher> stretcher;
     std::unique_lock guard(m_lock);
     while (!m_stopping) {
         if (!m_jobs.rest())
@@ -88,12 +86,13 @@ void HeadMaker::makeHeads()
         double rate = player->voice().rate();
         auto generation = m_generation.load();
         guard.unlock();
-        if (!stretcher)
-            stretcher.emplace(m_sampleRate);
+        // A stretcher of its own for each head: one started again at the ratio it had softens the head's
+        // first frames.
+        Stretcher stretcher(m_sampleRate);
         auto& voice = player->voice();
         bool cancelled = false;
         bool made = player->heads().make(
-            *player->prepared(), rate, *stretcher, [&](const LoopHead* head) { return voice.reads(head); },
+            *player->prepared(), rate, stretcher, [&](const LoopHead* head) { return voice.reads(head); },
             [&] { return cancelled = m_generation.load() != generation || voice.rate() != rate; });
         guard.lock();
         m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), player));
