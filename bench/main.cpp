@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 22) is taken,
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 23) is taken,
 // with the figures measured beside it.
 
 #include "bench/BankLoad.h"
@@ -26,9 +26,9 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 22;
+constexpr int lastFigure = 23;
 
-// Measures every figure, or only figure `only` (1 to 22) and those measured with it, when given.
+// Measures every figure, or only figure `only` (1 to 23) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -70,6 +70,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 16, "16, MIDI", [&] { return measureMidi(fixtures, log); } },
         { 17, "17 to 21, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
         { 22, "22, playhead", [&] { return measurePlayhead(fixtures, log); } },
+        { 23, "23, tempo moves", [&] { return measureTempoMoves(fixtures); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;
@@ -81,6 +82,8 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
     std::fprintf(table, "\n");
     report.printTable(table);
+    std::fprintf(table, "\n");
+    report.printMisses(table);
     report.writeJson(json);
     std::fprintf(table, "\nWritten to %s; what the library and the tools printed is in %s\n", json.c_str(),
         log.c_str());
