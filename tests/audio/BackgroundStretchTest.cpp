@@ -126,6 +126,29 @@ TEST(BackgroundStretch, CopiesAtARateLeftBehindAreFreedOnceTheTempoRestsElsewher
         EXPECT_EQ(filePlayer(player).voice().copy(), nullptr);
 }
 
+TEST(BackgroundStretch, ATapRightAfterAMoveStartsAtOnceWithTheHeadMadeBeforeItThenTakesUpTheNewRate)
+{
+    TemporaryDirectory directory;
+    writeMp3(directory.path() / "loop.mp3", sine(440, 2 * 44100));
+    OfflineGraph graph(directory.path() / "loop.mp3", 256, StretchTiming::Ahead);
+    graph.timePitch->setRate(1.2);
+    ASSERT_TRUE(eventually([&] { return hasHeadAt(graph.player, 1.2); }));
+    const auto* before = filePlayer(graph.player).heads().current();
+
+    graph.timePitch->setRate(1.3);
+    graph.player->play(0, 0);
+    auto heard = graph.pull(256);
+    EXPECT_TRUE(std::equal(heard.left.begin(), heard.left.end(), before->left.begin()));
+    auto& voice = filePlayer(graph.player).voice();
+    // At the pace of a sound card, for the stream to take over.
+    for (int period = 0; period < 8; ++period) {
+        std::this_thread::sleep_for(6ms);
+        graph.pull(256);
+    }
+    EXPECT_FALSE(voice.reads(before));
+    EXPECT_TRUE(graph.player->isPlaying());
+}
+
 // Heads made one after another, as the tempo moves, never write over one that a play may still read.
 TEST(BackgroundStretch, AHeadIsNotMadeOverOneAPlayMayStillRead)
 {
