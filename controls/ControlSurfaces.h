@@ -2,12 +2,13 @@
 
 // Every way to control the loops from outside the window, made for the main screen once it has loaded:
 // the JACK transport, the media keys, the session manager's requests and, while an output carries MIDI,
-// the pads with the window's learn menus. Main thread only.
+// the pads with the window's learn menus; and the tiles' own menus. Main thread only.
 
 #include "controls/MediaKeys.h"
 #include "controls/MidiControl.h"
 #include "controls/MidiLearnMenus.h"
 #include "controls/SessionManagerClient.h"
+#include "controls/TileMenus.h"
 #include "loops/LoopControls.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
 private:
     std::unique_ptr<MediaKeys> m_mediaKeys;
     std::unique_ptr<MidiControl> m_midiControl;
+    // Before the learn menus, which add to it.
+    std::unique_ptr<TileMenus> m_tileMenus;
     std::unique_ptr<MidiLearnMenus> m_midiLearnMenus;
 };
 
