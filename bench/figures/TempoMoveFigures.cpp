@@ -136,7 +136,8 @@ double hitAfterMove(LoopBank& bank, double rate, float threshold)
 
 // 50 taps, each 0 to 100 ms after a move between `rate` and a rate 2% above it, at phases spread over a
 // period: the worst, in frames from the call to the loop's first hit, less where the hit lies in the
-// frames the play reads.
+// frames the play reads (the loop at 1.0x, else the head at the new rate, or the one made before the move
+// while that is not made yet).
 double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, double rate)
 {
     constexpr std::size_t taps = 50;
@@ -151,6 +152,7 @@ double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, dou
     std::array<double, 2> expected {};
     for (std::size_t move = 0; move < moves.size(); ++move)
         expected[move] = hitAfterMove(bank, moves[move], threshold);
+    auto& player = static_cast<FilePlayer&>(*bank.model().loopPlayers().at(0));
 
     auto period = static_cast<double>(periodFrames);
     PacedRecorder recorder(bank, periodFrames, static_cast<double>(taps) * (0.1 + heardSeconds + quietSeconds + 0.05) + 1);
@@ -164,9 +166,12 @@ double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, dou
         // Spread evenly over 0 to 100 ms, in an order of their own.
         auto delay = 0.1 * static_cast<double>(tap * 17 % taps) / (taps - 1);
         sleepUntil(wallSeconds() + delay);
+        // Until the head at the new rate is made, the play starts with the one made before the move.
+        const auto* head = player.heads().current();
+        auto read = moves[move] != 1.0 && head && head->rate != moves[move] ? 1 - move : move;
         double called = wallSeconds();
         bank.model().playLoop(0);
-        calls.emplace_back(recorder.frameAt(called), expected[move]);
+        calls.emplace_back(recorder.frameAt(called), expected[read]);
         sleepUntil(called + heardSeconds);
         bank.model().stopAllLoops();
         sleepUntil(called + heardSeconds + quietSeconds);
