@@ -40,5 +40,7 @@ std::vector<Finding> measureTempoMoves(const Fixtures&);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
+// The drift of a loop that repeats, and the steps at its joins.
+std::vector<Finding> measureLoopRepeats(const Fixtures&);
 
 } // namespace tilebeat

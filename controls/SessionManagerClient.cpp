@@ -77,6 +77,7 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
     });
     controls.addTempoListener([this] { tellChanges(); });
     controls.addVolumeListener([this] { tellChanges(); });
+    controls.addGridSettingsListener([this] { tellChanges(); });
     window.installEventFilter(this);
     m_client->follow({
         .save = [this] { MainQueue::shared().async([this] { save(); }); },
@@ -92,7 +93,8 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
-        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume() };
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume(),
+        m_controls->gridSettings() };
 }
 
 void SessionManagerClient::save()

@@ -7,6 +7,7 @@
 #include "platform/audio/files/LoopAudio.h"
 #include "platform/audio/files/LoopFile.h"
 #include "platform/audio/stretch/StretchStream.h"
+#include "platform/core/FatalError.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
 #include "platform/ui/Application.h"
@@ -266,6 +267,7 @@ PlayRequest GraphEngine::request(
 {
     auto& voice = player.voice();
     double rate = voice.rate();
+    bool repeats = voice.repeats();
     // A head, or the whole play stretched ahead, starts the play only from the loop's first frame.
     bool fromTheStart = fromFrame == 0 && endFrame == audio.frameCount();
     const auto* head = voice.copy();
@@ -281,16 +283,17 @@ PlayRequest GraphEngine::request(
         startRate = head->rate;
     if (!head || head->rate != startRate || !fromTheStart)
         head = nullptr;
-    // The play's own frames: the loop's or a whole play's to the end, a head's, or none.
+    // The play's own frames: the loop's or a whole play's to the end, a head's (also a whole play's
+    // first time through, in a play that repeats), or none.
     auto ownUntil = StretchStream::noIndex;
-    if (head && !head->isWholePlay)
+    if (head && (!head->isWholePlay || repeats))
         ownUntil = head->frameCount;
     else if (!head && startRate != 1.0)
         ownUntil = 0;
     auto* stream = m_streams.take();
     if (stream)
-        stream->begin(audio, fromFrame, endFrame, startRate, voice.liveRate(), ownUntil);
-    return { &voice, &audio, fromFrame, endFrame, startRate, head, stream, 0 };
+        stream->begin(audio, fromFrame, endFrame, repeats, startRate, voice.liveRate(), ownUntil);
+    return { &voice, &audio, fromFrame, endFrame, repeats, startRate, head, stream, 0 };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)
@@ -322,10 +325,14 @@ void GraphEngine::stop(FilePlayer& player)
     send({ VoiceCommand::Kind::Stop, play });
 }
 
-void GraphEngine::setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate)
+void GraphEngine::setRates(
+    const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates)
 {
-    for (const auto& node : nodes)
-        static_cast<TimePitch&>(*node).setRateUntold(rate);
+    if (rates.size() != nodes.size())
+        fatalError("setRates: " + std::to_string(rates.size()) + " rates for " + std::to_string(nodes.size())
+            + " nodes");
+    for (std::size_t node = 0; node < nodes.size(); ++node)
+        static_cast<TimePitch&>(*nodes[node]).setRateUntold(rates[node]);
     if (nodes.empty())
         return;
     // The workers look at every loop's rate when they wake, so one wake serves them all.
