@@ -37,10 +37,14 @@ std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::pat
 // The process's CPU while the tempo moves and after one move, the memory left after a move and back, and
 // taps right after a move.
 std::vector<Finding> measureTempoMoves(const Fixtures&);
+// Quantised starts against the beat grid, on a private JACK server of its own.
+std::vector<Finding> measureQuantisedStart(const Fixtures&);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
 // The drift of a loop that repeats, and the steps at its joins.
 std::vector<Finding> measureLoopRepeats(const Fixtures&);
+// The MIDI clock's tempo line over jittered clocks from a seeded sender.
+std::vector<Finding> measureMidiClock();
 
 } // namespace tilebeat

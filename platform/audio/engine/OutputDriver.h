@@ -5,6 +5,7 @@
 #include "platform/audio/engine/OutputWatcher.h"
 #include "platform/core/Error.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     virtual unsigned sampleRate() const = 0;
     // The period the output runs at; the preferred one unless the output imposes its own.
     virtual unsigned periodFrames() const = 0;
+    // Any thread, the audio thread included (an atomic read): frames from rendering a frame to its leaving
+    // the speaker; 0 for an output that cannot tell.
+    virtual std::uint32_t latencyFrames() const noexcept { return 0; }
 
     // Starts pulling `renderer`, which must outlive `stop`. `preferredPeriodFrames` is the audio session's
     // preferred buffer.
