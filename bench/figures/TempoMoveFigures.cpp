@@ -58,8 +58,9 @@ std::vector<Finding> measureMovesWhilePlaying(const Fixtures& fixtures)
         }
         auto share = median(moving) * 100;
         findings.push_back({ "23 tempo moves",
-            "folder of " + std::to_string(loops) + ", one loop at 1.5x, tempo moved every 0.25 s, 256-frame "
-                "periods: the process's CPU, every thread, median of 5 runs of 6 s",
+            "folder of " + std::to_string(loops)
+                + ", one loop at 1.5x, tempo moved every 0.25 s, 256-frame "
+                  "periods: the process's CPU, every thread, median of 5 runs of 6 s",
             { share, "% of a core" }, "the same play, the tempo at rest",
             Measurement { median(resting) * 100, "% of a core" }, share / 15, "at most 15% of a core",
             share <= 15 });
@@ -155,7 +156,8 @@ double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, dou
     auto& player = static_cast<FilePlayer&>(*bank.model().loopPlayers().at(0));
 
     auto period = static_cast<double>(periodFrames);
-    PacedRecorder recorder(bank, periodFrames, static_cast<double>(taps) * (0.1 + heardSeconds + quietSeconds + 0.05) + 1);
+    PacedRecorder recorder(
+        bank, periodFrames, static_cast<double>(taps) * (0.1 + heardSeconds + quietSeconds + 0.05) + 1);
     std::vector<std::pair<double, double>> calls;
     for (std::size_t tap = 0; tap < taps; ++tap) {
         auto nextPeriod = std::floor(std::max(0.0, recorder.frameAt(wallSeconds())) / period) + 2;

@@ -299,7 +299,8 @@ PlayRequest GraphEngine::request(
     auto* stream = m_streams.take();
     if (stream)
         stream->begin(audio, fromFrame, endFrame, repeats, startRate, voice.liveRate(), ownUntil);
-    return { &voice, &audio, fromFrame, endFrame, repeats, startRate, head, stream, 0, m_renderer.hasLaunchGrid() };
+    return { &voice, &audio, fromFrame, endFrame, repeats, startRate, head, stream, 0,
+        m_renderer.hasLaunchGrid() };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)

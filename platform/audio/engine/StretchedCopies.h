@@ -19,11 +19,11 @@ class FilePlayer;
 // Whole plays of the loops stretched ahead with the offline engine, which a play at that rate copies
 // instead of stretching. Once the tempo has rested, jobs of the worker pool's lowest priority stretch the
 // loops that can sound soon at their rate: the loop played last (the lit one) first, then the few played
-// before it. The other loops follow one at a time, and only once the tempo has rested long, as long as
-// the copies fit in as much memory again as the loops' own frames; when they do not, the copies of the
-// loops least likely to play go. A move of the tempo drops the stretches under way for the old rate, and
-// once the tempo rests, the copies at rates left behind go, and their memory goes back to the system. Rate 1.0 plays the loop itself and needs
-// none.
+// before it. The other loops follow one at a time, once neither the tempo nor a play has moved for long,
+// as long as the copies fit in as much memory again as the loops' own frames; when they do not, the
+// copies of the loops least likely to play go. A move of the tempo drops the stretches under way for the
+// old rate, and once the tempo rests, the copies at rates left behind go, and their memory goes back to
+// the system. Rate 1.0 plays the loop itself and needs none.
 //
 // A copy is offered to its loop's voice; one taken back is freed only once no play reads it.
 class StretchedCopies {
