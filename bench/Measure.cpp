@@ -36,9 +36,9 @@ double wallSeconds()
     return secondsOn(CLOCK_MONOTONIC);
 }
 
-double threadCpuSeconds()
+double processCpuSeconds()
 {
-    return secondsOn(CLOCK_THREAD_CPUTIME_ID);
+    return secondsOn(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void sleepUntil(double seconds)

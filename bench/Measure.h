@@ -10,8 +10,9 @@ namespace tilebeat {
 
 // Seconds on the monotonic clock.
 double wallSeconds();
-// CPU seconds spent by the calling thread alone.
-double threadCpuSeconds();
+// CPU seconds spent by this process, every thread of it: the engine's workers and the worker pool's
+// threads as well as the one that pulls.
+double processCpuSeconds();
 // Sleeps until `wallSeconds()` reaches `seconds`.
 void sleepUntil(double seconds);
 // The machine's load average over the last minute: how busy other programs keep its cores.

@@ -29,9 +29,9 @@ PacedRun runPaced(LoopBank& bank, std::size_t periodFrames, double seconds, Betw
         sleepUntil(start + static_cast<double>(period * periodFrames) / sampleRate);
         between(period);
         double before = wallSeconds();
-        double cpuBefore = threadCpuSeconds();
+        double cpuBefore = processCpuSeconds();
         bank.pull(run.left.data() + period * periodFrames, right.data(), periodFrames);
-        run.pullCpuSeconds.push_back(threadCpuSeconds() - cpuBefore);
+        run.pullCpuSeconds.push_back(processCpuSeconds() - cpuBefore);
         run.pullSeconds.push_back(wallSeconds() - before);
     }
     return run;

@@ -91,6 +91,24 @@ void Report::printTable(std::FILE* output) const
     std::fflush(output);
 }
 
+void Report::printMisses(std::FILE* output) const
+{
+    std::vector<const Finding*> missed;
+    for (const auto& finding : m_findings) {
+        if (finding.goalMet == false)
+            missed.push_back(&finding);
+    }
+    if (missed.empty()) {
+        std::fprintf(output, "Every figure with a goal meets it.\n");
+        return;
+    }
+    std::fprintf(output, "%zu figures miss their goal:\n", missed.size());
+    for (const auto* finding : missed) {
+        std::fprintf(output, "  %s, %s: %s (goal: %s)\n", finding->figure.c_str(), finding->label.c_str(),
+            formatted(finding->measured).c_str(), finding->goal.c_str());
+    }
+}
+
 void Report::writeJson(const std::filesystem::path& path) const
 {
     std::ofstream file(path);

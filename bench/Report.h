@@ -47,6 +47,8 @@ public:
     }
 
     void printTable(std::FILE*) const;
+    // The closing summary: every figure that misses its goal, or that none does.
+    void printMisses(std::FILE*) const;
     void writeJson(const std::filesystem::path&) const;
 
 private:

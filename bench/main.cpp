@@ -70,6 +70,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 16, "16, MIDI", [&] { return measureMidi(fixtures, log); } },
         { 17, "17 to 21, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
         { 22, "22, playhead", [&] { return measurePlayhead(fixtures, log); } },
+        { 23, "23, tempo moves", [&] { return measureTempoMoves(fixtures); } },
         { 24, "24 to 25, loop repeats", [&] { return measureLoopRepeats(fixtures); } },
         { 26, "26, quantised start", [&] { return measureQuantisedStart(fixtures); } },
         { 27, "27, MIDI clock", [] { return measureMidiClock(); } },
@@ -85,6 +86,8 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
 
     std::fprintf(table, "\n");
     report.printTable(table);
+    std::fprintf(table, "\n");
+    report.printMisses(table);
     report.writeJson(json);
     std::fprintf(table, "\nWritten to %s; what the library and the tools printed is in %s\n", json.c_str(),
         log.c_str());

@@ -347,9 +347,9 @@ std::vector<Finding> measureReadiness(const Fixtures& fixtures)
         double cpu = 0;
         std::size_t frames = 0;
         while (graph.lit().isPlaying() && frames < 30 * sampleRate) {
-            double before = threadCpuSeconds();
+            double before = processCpuSeconds();
             graph.output->pull(left.data(), right.data(), left.size());
-            cpu += threadCpuSeconds() - before;
+            cpu += processCpuSeconds() - before;
             frames += left.size();
         }
         shares.push_back(cpu / (static_cast<double>(frames) / sampleRate));

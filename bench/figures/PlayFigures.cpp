@@ -128,7 +128,7 @@ std::vector<Finding> measureCallbacks(const Fixtures& fixtures)
             "period", Measurement { period * 1000, "ms" }, median(worst) / period, "under 25% of the period",
             median(worst) < 0.25 * period });
         findings.push_back(
-            { "13 callback", label + ": longest pull in CPU time (without the waits of a busy machine)",
+            { "13 callback", label + ": most CPU time of the process, every thread, during one pull",
                 { median(worstCpu) * 1000, "ms" }, "period", Measurement { period * 1000, "ms" },
                 median(worstCpu) / period, "", std::nullopt });
         findings.push_back({ "13 callback", label + ", tempo moved every second: pulls over their period",

@@ -64,9 +64,9 @@ PeriodTimes timePeriods(const Fixtures& fixtures, StretchTiming timing, RateChan
          --periods) {
         between(periods);
         double wallBefore = wallSeconds();
-        double cpuBefore = threadCpuSeconds();
+        double cpuBefore = processCpuSeconds();
         bank.pull(left.data(), right.data(), periodFrames);
-        times.cpu.push_back(threadCpuSeconds() - cpuBefore);
+        times.cpu.push_back(processCpuSeconds() - cpuBefore);
         times.wall.push_back(wallSeconds() - wallBefore);
     }
     return times;
@@ -104,7 +104,7 @@ std::vector<Finding> measureRateChanges(const Fixtures& fixtures)
             "under 0.5 of the period", worstChanging / budget < 0.5),
         finding("99th percentile " + periodText + ", rate changed every period",
             percentile(changing.wall, 0.99), "", std::nullopt),
-        finding("worst CPU time of a " + periodText + ", rate changed every period", worst(changing.cpu), "",
+        finding("most CPU time of the process, every thread, during a " + periodText + ", rate changed every period", worst(changing.cpu), "",
             std::nullopt),
         finding("worst " + periodText + ", rate steady at " + rateText(steadyRate), worst(steady.wall), "",
             std::nullopt),

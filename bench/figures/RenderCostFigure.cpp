@@ -15,8 +15,8 @@ constexpr std::size_t plays = 8;
 constexpr std::size_t runs = 5;
 constexpr double sampleRate = 44100;
 
-// CPU seconds the audio thread spends per second of audio it renders, with the stretching done in the
-// pull. Before each play the tempo moves by a hair to a rate not played before, so that the play is
+// CPU seconds the process spends, every thread of it, while the audio thread renders, per second of
+// audio, with the stretching done in the pull. Before each play the tempo moves by a hair to a rate not played before, so that the play is
 // stretched as it sounds, as after a move of the tempo, rather than copied from a loop stretched ahead
 // once the tempo rested.
 double engineCost(LoopBank& bank, double rate)
@@ -29,9 +29,9 @@ double engineCost(LoopBank& bank, double rate)
             bank.setRate(rate * (1 + 1e-4 * static_cast<double>(play + 1)));
         bank.model().playLoop(0);
         while (bank.model().firstPlayingIndex()) {
-            double before = threadCpuSeconds();
+            double before = processCpuSeconds();
             bank.pull(left.data(), right.data(), left.size());
-            cpuSeconds += threadCpuSeconds() - before;
+            cpuSeconds += processCpuSeconds() - before;
         }
     }
     return cpuSeconds / (static_cast<double>(plays * bank.decoded(0).frameCount()) / rate / sampleRate);

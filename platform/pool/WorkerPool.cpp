@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tilebeat {
 
@@ -177,8 +177,10 @@ void WorkerPool::serve(Work firstWork)
 {
     auto priority = priorityOf(firstWork);
     auto level = static_cast<std::size_t>(priority);
-    if (priority == Priority::Lowest)
-        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    if (priority == Priority::Lowest) {
+        sched_param idle {};
+        (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    }
     // Named for the work it was made for, even when another thread takes that job first.
     nameThisThread(nameOf(firstWork));
     auto named = firstWork;

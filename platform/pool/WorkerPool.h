@@ -18,12 +18,12 @@ namespace tilebeat {
 enum class Work {
     // A loop's file decoded or converted, a stretch stream made: what a load or a play waits for.
     Decode,
-    // The first frames of a loop stretched at its rate, for the next tap.
+    // The first frames of a loop stretched at its rate, for the next tap. It runs at the lowest
+    // priority, as copies do: what sounds now is stretched by the engine's own thread.
     Heads,
     // A loop's tile drawn from its sound.
     Tiles,
-    // A loop's whole play stretched ahead: it only saves work later, so it runs at the lowest priority
-    // and never takes a core from what plays now.
+    // A loop's whole play stretched ahead: it only saves work later.
     Copies,
 };
 
@@ -31,8 +31,10 @@ enum class Work {
 // thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-copies"). Threads are made as jobs
 // come, up to a bound, and end once they have had nothing to do for a while: an idle tilebeat keeps none.
 //
-// Copy work runs on threads of its own at the lowest priority (Linux lets a thread lower its priority but
-// not raise it again), bounded apart: decoding always has the whole bound.
+// Heads and copies, which only save work later, run on threads of their own at the lowest priority, idle
+// (SCHED_IDLE): they take only what the machine's cores have left, so they never take a core from what
+// plays now or from another program. Linux lets a thread lower its priority but not raise it again, so
+// these threads are bounded apart: decoding always has the whole bound.
 class WorkerPool : public ProcessWide<WorkerPool, Instance::MadeOnFirstUse> {
 public:
     using Clock = std::chrono::steady_clock;
@@ -71,14 +73,15 @@ public:
     unsigned threadCount() const;
 
 private:
-    // Copy work runs on threads of its own, at the lowest priority; all other work shares the others.
+    // Heads and copies run on threads of their own, at the lowest priority; all other work shares the
+    // others.
     enum class Priority {
         Normal,
         Lowest,
     };
     static Priority priorityOf(Work work)
     {
-        return work == Work::Copies ? Priority::Lowest : Priority::Normal;
+        return work == Work::Heads || work == Work::Copies ? Priority::Lowest : Priority::Normal;
     }
 
     // A thread's life: made for a job of `firstWork`, it takes jobs at that work's priority until it has

@@ -6,6 +6,7 @@
 
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/CountedCalls.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TestAudio.h"
 
 #include <cstdlib>
@@ -69,6 +70,9 @@ TEST(AudioThread, RendersWithoutAllocatingOrLocking)
     auto& voice = static_cast<FilePlayer&>(*graph.player).voice();
     auto readsCopy = [&] { return voice.copy() && voice.reads(voice.copy()); };
     graph.timePitch->setRate(1.25);
+    // A play right after the move would start with the head made before it and, as a play that sounds
+    // through a move, stay on its stream: this one starts with the head at the new rate.
+    ASSERT_TRUE(eventually([&] { return hasHeadAt(graph.player, 1.25); }));
     graph.player->play(0, 0);
     for (int period = 0; period < 250 && !readsCopy(); ++period)
         pull(1);

@@ -39,18 +39,6 @@ LoopSet playAsTheOutput(GraphEngine& engine, const std::vector<std::filesystem::
     return set;
 }
 
-bool hasHeadAt(const std::shared_ptr<PlayerNode>& node, double rate)
-{
-    const auto* head = static_cast<FilePlayer&>(*node).heads().current();
-    return head && head->rate == rate;
-}
-
-bool hasCopyAt(const std::shared_ptr<PlayerNode>& node, double rate)
-{
-    const auto* copy = static_cast<FilePlayer&>(*node).voice().copy();
-    return copy && copy->rate == rate;
-}
-
 TEST(LoopSetChange, TheLoopsThatGoAreFreedUnderTheirHeadsAndCopiesAndTheNewOnesGetTheirs)
 {
     TemporaryDirectory directory;

@@ -4,6 +4,23 @@
 
 namespace tilebeat {
 
+FilePlayer& filePlayer(const std::shared_ptr<PlayerNode>& node)
+{
+    return static_cast<FilePlayer&>(*node);
+}
+
+bool hasHeadAt(const std::shared_ptr<PlayerNode>& node, double rate)
+{
+    const auto* head = filePlayer(node).heads().current();
+    return head && head->rate == rate;
+}
+
+bool hasCopyAt(const std::shared_ptr<PlayerNode>& node, double rate)
+{
+    const auto* copy = filePlayer(node).voice().copy();
+    return copy && copy->rate == rate;
+}
+
 OfflineGraph::OfflineGraph(const std::filesystem::path& loop, unsigned period, StretchTiming timing)
     : output(new OfflineOutput)
     , engine(session, std::unique_ptr<OutputDriver>(output), timing)

@@ -25,6 +25,12 @@ struct Rendered {
     }
 };
 
+// The player of a node the engine made.
+FilePlayer& filePlayer(const std::shared_ptr<PlayerNode>&);
+// Whether the loop's latest head, or the whole play stretched ahead that its voice is offered, is at `rate`.
+bool hasHeadAt(const std::shared_ptr<PlayerNode>&, double rate);
+bool hasCopyAt(const std::shared_ptr<PlayerNode>&, double rate);
+
 class OfflineGraph {
 public:
     // The streams are filled in the cycle unless `timing` says ahead, as for an output that keeps real

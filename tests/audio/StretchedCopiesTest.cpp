@@ -16,17 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-FilePlayer& filePlayer(const std::shared_ptr<PlayerNode>& node)
-{
-    return static_cast<FilePlayer&>(*node);
-}
-
-bool hasCopyAt(const std::shared_ptr<PlayerNode>& node, double rate)
-{
-    const auto* copy = filePlayer(node).voice().copy();
-    return copy && copy->rate == rate;
-}
-
 TEST(StretchedCopies, ATempoMoveDropsTheStretchForTheOldRateAndStretchesAtTheNewOneOnceItRests)
 {
     TemporaryDirectory directory;

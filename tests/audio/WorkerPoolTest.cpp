@@ -9,6 +9,7 @@
 #include <latch>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -27,9 +28,9 @@ std::string threadNameAndPriority(int testPriority)
     pthread_getname_np(pthread_self(), name.data(), name.size());
     int priority = getpriority(PRIO_PROCESS, 0);
     return std::string(name.data())
-        + (priority == 19                  ? " lowest"
-                : priority == testPriority ? " as the test"
-                                           : " other");
+        + (sched_getscheduler(0) == SCHED_IDLE ? " idle"
+                : priority == testPriority     ? " as the test"
+                                               : " other");
 }
 
 struct Record {
@@ -60,8 +61,8 @@ TEST(WorkerPool, AFreeThreadTakesTheMostUrgentWorkThatWaitsAndEachWorkInTheOrder
                   release.wait();
               } });
     started.wait();
-    for (auto [work, name] : { std::pair { Work::Heads, "heads 1" }, { Work::Decode, "decode 1" },
-             { Work::Heads, "heads 2" }, { Work::Decode, "decode 2" } }) {
+    for (auto [work, name] : { std::pair { Work::Tiles, "tiles 1" }, { Work::Decode, "decode 1" },
+             { Work::Tiles, "tiles 2" }, { Work::Decode, "decode 2" } }) {
         pool.add({ work, [&, name = std::string(name)] {
                       order.add(name);
                       done.count_down();
@@ -69,10 +70,10 @@ TEST(WorkerPool, AFreeThreadTakesTheMostUrgentWorkThatWaitsAndEachWorkInTheOrder
     }
     release.count_down();
     done.wait();
-    EXPECT_EQ(order.taken(), (std::vector<std::string> { "decode 1", "decode 2", "heads 1", "heads 2" }));
+    EXPECT_EQ(order.taken(), (std::vector<std::string> { "decode 1", "decode 2", "tiles 1", "tiles 2" }));
 }
 
-TEST(WorkerPool, EachThreadIsNamedForItsWorkAndCopyWorkRunsApartAtTheLowestPriority)
+TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePriority)
 {
     WorkerPool pool(1, 1h);
     int testPriority = getpriority(PRIO_PROCESS, 0);
@@ -87,7 +88,7 @@ TEST(WorkerPool, EachThreadIsNamedForItsWorkAndCopyWorkRunsApartAtTheLowestPrior
     copying.wait();
     // The one thread for the other work is not held back by the copy under way.
     std::latch done(2);
-    for (auto work : { Work::Decode, Work::Heads }) {
+    for (auto work : { Work::Decode, Work::Tiles }) {
         pool.add({ work, [&] {
                       seen.add(threadNameAndPriority(testPriority));
                       done.count_down();
@@ -95,8 +96,15 @@ TEST(WorkerPool, EachThreadIsNamedForItsWorkAndCopyWorkRunsApartAtTheLowestPrior
     }
     done.wait();
     release.count_down();
+    std::latch headMade(1);
+    pool.add({ Work::Heads, [&] {
+                  seen.add(threadNameAndPriority(testPriority));
+                  headMade.count_down();
+              } });
+    headMade.wait();
     EXPECT_EQ(seen.taken(),
-        (std::vector<std::string> { "tb-copies lowest", "tb-decode as the test", "tb-heads as the test" }));
+        (std::vector<std::string> {
+            "tb-copies idle", "tb-decode as the test", "tb-tiles as the test", "tb-heads idle" }));
 }
 
 TEST(WorkerPool, AThreadThatHasWorkBeforeItsIdleTimeIsOverKeepsIt)
@@ -132,7 +140,7 @@ TEST(WorkerPool, AJobDueLaterLetsThoseDueNowRunFirst)
     std::atomic<bool> ranLater = false;
     pool.add({ Work::Decode, [&] { ranLater = true; }, nullptr, WorkerPool::Clock::now() + 1h });
     std::latch done(1);
-    pool.add({ Work::Heads, [&] { done.count_down(); } });
+    pool.add({ Work::Tiles, [&] { done.count_down(); } });
     done.wait();
     EXPECT_FALSE(ranLater);
 }

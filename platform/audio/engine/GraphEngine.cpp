@@ -258,10 +258,12 @@ void GraphEngine::afterSending()
 {
     if (m_playedPlayers.empty())
         return;
-    // Waits for the copy makers' lock, and may make a stream: a millisecond or more that a tap's
+    // Waits for the head and copy makers' locks, and may make a stream: a millisecond or more that a tap's
     // commands do not wait for.
-    for (const auto* player : m_playedPlayers)
+    for (const auto* player : m_playedPlayers) {
+        m_headMaker.played(*player);
         m_copies.played(*player);
+    }
     m_playedPlayers.clear();
     m_streams.keepFree(streamsKeptFree);
 }
@@ -272,24 +274,33 @@ PlayRequest GraphEngine::request(
     auto& voice = player.voice();
     double rate = voice.rate();
     bool repeats = voice.repeats();
-    // A head, or the whole play stretched ahead, starts the play only from the loop's first frame, and
-    // only at its own rate.
+    // A head, or the whole play stretched ahead, starts the play only from the loop's first frame.
+    bool fromTheStart = fromFrame == 0 && endFrame == audio.frameCount();
     const auto* head = voice.copy();
     if (!head || head->rate != rate)
         head = player.heads().current();
-    if (!head || head->rate != rate || fromFrame != 0 || endFrame != audio.frameCount())
+    // The rate the play starts at, that of its own frames. Right after a move, before the head at the new
+    // rate is made, a play from the start begins at once with the head made before the move and crosses
+    // over to its stream at the new rate within a few periods, as a play that sounded through the move
+    // does (and, as that one, does not move over to the whole play stretched ahead later); the stream
+    // alone would sound only once its stretcher has started.
+    double startRate = rate;
+    if (fromTheStart && rate != 1.0 && head && head->rate != rate)
+        startRate = head->rate;
+    if (!head || head->rate != startRate || !fromTheStart)
         head = nullptr;
     // The play's own frames: the loop's or a whole play's to the end, a head's (also a whole play's
     // first time through, in a play that repeats), or none.
     auto ownUntil = StretchStream::noIndex;
     if (head && (!head->isWholePlay || repeats))
         ownUntil = head->frameCount;
-    else if (!head && rate != 1.0)
+    else if (!head && startRate != 1.0)
         ownUntil = 0;
     auto* stream = m_streams.take();
     if (stream)
-        stream->begin(audio, fromFrame, endFrame, repeats, rate, voice.liveRate(), ownUntil);
-    return { &voice, &audio, fromFrame, endFrame, repeats, rate, head, stream, 0, m_renderer.hasLaunchGrid() };
+        stream->begin(audio, fromFrame, endFrame, repeats, startRate, voice.liveRate(), ownUntil);
+    return { &voice, &audio, fromFrame, endFrame, repeats, startRate, head, stream, 0,
+        m_renderer.hasLaunchGrid() };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)

@@ -71,6 +71,7 @@ public:
     void setPlaybackWhileMuted(bool on) override { m_playbackWhileMuted = on; }
 
     OutputDriver& output() { return *m_output; }
+    HeadMaker& headMaker() { return m_headMaker; }
     StretchedCopies& stretchedCopies() { return m_copies; }
     unsigned sampleRate() const { return m_output->sampleRate(); }
 

@@ -30,6 +30,8 @@ public:
     void runAgainAt(Clock::time_point time);
     // In a job that has nothing more to do: it returns, and is no longer counted.
     void ended() { --m_jobs; }
+    // When the settings last moved.
+    Clock::time_point movedAt() const { return m_lastMove; }
 
 private:
     Clock::time_point restsAt() const { return m_lastMove + m_restTime; }

@@ -4,7 +4,7 @@
 #include "platform/audio/stretch/OfflineStretch.h"
 
 #include <algorithm>
-#include <limits>
+#include <malloc.h>
 #include <optional>
 
 namespace tilebeat {
@@ -15,6 +15,9 @@ namespace {
 constexpr auto restTime = std::chrono::milliseconds(300);
 // A copy taken back may still be in a play command on its way to the audio thread for this long.
 constexpr auto commandTime = std::chrono::seconds(1);
+// The loops beyond those that can sound soon are stretched once the tempo has not moved for this long:
+// a folder of hundreds would otherwise keep the cores busy for a minute after every move.
+constexpr auto idleTime = std::chrono::seconds(10);
 
 std::size_t bytesOf(std::size_t frames)
 {
@@ -52,10 +55,7 @@ void StretchedCopies::setPlayers(std::vector<std::shared_ptr<FilePlayer>> player
     }
     // Nothing plays: no play reads a copy taken back.
     freeUnread(true);
-    std::erase_if(m_lastPlays, [&](const auto& last) {
-        return std::find(players.begin(), players.end(), last.first) == players.end();
-    });
-    m_players = std::move(players);
+    m_order.setLoops(std::move(players));
     m_jobs.moved();
 }
 
@@ -68,8 +68,7 @@ void StretchedCopies::forgetPlayers()
         retire(m_copies.size() - 1);
     for (auto& retired : m_retired)
         retired.player = nullptr;
-    m_players.clear();
-    m_lastPlays.clear();
+    m_order.setLoops({});
 }
 
 void StretchedCopies::changed()
@@ -78,27 +77,17 @@ void StretchedCopies::changed()
     m_jobs.moved();
 }
 
-std::shared_ptr<FilePlayer> StretchedCopies::held(const FilePlayer& player) const
-{
-    auto found = std::find_if(m_players.begin(), m_players.end(),
-        [&](const auto& candidate) { return candidate.get() == &player; });
-    return found == m_players.end() ? nullptr : *found;
-}
-
 void StretchedCopies::played(const FilePlayer& player)
 {
     std::lock_guard guard(m_lock);
-    auto loop = held(player);
-    if (!loop)
-        return;
-    std::erase_if(m_lastPlays, [&](const auto& last) { return last.first == loop; });
-    m_lastPlays.emplace_back(loop, ++m_plays);
+    m_order.played(player);
+    m_jobs.moved();
 }
 
 void StretchedCopies::makeNow(FilePlayer& player)
 {
     std::unique_lock guard(m_lock);
-    auto loop = held(player);
+    auto loop = m_order.held(player);
     if (!loop)
         return;
     m_copyMade.wait(
@@ -129,18 +118,11 @@ std::size_t StretchedCopies::heldBytes() const
 std::size_t StretchedCopies::limitBytes() const
 {
     std::size_t bytes = 0;
-    for (const auto& player : m_players) {
+    for (const auto& player : m_order.loops()) {
         if (const auto* audio = player->prepared())
             bytes += bytesOf(audio->frameCount());
     }
     return bytes;
-}
-
-std::uint64_t StretchedCopies::rank(const FilePlayer& player) const
-{
-    auto last = std::find_if(m_lastPlays.begin(), m_lastPlays.end(),
-        [&](const auto& entry) { return entry.first.get() == &player; });
-    return last == m_lastPlays.end() ? std::numeric_limits<std::uint64_t>::max() : 1 + m_plays - last->second;
 }
 
 const StretchedCopies::Copy* StretchedCopies::copyAtItsRate(const FilePlayer& player) const
@@ -156,43 +138,45 @@ const StretchedCopies::Copy* StretchedCopies::copyAtItsRate(const FilePlayer& pl
 std::shared_ptr<FilePlayer> StretchedCopies::nextLoop() const
 {
     std::shared_ptr<FilePlayer> best;
-    auto bestRank = std::numeric_limits<std::uint64_t>::max();
-    for (const auto& player : m_players) {
+    for (const auto& player : m_order.loops()) {
         if (player->voice().rate() == 1.0 || !player->prepared() || copyAtItsRate(*player)
             || std::find(m_claimed.begin(), m_claimed.end(), player) != m_claimed.end())
             continue;
-        auto playerRank = rank(*player);
-        if (!best || playerRank < bestRank) {
+        if (!best || m_order.rank(*player) < m_order.rank(*best))
             best = player;
-            bestRank = playerRank;
-        }
     }
     return best;
+}
+
+bool StretchedCopies::stretchesBeyondSoon() const
+{
+    return std::any_of(
+        m_claimed.begin(), m_claimed.end(), [&](const auto& player) { return !m_order.soon(*player); });
+}
+
+void StretchedCopies::retireLeftBehind()
+{
+    for (std::size_t index = m_copies.size(); index-- > 0;) {
+        const auto& copy = m_copies[index];
+        if (copy.frames->rate != copy.player->voice().rate())
+            retire(index);
+    }
 }
 
 bool StretchedCopies::makeRoom(std::size_t bytes, const FilePlayer& player)
 {
     auto limit = limitBytes();
-    auto playerRank = rank(player);
+    auto playerRank = m_order.rank(player);
     while (heldBytes() + bytes > limit) {
         freeUnread(false);
         if (heldBytes() + bytes <= limit)
             return true;
-        // The victim: a copy at a rate its loop no longer plays at, the oldest first; else the copy of
-        // the loop least likely to play, if it is less likely than `player`.
+        // The victim: the copy of the loop least likely to play, if it is less likely than `player`.
         std::optional<std::size_t> victim;
         for (std::size_t index = 0; index < m_copies.size(); ++index) {
-            const auto& copy = m_copies[index];
-            if (copy.frames->rate != copy.player->voice().rate()
-                && (!victim || copy.madeAt < m_copies[*victim].madeAt))
+            auto copyRank = m_order.rank(*m_copies[index].player);
+            if (copyRank > playerRank && (!victim || copyRank > m_order.rank(*m_copies[*victim].player)))
                 victim = index;
-        }
-        if (!victim) {
-            for (std::size_t index = 0; index < m_copies.size(); ++index) {
-                auto copyRank = rank(*m_copies[index].player);
-                if (copyRank > playerRank && (!victim || copyRank > rank(*m_copies[*victim].player)))
-                    victim = index;
-            }
         }
         if (!victim)
             return false;
@@ -214,11 +198,15 @@ void StretchedCopies::retire(std::size_t index)
 void StretchedCopies::freeUnread(bool nothingPlays)
 {
     auto now = std::chrono::steady_clock::now();
-    std::erase_if(m_retired, [&](const Retired& retired) {
+    auto freed = std::erase_if(m_retired, [&](const Retired& retired) {
         return nothingPlays
             || (retired.player && now - retired.at > commandTime
                 && !retired.player->voice().reads(retired.frames.get()));
     });
+    // The frames of a copy lie in a thread's heap, which keeps the pages freed in it: they go back to
+    // the system, so that a tempo moved and back holds no more memory than before.
+    if (freed > 0)
+        malloc_trim(0);
 }
 
 void StretchedCopies::make(std::unique_lock<std::mutex>& guard, const std::shared_ptr<FilePlayer>& player,
@@ -242,7 +230,7 @@ void StretchedCopies::make(std::unique_lock<std::mutex>& guard, const std::share
     m_claimed.erase(std::find(m_claimed.begin(), m_claimed.end(), player));
     if (copy && m_epoch.load() == epoch && player->voice().rate() == rate) {
         player->voice().offerCopy(copy.get());
-        m_copies.push_back({ player, std::move(copy), ++m_copiesMade });
+        m_copies.push_back({ player, std::move(copy) });
     } else {
         ++m_dropped;
         // The rate may be set before the move is told: the next copy waits for the rest all the same.
@@ -257,7 +245,23 @@ void StretchedCopies::makeCopies()
     while (!m_stopping) {
         if (!m_jobs.rest())
             return;
+        // The tempo rests: a play at the rates it left is unlikely now.
+        retireLeftBehind();
         auto player = nextLoop();
+        if (player && !m_order.soon(*player)) {
+            // The loops beyond the few are stretched one at a time, by one job, once neither the tempo
+            // nor a play has moved for long; until then the job looks again now and then, for a play that
+            // brings a loop among the few and for copies taken back that wait to be freed.
+            auto idleAt = m_jobs.movedAt() + idleTime;
+            auto now = std::chrono::steady_clock::now();
+            if (now < idleAt) {
+                freeUnread(false);
+                m_jobs.runAgainAt(std::min(idleAt, now + commandTime));
+                return;
+            }
+            if (stretchesBeyondSoon())
+                break;
+        }
         if (!player) {
             // Every copy is made: the job looks again now and then while copies taken back wait to be
             // freed, and ends once there are none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/engine/PlayOrder.h"
 #include "platform/audio/engine/RestingJobs.h"
 #include "platform/audio/stretch/LoopHead.h"
 
@@ -16,12 +17,13 @@ namespace tilebeat {
 class FilePlayer;
 
 // Whole plays of the loops stretched ahead with the offline engine, which a play at that rate copies
-// instead of stretching. Once the tempo has rested, jobs of the worker pool's copy work (the lowest
-// priority) stretch the loops at their rate: the loop played last (the lit one) first, then those played
-// before it, then the rest, as long as the copies fit in as much memory again as the loops' own frames.
-// When they do not, copies at rates no loop plays at go first, the oldest first, then those of the loops
-// least likely to play. A move of the tempo drops the stretches under way for the old rate. Rate 1.0 plays
-// the loop itself and needs none.
+// instead of stretching. Once the tempo has rested, jobs of the worker pool's lowest priority stretch the
+// loops that can sound soon at their rate: the loop played last (the lit one) first, then the few played
+// before it. The other loops follow one at a time, once neither the tempo nor a play has moved for long,
+// as long as the copies fit in as much memory again as the loops' own frames; when they do not, the
+// copies of the loops least likely to play go. A move of the tempo drops the stretches under way for the
+// old rate, and once the tempo rests, the copies at rates left behind go, and their memory goes back to
+// the system. Rate 1.0 plays the loop itself and needs none.
 //
 // A copy is offered to its loop's voice; one taken back is freed only once no play reads it.
 class StretchedCopies {
@@ -44,7 +46,8 @@ public:
     void forgetPlayers();
     // Main thread: a rate or a loop's decoding changed; the copies are made once the tempo rests.
     void changed();
-    // Main thread: `player` was asked to play, which puts it ahead of the loops played before it.
+    // Main thread: `player` was asked to play, which puts it ahead of the loops played before it; the
+    // copies are made once the plays rest, as the tempo does.
     void played(const FilePlayer&);
     // Main thread: stretches `player` at its rate now, unless it has a copy at that rate already, even
     // beyond the bound, for what is asked for at once.
@@ -60,7 +63,6 @@ private:
     struct Copy {
         std::shared_ptr<FilePlayer> player;
         std::unique_ptr<LoopHead> frames;
-        std::uint64_t madeAt;
     };
     struct Retired {
         // Null once the loop is about to go: the copy is then freed only while nothing plays.
@@ -71,13 +73,13 @@ private:
 
     // A job of the pool: makes copies while the tempo rests and one is worth making.
     void makeCopies();
-    // Under the lock: `player` as the loops held hold it, or null.
-    std::shared_ptr<FilePlayer> held(const FilePlayer&) const;
     // Under the lock: the loop most worth stretching now, or null.
     std::shared_ptr<FilePlayer> nextLoop() const;
-    // Under the lock: how likely `player` is to play next, lower first: the loop played last is 1.
-    std::uint64_t rank(const FilePlayer&) const;
+    // Under the lock: whether a loop beyond those that can sound soon is being stretched.
+    bool stretchesBeyondSoon() const;
     const Copy* copyAtItsRate(const FilePlayer&) const;
+    // Under the lock: retires the copies at rates their loops no longer play at.
+    void retireLeftBehind();
     // Under the lock: retires copies until `bytes` more fit, if they can for `player`.
     bool makeRoom(std::size_t bytes, const FilePlayer& player);
     void retire(std::size_t index);
@@ -89,15 +91,11 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_copyMade;
-    std::vector<std::shared_ptr<FilePlayer>> m_players;
+    PlayOrder m_order;
     std::vector<Copy> m_copies;
     std::vector<Retired> m_retired;
     std::vector<std::shared_ptr<FilePlayer>> m_claimed;
     std::size_t m_reservedBytes = 0;
-    // Counts the plays asked for: a loop's last play is stamped with it.
-    std::uint64_t m_plays = 0;
-    std::vector<std::pair<std::shared_ptr<FilePlayer>, std::uint64_t>> m_lastPlays;
-    std::uint64_t m_copiesMade = 0;
     // Read by the stretches under way, which stop when it moves.
     std::atomic<std::uint64_t> m_epoch = 0;
     std::atomic<std::size_t> m_dropped = 0;
