@@ -18,6 +18,8 @@ public:
         std::optional<double> tempo;
         // Other peers of a Link session; none for sources without peers.
         std::optional<int> peers;
+        // The beat on the source's grid now (bar lines on whole bars), for a display; none without a grid.
+        std::optional<double> beat;
     };
 
     // Polled by the window and the loops a few dozen times a second.
