@@ -5,6 +5,7 @@
 #include "platform/audio/engine/OutputWatcher.h"
 #include "platform/core/Error.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     virtual unsigned sampleRate() const = 0;
     // The period the output runs at; the preferred one unless the output imposes its own.
     virtual unsigned periodFrames() const = 0;
+    // Frames between the renderer's filling a frame and its leaving the speaker, as the output last
+    // reported them; 0 where it cannot tell. Any thread, the audio thread included: never locks.
+    virtual std::uint32_t latencyFrames() const noexcept { return 0; }
 
     // Starts pulling `renderer`, which must outlive `stop`. `preferredPeriodFrames` is the audio session's
     // preferred buffer.
