@@ -1,8 +1,8 @@
 #pragma once
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
-// `state.plist` in the folder the server names, holds the user's defaults (the loop folder and the
-// remembered loop) and the tempo and volume, and `midi-map.plist` beside it the MIDI map; nothing of
+// `state.plist` in the folder the server names, holds the user's defaults (the loop folder, the
+// remembered loop and the sync source) and the tempo and volume, and `midi-map.plist` beside it the MIDI map; nothing of
 // the session is read from or written to the user's own settings. Both are written only when the
 // server asks for a save. The server learns
 // when the state differs from the one saved last and when it is back, and may show and hide the
@@ -46,6 +46,8 @@ private:
     struct State {
         std::optional<DefaultsValue> loopFolder;
         std::optional<DefaultsValue> activeLoop;
+        std::optional<DefaultsValue> syncSource;
+        std::optional<DefaultsValue> syncStartStop;
         float tempo;
         float volume;
         bool operator==(const State&) const = default;

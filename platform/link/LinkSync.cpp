@@ -85,11 +85,15 @@ SyncSource::Status LinkSync::status() const
 {
     auto& link = m_session->link;
     auto peers = static_cast<int>(link.numPeers());
-    auto state = link.captureAppSessionState();
-    std::optional<double> beat;
-    if (peers > 0)
-        beat = state.beatAtTime(link.clock().micros(), m_session->quantum);
-    return { .following = peers > 0, .tempo = state.tempo(), .peers = peers, .beat = beat };
+    return { .following = peers > 0, .tempo = link.captureAppSessionState().tempo(), .peers = peers };
+}
+
+std::optional<double> LinkSync::beat() const
+{
+    auto& link = m_session->link;
+    if (link.numPeers() == 0)
+        return std::nullopt;
+    return link.captureAppSessionState().beatAtTime(link.clock().micros(), m_session->quantum);
 }
 
 void LinkSync::requestTempo(double beatsPerMinute)

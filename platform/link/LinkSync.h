@@ -25,6 +25,7 @@ public:
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
 
     Status status() const override;
+    std::optional<double> beat() const override;
     // The session's tempo from now on, for every peer.
     void requestTempo(double beatsPerMinute) override;
     // Told on the main thread, while start and stop are shared.
@@ -32,8 +33,8 @@ public:
 
     // Whether peers' starts and stops reach the transport handler, and tilebeat's reach the peers.
     void shareStartStop(bool share);
-    // tilebeat started (true) or stopped (false) its loops; told to the peers while starts are shared.
-    void tellPlaying(bool playing);
+    // Told to the peers while start and stop are shared.
+    void tellPlaying(bool playing) override;
 
     // Link's clock, in microseconds (CLOCK_MONOTONIC_RAW), as host times are counted.
     static std::int64_t hostMicros();

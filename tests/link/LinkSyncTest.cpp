@@ -81,7 +81,7 @@ TEST_F(LinkSyncTest, WithoutPeersGivesNoGrid)
     EXPECT_FALSE(status.following);
     EXPECT_EQ(status.peers, 0);
     EXPECT_EQ(status.tempo, 120);
-    EXPECT_FALSE(status.beat);
+    EXPECT_FALSE(sync->beat());
     EXPECT_FALSE(sync->position({ .firstFrame = 0, .frames = 256, .sampleRate = 48000 }));
 }
 
@@ -113,7 +113,7 @@ TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker
     // One millisecond of beats: sleeping threads wake a little late, which the fit over the frames
     // smooths out.
     EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), 127.0 / 60 / 1000);
-    auto shown = sync->status().beat;
+    auto shown = sync->beat();
     ASSERT_TRUE(shown);
     EXPECT_NEAR(*shown, peer->beatAt(LinkSync::hostMicros()), 0.05);
 }

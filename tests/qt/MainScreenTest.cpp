@@ -321,8 +321,9 @@ TEST_F(MainScreenTest, AFocusedButtonKeepsItsFaceAndShowsTheRingOnlyAtItsEdge)
     // Inside the button, beside its label, where no ring passes.
     auto face = [](QWidget& button) { return button.grab().toImage().pixelColor(24, button.height() / 2); };
     auto stopFace = face(stop), webFace = face(web);
-    // Tabbing there, as the style draws its keyboard marks only for the keyboard.
-    child<QWidget>("volumeSlider").setFocus();
+    // Tabbing there from the control before it, as the style draws its keyboard marks only for the
+    // keyboard.
+    child<QWidget>("syncStartStop").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(stop.hasFocus());
     EXPECT_EQ(face(stop), stopFace) << face(stop).name().toStdString();

@@ -1,0 +1,171 @@
+#include "controls/SyncChoice.h"
+
+#include "platform/core/Log.h"
+#include "screens/main/SliderMapping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tilebeat {
+
+namespace {
+
+// A tempo closer than this is the same: Link carries whole microseconds per beat.
+constexpr double sameTempo = 0.001;
+
+} // namespace
+
+SyncChoice::SyncChoice(UserDefaults& defaults, LoopControls& controls)
+    : m_defaults(defaults)
+    , m_controls(controls)
+{
+    auto whileAlive = [self = std::weak_ptr(m_self)](void (SyncChoice::*action)()) {
+        return [self, action] {
+            if (auto alive = self.lock())
+                ((**alive).*action)();
+        };
+    };
+    controls.addTempoListener(whileAlive(&SyncChoice::tellTempo));
+    controls.addLitTileListener(whileAlive(&SyncChoice::tellPlaying));
+    controls.addLoopEndListener(whileAlive(&SyncChoice::tellPlaying));
+}
+
+SyncChoice::~SyncChoice() = default;
+
+void SyncChoice::registerSource(Option option, Factory factory)
+{
+    m_registered.push_back({ std::move(option), std::move(factory) });
+    auto stored = m_defaults.valueForKey(sourceKey);
+    auto* name = stored ? std::get_if<std::string>(&*stored) : nullptr;
+    if (name && *name == m_registered.back().option.name && !m_source)
+        make(m_registered.back());
+    for (const auto& listener : m_choiceListeners)
+        listener();
+}
+
+std::vector<SyncChoice::Option> SyncChoice::options() const
+{
+    std::vector<Option> options { { none, "None" } };
+    for (const auto& source : m_registered)
+        options.push_back(source.option);
+    return options;
+}
+
+const SyncChoice::Registered* SyncChoice::registered(const std::string& name) const
+{
+    auto found = std::find_if(
+        m_registered.begin(), m_registered.end(), [&](const Registered& source) { return source.option.name == name; });
+    return found == m_registered.end() ? nullptr : &*found;
+}
+
+void SyncChoice::choose(const std::string& name)
+{
+    auto* source = registered(name);
+    m_defaults.setObject(std::string(source ? name : none), sourceKey);
+    m_defaults.synchronize();
+    if (source) {
+        make(*source);
+    } else {
+        m_source.reset();
+        m_chosen = none;
+    }
+    for (const auto& listener : m_choiceListeners)
+        listener();
+}
+
+bool SyncChoice::sharesStartStop() const
+{
+    auto stored = m_defaults.valueForKey(startStopKey);
+    auto* share = stored ? std::get_if<bool>(&*stored) : nullptr;
+    return share && *share;
+}
+
+void SyncChoice::shareStartStop(bool share)
+{
+    m_defaults.setObject(share, startStopKey);
+    m_defaults.synchronize();
+    if (auto* source = registered(m_chosen))
+        make(*source);
+}
+
+void SyncChoice::make(const Registered& source)
+{
+    // The old source leaves before the new one joins: two Link sessions of one program would be peers.
+    m_source.reset();
+    m_source = source.factory({ .tempo = m_controls.sessionTempo().value_or(120),
+        .beatsPerBar = beatsPerBar,
+        .shareStartStop = sharesStartStop() });
+    m_chosen = source.option.name;
+    m_followed = false;
+    m_lost = false;
+    m_source->setTransportHandler([self = std::weak_ptr(m_self)](bool rolling) {
+        if (auto alive = self.lock())
+            (**alive).followTransport(rolling);
+    });
+    tellPlaying();
+}
+
+std::optional<SyncChoice::Display> SyncChoice::poll()
+{
+    if (!m_source)
+        return std::nullopt;
+    auto status = m_source->status();
+    auto& title = registered(m_chosen)->option.title;
+    if (status.following) {
+        if (m_lost)
+            logError("following " + title + " again");
+        m_followed = true;
+        m_lost = false;
+        if (status.tempo)
+            followTempo(*status.tempo);
+    } else if (m_followed && !m_lost) {
+        m_lost = true;
+        auto tempo = m_controls.sessionTempo();
+        logError("lost " + title + ": the loops keep " + (tempo ? beatsPerMinuteText(*tempo) : "their tempo")
+            + " until it is back");
+    }
+    return Display { title, status, m_source->beat(), m_lost };
+}
+
+void SyncChoice::followTempo(double beatsPerMinute)
+{
+    // The rate at which the session tempo is the source's: the slider's range bounds it.
+    auto session = m_controls.sessionTempo();
+    auto rate = m_controls.tempo();
+    if (!session || rate <= 0 || std::abs(*session - beatsPerMinute) < sameTempo)
+        return;
+    auto range = m_controls.tempoRange();
+    auto wanted = std::clamp(static_cast<float>(beatsPerMinute / (*session / rate)), range.minimum, range.maximum);
+    m_followingTempo = true;
+    m_controls.setTempo(wanted);
+    m_followingTempo = false;
+}
+
+void SyncChoice::tellTempo()
+{
+    if (!m_source || m_followingTempo)
+        return;
+    if (auto session = m_controls.sessionTempo())
+        m_source->requestTempo(*session);
+}
+
+void SyncChoice::followTransport(bool rolling)
+{
+    if (rolling == m_controls.isPlaying())
+        return;
+    if (!rolling) {
+        m_controls.stop();
+        return;
+    }
+    if (auto loop = m_controls.loopToResume())
+        m_controls.playTile(*loop);
+}
+
+void SyncChoice::tellPlaying()
+{
+    // Stop darkens the lit tile before its loops have stopped.
+    if (m_source)
+        m_source->tellPlaying(m_controls.isPlaying() && m_controls.litTile());
+}
+
+} // namespace tilebeat
