@@ -41,6 +41,16 @@ double threadCpuSeconds()
     return secondsOn(CLOCK_THREAD_CPUTIME_ID);
 }
 
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void sleepUntil(double seconds)
 {
     timespec until {};

@@ -12,6 +12,8 @@ namespace tilebeat {
 double wallSeconds();
 // CPU seconds spent by the calling thread alone.
 double threadCpuSeconds();
+// CPU seconds spent by the whole process, user and system.
+double processCpuSeconds();
 // Sleeps until `wallSeconds()` reaches `seconds`.
 void sleepUntil(double seconds);
 // The machine's load average over the last minute: how busy other programs keep its cores.

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <regex>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <thread>
 
 namespace tilebeat {
@@ -26,16 +25,6 @@ namespace {
 constexpr int restarts = 20;
 constexpr double loopFrequency = 1000;
 constexpr double soundBackWithin = 2.0;
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 AudioOutputChoice choiceOf(const std::string& path)
 {

@@ -26,7 +26,7 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 22;
+constexpr int lastFigure = 23;
 
 // Measures every figure, or only figure `only` (1 to 22) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
@@ -70,6 +70,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 16, "16, MIDI", [&] { return measureMidi(fixtures, log); } },
         { 17, "17 to 21, stretched ahead", [&] { return measureOfflineStretch(fixtures, log); } },
         { 22, "22, playhead", [&] { return measurePlayhead(fixtures, log); } },
+        { 23, "23, Link (about six minutes)", [] { return measureLink(); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;

@@ -68,9 +68,9 @@ void LinkNetwork::setLinkUp(bool up)
     run("ip -n " + m_peers + " link set " + m_peersInterface + (up ? " up" : " down"));
 }
 
-std::string LinkNetwork::inPeersSide(const std::string& program) const
+std::string LinkNetwork::commandIn(Side side, const std::string& program) const
 {
-    return "ip netns exec " + m_peers + " " + program;
+    return "ip netns exec " + (side == Side::Ours ? m_ours : m_peers) + " " + program;
 }
 
 } // namespace tilebeat

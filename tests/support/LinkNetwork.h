@@ -28,8 +28,8 @@ public:
     void enterOurSide();
     // Takes the link between the two sides down (the network goes away) or up again.
     void setLinkUp(bool up);
-    // A command line that runs `program` inside the peers' namespace.
-    std::string inPeersSide(const std::string& program) const;
+    // A command line that runs `program` inside the side's namespace.
+    std::string commandIn(Side, const std::string& program) const;
 
 private:
     std::string m_ours;

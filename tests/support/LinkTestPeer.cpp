@@ -10,12 +10,12 @@
 
 namespace tilebeat {
 
-LinkTestPeer::LinkTestPeer(const LinkNetwork& network, double beatsPerMinute)
+LinkTestPeer::LinkTestPeer(const LinkNetwork& network, double beatsPerMinute, LinkNetwork::Side side)
 {
     int requests[2], answers[2];
     if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
         return;
-    auto commandLine = network.inPeersSide(TILEBEAT_LINK_TEST_PEER " " + std::to_string(beatsPerMinute));
+    auto commandLine = network.commandIn(side, TILEBEAT_LINK_TEST_PEER " " + std::to_string(beatsPerMinute));
     m_pid = fork();
     if (m_pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -1,7 +1,7 @@
 #pragma once
 
-// A Link peer in the peers' side of a `LinkNetwork`: the program link-test-peer, asked one line at a
-// time over a pipe. Start and stop are shared; its bar has 4 beats. Ended (leaving the session) at
+// A Link peer in one side of a `LinkNetwork` (the peers' unless told): the program link-test-peer,
+// asked one line at a time over a pipe. Start and stop are shared; its bar has 4 beats. Ended (leaving the session) at
 // destruction or by `leave`.
 
 #include "tests/support/LinkNetwork.h"
@@ -15,7 +15,7 @@ namespace tilebeat {
 
 class LinkTestPeer {
 public:
-    LinkTestPeer(const LinkNetwork&, double beatsPerMinute);
+    LinkTestPeer(const LinkNetwork&, double beatsPerMinute, LinkNetwork::Side = LinkNetwork::Side::Peers);
     ~LinkTestPeer();
 
     LinkTestPeer(const LinkTestPeer&) = delete;
