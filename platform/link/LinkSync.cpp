@@ -7,6 +7,20 @@
 
 namespace tilebeat {
 
+namespace {
+
+// Time that passes beyond what the frames say: the output's clock stalled (a server that froze or
+// freewheeled), and the fit of host times to frames starts afresh. Outputs that render a long buffer
+// in bursts stay well within it.
+constexpr auto stallBeyond = std::chrono::milliseconds(250);
+
+std::chrono::microseconds framesToMicros(std::uint64_t frames, unsigned sampleRate)
+{
+    return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1'000'000 / sampleRate));
+}
+
+} // namespace
+
 struct LinkSync::Session {
     Session(double beatsPerMinute, unsigned beatsPerBar)
         : link(beatsPerMinute)
@@ -23,6 +37,7 @@ struct LinkSync::Session {
     std::optional<std::uint64_t> lastFirstFrame;
     unsigned lastSampleRate = 0;
     std::chrono::microseconds lastHostTime {};
+    std::chrono::microseconds lastCalledAt {};
 
     // Main thread only.
     std::function<void(bool rolling)> transportHandler;
@@ -62,9 +77,14 @@ std::optional<BeatPosition> LinkSync::position(const CycleTiming& cycle) noexcep
     if (cycle.sampleRate == 0)
         return std::nullopt;
     // An output that starts again counts its frames from 0 again, perhaps at another rate.
-    if (!session.lastFirstFrame || cycle.firstFrame < *session.lastFirstFrame
-        || cycle.sampleRate != session.lastSampleRate)
+    auto now = session.link.clock().micros();
+    bool restarted = !session.lastFirstFrame || cycle.firstFrame < *session.lastFirstFrame
+        || cycle.sampleRate != session.lastSampleRate;
+    if (restarted
+        || now - session.lastCalledAt
+            > stallBeyond + framesToMicros(cycle.firstFrame - *session.lastFirstFrame, cycle.sampleRate))
         session.hostTimes.reset();
+    session.lastCalledAt = now;
     if (cycle.firstFrame != session.lastFirstFrame)
         session.lastHostTime = session.hostTimes.sampleTimeToHostTime(static_cast<double>(cycle.firstFrame));
     session.lastFirstFrame = cycle.firstFrame;
@@ -72,8 +92,7 @@ std::optional<BeatPosition> LinkSync::position(const CycleTiming& cycle) noexcep
     if (session.link.numPeers() == 0)
         return std::nullopt;
 
-    auto latency = std::chrono::microseconds(
-        static_cast<std::int64_t>(cycle.latencyFrames) * 1'000'000 / cycle.sampleRate);
+    auto latency = framesToMicros(cycle.latencyFrames, cycle.sampleRate);
     auto state = session.link.captureAudioSessionState();
     return BeatPosition {
         .beat = state.beatAtTime(session.lastHostTime + latency, session.quantum),

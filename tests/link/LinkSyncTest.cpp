@@ -87,7 +87,8 @@ TEST_F(LinkSyncTest, WithoutPeersGivesNoGrid)
 
 // An output of 256-frame cycles at 48 kHz, paced as a sound card paces them, whose sound leaves the
 // speaker 10 ms after it is rendered: the beat of the last cycle's first frame against the peer's beat
-// at the host time that frame leaves the speaker.
+// at the host time that frame leaves the speaker. Also once the output has started again from frame 0,
+// and once its clock stalled for a while and then went on counting.
 TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker)
 {
     join(120, 120);
@@ -97,22 +98,33 @@ TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker
     constexpr std::size_t frames = 256;
     constexpr std::uint32_t latency = 480;
     auto period = std::chrono::microseconds(frames * 1'000'000 / rate);
-    auto start = std::chrono::steady_clock::now();
     std::optional<BeatPosition> position;
     std::int64_t renderedAt = 0;
     std::uint64_t firstFrame = 0;
-    for (int cycle = 0; cycle < 400; ++cycle, firstFrame += frames) {
-        std::this_thread::sleep_until(start + cycle * period);
-        renderedAt = LinkSync::hostMicros();
-        position = sync->position(
-            { .firstFrame = firstFrame, .frames = frames, .sampleRate = rate, .latencyFrames = latency });
+    auto render = [&](int cycles) {
+        auto start = std::chrono::steady_clock::now();
+        for (int cycle = 0; cycle < cycles; ++cycle, firstFrame += frames) {
+            std::this_thread::sleep_until(start + cycle * period);
+            renderedAt = LinkSync::hostMicros();
+            position = sync->position(
+                { .firstFrame = firstFrame, .frames = frames, .sampleRate = rate, .latencyFrames = latency });
+        }
+    };
+    enum class Before { Nothing, Restart, Stall };
+    for (auto before : { Before::Nothing, Before::Restart, Before::Stall }) {
+        SCOPED_TRACE(static_cast<int>(before));
+        if (before == Before::Restart)
+            firstFrame = 0;
+        if (before == Before::Stall)
+            std::this_thread::sleep_for(400ms);
+        render(300);
+        ASSERT_TRUE(position);
+        EXPECT_NEAR(position->beatsPerFrame, 127.0 / 60 / rate, tempoAgreement / 60 / rate);
+        auto leavesTheSpeakerAt = renderedAt + latency * 1'000'000 / rate;
+        // One millisecond of beats: sleeping threads wake a little late, which the fit over the frames
+        // smooths out.
+        EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), 127.0 / 60 / 1000);
     }
-    ASSERT_TRUE(position);
-    EXPECT_NEAR(position->beatsPerFrame, 127.0 / 60 / rate, tempoAgreement / 60 / rate);
-    auto leavesTheSpeakerAt = renderedAt + latency * 1'000'000 / rate;
-    // One millisecond of beats: sleeping threads wake a little late, which the fit over the frames
-    // smooths out.
-    EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), 127.0 / 60 / 1000);
     auto shown = sync->beat();
     ASSERT_TRUE(shown);
     EXPECT_NEAR(*shown, peer->beatAt(LinkSync::hostMicros()), 0.05);
