@@ -10,6 +10,7 @@ namespace tilebeat {
 ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, SessionManagerClient* session,
     MidiPorts* midi, AudioThreadStarts* starts, UserDefaults& midiMap)
     : m_mediaKeys(std::make_unique<MediaKeys>(controls, window))
+    , m_tileMenus(std::make_unique<TileMenus>(window, controls))
     , m_syncChoice(std::make_unique<SyncChoice>(UserDefaults::shared(), controls))
 {
     letTransportSeePlayback(controls);
@@ -25,6 +26,9 @@ ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, Se
         return;
     m_midiControl = std::make_unique<MidiControl>(controls, *midi, starts, midiMap);
     m_midiLearnMenus = std::make_unique<MidiLearnMenus>(window, *m_midiControl);
+    m_tileMenus->addEntries([menus = m_midiLearnMenus.get()](QMenu& menu, std::size_t tile) {
+        menus->addEntries(menu, { .kind = MidiTarget::Kind::Tile, .tile = tile });
+    });
 }
 
 void ControlSurfaces::turnPadsOff()

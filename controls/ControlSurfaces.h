@@ -3,7 +3,7 @@
 // Every way to control the loops from outside the window, made for the main screen once it has loaded:
 // the JACK transport, the media keys, the session manager's requests, the sync source (Link and those
 // registered with `syncChoice`) and, while an output carries MIDI, the pads with the window's learn
-// menus. Main thread only.
+// menus; and the tiles' own menus. Main thread only.
 
 #include "controls/MediaKeys.h"
 #include "controls/MidiControl.h"
@@ -11,6 +11,7 @@
 #include "controls/SessionManagerClient.h"
 #include "controls/SyncChoice.h"
 #include "controls/SyncPanel.h"
+#include "controls/TileMenus.h"
 #include "loops/LoopControls.h"
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
 private:
     std::unique_ptr<MediaKeys> m_mediaKeys;
     std::unique_ptr<MidiControl> m_midiControl;
+    // Before the learn menus, which add to it.
+    std::unique_ptr<TileMenus> m_tileMenus;
     std::unique_ptr<MidiLearnMenus> m_midiLearnMenus;
     std::unique_ptr<SyncChoice> m_syncChoice;
     std::unique_ptr<SyncPanel> m_syncPanel;

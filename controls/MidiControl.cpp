@@ -12,9 +12,10 @@ namespace {
 
 constexpr auto padsOffTimeout = std::chrono::milliseconds(250);
 
+// A note's trigger, for its note-on and its note-off alike.
 std::optional<MidiTrigger> triggerOf(const MidiMessage& message)
 {
-    if (message.isNoteOn())
+    if (message.isNoteOn() || message.isNoteOff())
         return MidiTrigger { .kind = MidiTrigger::Kind::Note, .number = message.data1 };
     if (message.isControlChange())
         return MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = message.data1 };
@@ -42,7 +43,7 @@ MidiControl::MidiControl(
     , m_map(controls.tileCount())
 {
     m_map.load(m_mapDefaults);
-    m_midi.routing().update(m_map, m_controls.tilePlayers());
+    m_midi.routing().update(m_map, padPlayers());
     m_midi.setAudioThreadStarts(starts);
     m_midi.setReceiver([this](const std::vector<MidiInput>& inputs) { receive(inputs); });
     // The controls may outlive this: its listeners then do nothing.
@@ -53,6 +54,10 @@ MidiControl::MidiControl(
     m_controls.addTilesListener([this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             tilesChanged();
+    });
+    m_controls.addTileModeListener([this, alive = std::weak_ptr(m_alive)] {
+        if (alive.lock())
+            m_midi.routing().update(m_map, padPlayers());
     });
     showLitTile();
 }
@@ -116,11 +121,19 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         if (!target || (at < lastStarted && !slider))
             continue;
         // A control change drives a tile or Stop as a button: pressed at any value but 0.
-        bool pressed = input.message.isNoteOn() || input.message.data2 > 0;
+        bool pressed = input.message.isNoteOn() || (input.message.isControlChange() && input.message.data2 > 0);
         switch (target->kind) {
         case MidiTarget::Kind::Tile:
-            if (pressed)
+            if (pressed) {
                 played = target->tile;
+                break;
+            }
+            // A release after its press in one delivery ends what the press started.
+            if (played == target->tile) {
+                m_controls.pressTile(*played);
+                played.reset();
+            }
+            m_controls.releaseTile(target->tile);
             break;
         case MidiTarget::Kind::Stop:
             if (!pressed)
@@ -139,13 +152,14 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         }
     }
     if (played)
-        m_controls.playTile(*played);
+        m_controls.pressTile(*played);
 }
 
 void MidiControl::bindLearnedTrigger(const MidiMessage& message)
 {
     auto trigger = triggerOf(message);
-    if (!trigger || !m_learning)
+    // The release of a pad pressed before learning began binds nothing.
+    if (!trigger || !m_learning || message.isNoteOff())
         return;
     m_map.bind(*trigger, *m_learning);
     mapChanged();
@@ -167,9 +181,21 @@ void MidiControl::tilesChanged()
     applyMap();
 }
 
+std::vector<std::shared_ptr<PlayerNode>> MidiControl::padPlayers() const
+{
+    // A Toggle tile's press may stop it, which is the main thread's to decide: the audio thread does not
+    // start it.
+    auto players = m_controls.tilePlayers();
+    for (std::size_t tile = 0; tile < players.size(); ++tile) {
+        if (m_controls.tileMode(tile) == PlayMode::Toggle)
+            players[tile] = nullptr;
+    }
+    return players;
+}
+
 void MidiControl::applyMap()
 {
-    m_midi.routing().update(m_map, m_controls.tilePlayers());
+    m_midi.routing().update(m_map, padPlayers());
     m_shownLitTile.reset();
     showLitTile();
 }

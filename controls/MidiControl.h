@@ -47,6 +47,8 @@ private:
     void tilesChanged();
     // Sends the routing to the audio thread and lights the pads anew.
     void applyMap();
+    // What the audio thread starts for each tile's pad: the tile's player, or none.
+    std::vector<std::shared_ptr<PlayerNode>> padPlayers() const;
     void moveSlider(MidiTarget::Kind slider, std::uint8_t value);
     void showLitTile();
 

@@ -1,7 +1,5 @@
 #include "controls/MidiLearnMenus.h"
 
-#include "platform/qt/QtCollectionView.h"
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -31,15 +29,12 @@ std::string describe(MidiTarget target)
 MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
     : m_window(window)
     , m_control(control)
-    , m_grid(window.findChild<QtCollectionView*>("collectionView"))
     , m_notice(&window)
 {
-    m_tiles = m_grid ? m_grid->widget() : nullptr;
     m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
     m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
     m_stopButton = window.findChild<QWidget*>("stopButton");
-    // The application's filter sees Escape wherever the focus is, and the menu's event at each widget it
-    // reaches: a tile ignores it, so it comes to the grid's content, the tiles' parent, too.
+    // The application's filter sees Escape wherever the focus is.
     qApp->installEventFilter(this);
 
     m_notice.setObjectName("midiLearnNotice");
@@ -60,7 +55,7 @@ bool MidiLearnMenus::eventFilter(QObject* watched, QEvent* event)
     auto type = event->type();
     if (type == QEvent::ContextMenu) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        if (auto target = targetOf(watched, menuEvent->pos())) {
+        if (auto target = targetOf(watched)) {
             showMenu(*target, menuEvent->globalPos());
             return true;
         }
@@ -77,7 +72,7 @@ bool MidiLearnMenus::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched, QPoint position) const
+std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched) const
 {
     if (watched == m_volumeSlider)
         return MidiTarget { .kind = MidiTarget::Kind::VolumeSlider };
@@ -85,13 +80,6 @@ std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched, QPoint posi
         return MidiTarget { .kind = MidiTarget::Kind::TempoSlider };
     if (watched == m_stopButton)
         return MidiTarget { .kind = MidiTarget::Kind::Stop };
-    if (!m_tiles || watched != m_tiles)
-        return std::nullopt;
-    auto& cells = m_grid->visibleCells();
-    for (std::size_t tile = 0; tile < cells.size(); ++tile) {
-        if (cells[tile]->geometry().contains(position))
-            return MidiTarget { .kind = MidiTarget::Kind::Tile, .tile = tile };
-    }
     return std::nullopt;
 }
 
@@ -100,15 +88,15 @@ void MidiLearnMenus::showMenu(MidiTarget target, QPoint globalPosition)
     auto* menu = new QMenu(&m_window);
     menu->setObjectName("midiMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction("Learn MIDI", [this, target] { m_control.learn(target); });
-    auto* forget = menu->addAction("Forget MIDI", [this, target] { m_control.forget(target); });
-    forget->setEnabled(m_control.map().triggerOf(target).has_value());
-    // A tile's menu keeps the grid's own entries (the loop folder), which a full grid leaves no room for.
-    if (target.kind == MidiTarget::Kind::Tile && !m_grid->actions().isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(m_grid->actions());
-    }
+    addEntries(*menu, target);
     menu->popup(globalPosition);
+}
+
+void MidiLearnMenus::addEntries(QMenu& menu, MidiTarget target)
+{
+    menu.addAction("Learn MIDI", [this, target] { m_control.learn(target); });
+    auto* forget = menu.addAction("Forget MIDI", [this, target] { m_control.forget(target); });
+    forget->setEnabled(m_control.map().triggerOf(target).has_value());
 }
 
 void MidiLearnMenus::showLearning()

@@ -1,7 +1,7 @@
 #pragma once
 
-// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the tiles,
-// the sliders and Stop; while a trigger is awaited, a notice across the top of the window says so, and
+// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the sliders
+// and Stop, and in a tile's menu (`addEntries`); while a trigger is awaited, a notice across the top of the window says so, and
 // Escape cancels instead of stopping. Main thread only.
 
 #include "controls/MidiControl.h"
@@ -10,11 +10,10 @@
 #include <QObject>
 #include <optional>
 
+class QMenu;
 class QWidget;
 
 namespace tilebeat {
-
-class QtCollectionView;
 
 class MidiLearnMenus final : public QObject {
 public:
@@ -22,18 +21,19 @@ public:
     MidiLearnMenus(QWidget& window, MidiControl& control);
     ~MidiLearnMenus() override;
 
+    // The entries for `target` in a menu of its own.
+    void addEntries(QMenu&, MidiTarget target);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<MidiTarget> targetOf(QObject* watched, QPoint position) const;
+    std::optional<MidiTarget> targetOf(QObject* watched) const;
     void showMenu(MidiTarget, QPoint globalPosition);
     void showLearning();
 
     QWidget& m_window;
     MidiControl& m_control;
-    QtCollectionView* m_grid = nullptr;
-    QWidget* m_tiles = nullptr;
     QWidget* m_volumeSlider = nullptr;
     QWidget* m_tempoSlider = nullptr;
     QWidget* m_stopButton = nullptr;

@@ -32,6 +32,56 @@ void LoopControls::playTile(std::size_t tile)
     m_model.playLoop(static_cast<std::int64_t>(tile));
 }
 
+void LoopControls::pressTile(std::size_t tile)
+{
+    if (tile >= tileCount())
+        return;
+    if (tileMode(tile) == PlayMode::Toggle && tilePlays(tile))
+        stop();
+    else
+        playTile(tile);
+}
+
+void LoopControls::releaseTile(std::size_t tile)
+{
+    // Starting a tile stops the others, so a Gate tile that plays is the only one that does.
+    if (tile < tileCount() && tileMode(tile) == PlayMode::Gate && tilePlays(tile))
+        stop();
+}
+
+bool LoopControls::tilePlays(std::size_t tile) const
+{
+    return m_model.loopPlayers()[tile]->isPlaying();
+}
+
+PlayMode LoopControls::tileMode(std::size_t tile) const
+{
+    if (tile >= tileCount())
+        return PlayMode::Once;
+    auto mode = m_tileModes.find(m_model.loopFiles[tile].path());
+    return mode == m_tileModes.end() ? PlayMode::Once : mode->second;
+}
+
+void LoopControls::setTileMode(std::size_t tile, PlayMode mode)
+{
+    if (tile >= tileCount() || mode == tileMode(tile))
+        return;
+    const auto& path = m_model.loopFiles[tile].path();
+    if (mode == PlayMode::Once)
+        m_tileModes.erase(path);
+    else
+        m_tileModes[path] = mode;
+    applyTileModes();
+    tell(m_tileModeListeners);
+}
+
+void LoopControls::applyTileModes()
+{
+    const auto& players = m_model.loopPlayers();
+    for (std::size_t tile = 0; tile < players.size(); ++tile)
+        players[tile]->setRepetition(tileMode(tile) == PlayMode::Once ? Repetition::Off : Repetition::On);
+}
+
 void LoopControls::stop()
 {
     darkenLitTile();
@@ -158,6 +208,7 @@ bool LoopControls::refreshLoops()
 
 void LoopControls::tilesChanged()
 {
+    applyTileModes();
     findTileTempi();
     tell(m_tilesListeners);
     tell(m_litTileListeners);

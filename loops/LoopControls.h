@@ -2,11 +2,14 @@
 
 #include "loops/AudioViewModel.h"
 #include "platform/sound/LoopTempo.h"
+#include "platform/sound/PlayMode.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tilebeat {
@@ -36,6 +39,14 @@ public:
     // Plays tile `tile` as a click does: only while the audio engine runs. A tile that does not exist
     // (any more) is ignored.
     void playTile(std::size_t tile);
+    // A press and a release of tile `tile` (a mouse button, a key, a pad): what plays follows the tile's
+    // mode. A press starts a tile (a Toggle tile that plays stops instead); a release stops a Gate tile
+    // that plays. Ignored for a tile that does not exist.
+    void pressTile(std::size_t tile);
+    void releaseTile(std::size_t tile);
+    // Once for a tile not set otherwise; a tile keeps its mode while its file stays among the tiles.
+    PlayMode tileMode(std::size_t tile) const;
+    void setTileMode(std::size_t tile, PlayMode);
     // What the Stop button does: no tile is lit any more, and every loop stops.
     void stop();
     // What Stop shows, for loops that the audio thread has stopped already.
@@ -88,6 +99,11 @@ public:
     {
         m_tileTempoListeners.push_back(std::move(listener));
     }
+    // After a tile's mode changed.
+    void addTileModeListener(std::function<void()> listener)
+    {
+        m_tileModeListeners.push_back(std::move(listener));
+    }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
 
@@ -96,6 +112,9 @@ private:
     void darkenLitTile();
     void tilesChanged();
     void findTileTempi();
+    // Lets each tile's player repeat or not, as its mode wants.
+    void applyTileModes();
+    bool tilePlays(std::size_t tile) const;
     std::optional<double> mostCommonTileTempo() const;
 
     AudioViewModel& m_model;
@@ -106,6 +125,9 @@ private:
     std::vector<std::function<void()>> m_litTileListeners;
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
+    std::vector<std::function<void()>> m_tileModeListeners;
+    // The modes other than Once, by the path of the tile's file.
+    std::map<std::string, PlayMode> m_tileModes;
     // Entry n is tile n's tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.

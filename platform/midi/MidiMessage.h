@@ -18,6 +18,7 @@ struct MidiMessage {
     std::uint8_t kind() const { return status & 0xF0; }
     // A note-on of velocity 0 is a note-off.
     bool isNoteOn() const { return kind() == noteOnStatus && data2 > 0; }
+    bool isNoteOff() const { return kind() == noteOffStatus || (kind() == noteOnStatus && data2 == 0); }
     bool isControlChange() const { return kind() == controlChangeStatus; }
 
     static MidiMessage noteOn(std::uint8_t note, std::uint8_t velocity)

@@ -56,7 +56,8 @@ bool MidiPorts::waitUntilSent(std::chrono::milliseconds timeout) const
 
 void MidiPorts::receive(const MidiMessage& message) noexcept
 {
-    if (!message.isNoteOn() && !message.isControlChange())
+    // Note-offs end the plays of gated tiles.
+    if (!message.isNoteOn() && !message.isNoteOff() && !message.isControlChange())
         return;
     MidiInput input { .message = message, .startedTile = std::nullopt };
     if (auto* starts = m_starts.load()) {

@@ -102,10 +102,15 @@ CollectionViewCell& QtCollectionView::dequeueReusableCell(std::string_view ident
     auto* cell = prototype->second(m_content);
     cell->setProperty(reuseIdentifierProperty, QString::fromStdString(std::string(identifier)));
     // The handler finds the cell's item when it runs: a reused cell shows another item.
-    cell->setClickHandler([this, cell] {
-        // The ring is for keyboard use; a pointer needs no help to find its tile.
-        m_showsFocusRing = false;
-        select(*cell);
+    cell->setHandlers({
+        .pressed = [this, cell] { tellDelegate(*cell, &CollectionViewDelegate::didHighlightItemAtIndexPath); },
+        .clicked =
+            [this, cell] {
+                // The ring is for keyboard use; a pointer needs no help to find its tile.
+                m_showsFocusRing = false;
+                select(*cell);
+            },
+        .released = [this, cell] { tellDelegate(*cell, &CollectionViewDelegate::didUnhighlightItemAtIndexPath); },
     });
     return *cell;
 }
@@ -186,14 +191,28 @@ bool QtCollectionView::viewportEvent(QEvent* event)
 
 void QtCollectionView::select(QtCollectionViewCell& cell)
 {
-    auto found = std::find(m_cells.begin(), m_cells.end(), &cell);
-    if (found == m_cells.end())
+    auto item = itemOf(cell);
+    if (!item)
         return;
-    auto item = static_cast<std::int64_t>(found - m_cells.begin());
-    m_focusedItem = item;
+    m_focusedItem = *item;
     showFocus();
     if (m_delegate)
-        m_delegate->didSelectItemAtIndexPath(*this, { 0, item });
+        m_delegate->didSelectItemAtIndexPath(*this, { 0, *item });
+}
+
+void QtCollectionView::tellDelegate(QtCollectionViewCell& cell, ItemEvent told)
+{
+    auto item = itemOf(cell);
+    if (item && m_delegate)
+        (m_delegate->*told)(*this, { 0, *item });
+}
+
+std::optional<std::int64_t> QtCollectionView::itemOf(const QtCollectionViewCell& cell) const
+{
+    auto found = std::find(m_cells.begin(), m_cells.end(), &cell);
+    if (found == m_cells.end())
+        return std::nullopt;
+    return found - m_cells.begin();
 }
 
 std::int64_t QtCollectionView::itemsInFirstRow() const
@@ -225,11 +244,31 @@ void QtCollectionView::keyPressEvent(QKeyEvent* event)
         return moveFocus(count - 1);
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return select(*m_cells[static_cast<std::size_t>(m_focusedItem)]);
+    case Qt::Key_Enter: {
+        // A key held down repeats: it is one press, as a held mouse button is.
+        if (event->isAutoRepeat())
+            return;
+        auto& cell = *m_cells[static_cast<std::size_t>(m_focusedItem)];
+        m_heldItem = m_focusedItem;
+        tellDelegate(cell, &CollectionViewDelegate::didHighlightItemAtIndexPath);
+        return select(cell);
+    }
     default:
         return QScrollArea::keyPressEvent(event);
     }
+}
+
+void QtCollectionView::keyReleaseEvent(QKeyEvent* event)
+{
+    auto key = event->key();
+    bool choosing = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!choosing || event->isAutoRepeat() || !m_heldItem)
+        return QScrollArea::keyReleaseEvent(event);
+    // The item pressed is let go, wherever the focus moved meanwhile.
+    auto held = static_cast<std::size_t>(*m_heldItem);
+    m_heldItem.reset();
+    if (held < m_cells.size())
+        tellDelegate(*m_cells[held], &CollectionViewDelegate::didUnhighlightItemAtIndexPath);
 }
 
 void QtCollectionView::focusInEvent(QFocusEvent* event)

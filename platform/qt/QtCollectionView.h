@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,16 @@ public:
 protected:
     bool viewportEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
 private:
+    using ItemEvent = void (CollectionViewDelegate::*)(CollectionView&, const IndexPath&);
+
     void select(QtCollectionViewCell&);
+    void tellDelegate(QtCollectionViewCell&, ItemEvent);
+    std::optional<std::int64_t> itemOf(const QtCollectionViewCell&) const;
     void layOutCells();
     void moveFocus(std::int64_t item);
     void showFocus();
@@ -91,6 +97,8 @@ private:
     std::vector<QtCollectionViewCell*> m_cells;
     std::vector<QRect> m_frames;
     std::int64_t m_focusedItem = 0;
+    // The item Space or Enter holds down, until the key is let go.
+    std::optional<std::int64_t> m_heldItem;
     // The focus ring shows once the keyboard is in use on the grid.
     bool m_showsFocusRing = false;
 };

@@ -47,6 +47,10 @@ public:
         = 0;
     // The user chose the item: a click or tap, or Space or Enter on the focused item.
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
+    // The user pressed the item (a mouse button, Space or Enter on the focused item) and let it go,
+    // wherever the pointer went meanwhile: a press comes before the item's selection, a release after it.
+    virtual void didHighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
+    virtual void didUnhighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
 };
 
 // A scrolling grid of cells that asks its data source for them and its delegate for their sizes.

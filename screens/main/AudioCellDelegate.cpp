@@ -1,13 +1,12 @@
 #include "screens/main/AudioCellDelegate.h"
 
 #include "platform/core/FatalError.h"
-#include "platform/sound/AudioGraph.h"
 #include "platform/ui/Screen.h"
 
 namespace tilebeat {
 
-AudioCellDelegate::AudioCellDelegate(std::shared_ptr<AudioViewModel> audioViewModel)
-    : m_audioViewModel(std::move(audioViewModel))
+AudioCellDelegate::AudioCellDelegate(LoopControls& controls)
+    : m_controls(controls)
 {
 }
 
@@ -24,13 +23,26 @@ Size AudioCellDelegate::sizeForItemAtIndexPath(
     return { side, side };
 }
 
-void AudioCellDelegate::didSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath)
+void AudioCellDelegate::didSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath)
 {
-    if (!AudioEngine::shared().isRunning())
-        return;
-    if (m_audioViewModel)
-        m_audioViewModel->playLoop(indexPath.row);
-    collectionView.reloadData();
+    if (!isGate(indexPath))
+        m_controls.pressTile(static_cast<std::size_t>(indexPath.row));
+}
+
+void AudioCellDelegate::didHighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath)
+{
+    if (isGate(indexPath))
+        m_controls.pressTile(static_cast<std::size_t>(indexPath.row));
+}
+
+void AudioCellDelegate::didUnhighlightItemAtIndexPath(CollectionView&, const IndexPath& indexPath)
+{
+    m_controls.releaseTile(static_cast<std::size_t>(indexPath.row));
+}
+
+bool AudioCellDelegate::isGate(const IndexPath& indexPath) const
+{
+    return m_controls.tileMode(static_cast<std::size_t>(indexPath.row)) == PlayMode::Gate;
 }
 
 } // namespace tilebeat

@@ -34,7 +34,7 @@ void ViewController::viewDidLoad()
         LoopControls::Range { tempo.minimumValue(), tempo.maximumValue() },
         LoopControls::Range { volume.minimumValue(), volume.maximumValue() });
     audioCollectionDataSource = std::make_shared<AudioCellDataSource>(audioViewModel);
-    audioCollectionDelegate = std::make_shared<AudioCellDelegate>(audioViewModel);
+    audioCollectionDelegate = std::make_shared<AudioCellDelegate>(*m_loopControls);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());
     // A loop started or stopped from anywhere (a tap, MIDI, the transport, the media keys, an

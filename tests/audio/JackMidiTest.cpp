@@ -74,7 +74,7 @@ protected:
     std::vector<MidiMessage> received;
 };
 
-TEST_F(JackMidiTest, TellsTheMainThreadOfNotesAndControlChangesWithTheirFrames)
+TEST_F(JackMidiTest, TellsTheMainThreadOfNotesOnAndOffAndControlChangesWithTheirFrames)
 {
     auto& client = JackClient::shared();
     for (auto [port, name] : { std::pair { client.midiInputPort(), "tilebeat:midi_in" },
@@ -85,10 +85,12 @@ TEST_F(JackMidiTest, TellsTheMainThreadOfNotesAndControlChangesWithTheirFrames)
 
     pads->sendInOnePeriod({ { 5, { 0x90, 36, 100 } }, { 6, { 0x80, 36, 0 } }, { 7, { 0xF0, 1, 2, 0xF7 } },
         { 300, { 0xB3, 7, 64 } }, { 301, { 0x91, 37, 0 } }, { 1023, { 0x9F, 38, 1 } } });
-    ASSERT_TRUE(receives(3));
+    ASSERT_TRUE(receives(5));
     EXPECT_EQ(received,
         (std::vector<MidiMessage> { { .frame = 5, .status = 0x90, .data1 = 36, .data2 = 100 },
+            { .frame = 6, .status = 0x80, .data1 = 36, .data2 = 0 },
             { .frame = 300, .status = 0xB3, .data1 = 7, .data2 = 64 },
+            { .frame = 301, .status = 0x91, .data1 = 37, .data2 = 0 },
             { .frame = 1023, .status = 0x9F, .data1 = 38, .data2 = 1 } }));
 }
 

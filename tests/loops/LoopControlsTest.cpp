@@ -258,4 +258,73 @@ TEST_F(LoopControlsTest, NewTilesHaveTheirTempiFoundAgainAndTheOldOnesAreTooLate
     findTempo(1, 120);
 }
 
+TEST_F(LoopControlsTest, PressesAndReleasesPlayEachTileAsItsModeWants)
+{
+    // Tile 0 plays before each case; then the case's tile is pressed and released, twice.
+    struct Case {
+        std::size_t tile;
+        PlayMode mode;
+        Repetition repeats;
+        bool playsAfterRelease;
+        bool playsAfterSecondPress;
+    };
+    make({ "s0.mp3", "s1.mp3", "s2.mp3", "s3.mp3", "s4.mp3" });
+    for (auto [tile, mode, repeats, afterRelease, afterSecondPress] : {
+             Case { 1, PlayMode::Once, Repetition::Off, true, true },
+             Case { 2, PlayMode::Loop, Repetition::On, true, true },
+             Case { 3, PlayMode::Gate, Repetition::On, false, true },
+             Case { 4, PlayMode::Toggle, Repetition::On, true, false },
+         }) {
+        SCOPED_TRACE(std::string(nameOf(mode)));
+        controls->setTileMode(tile, mode);
+        EXPECT_EQ(controls->tileMode(tile), mode);
+        EXPECT_EQ(player(tile).repetition, repeats);
+        EXPECT_EQ(player(0).repetition, Repetition::Off);
+        testing::internal::CaptureStdout();
+        controls->playTile(0);
+
+        // Whatever the mode, a start stops the other tiles.
+        controls->pressTile(tile);
+        EXPECT_TRUE(player(tile).playing);
+        EXPECT_FALSE(player(0).playing);
+        controls->releaseTile(tile);
+        EXPECT_EQ(player(tile).playing, afterRelease);
+        EXPECT_EQ(controls->litTile().has_value(), afterRelease);
+
+        controls->pressTile(tile);
+        EXPECT_EQ(player(tile).playing, afterSecondPress);
+        controls->releaseTile(tile);
+        EXPECT_EQ(player(tile).playing, afterSecondPress && afterRelease);
+        (void)testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST_F(LoopControlsTest, ATileKeepsItsModeWhileItsFileStaysAmongTheTiles)
+{
+    make();
+    controls->setTileMode(2, PlayMode::Gate);
+    int toldModes = 0;
+    controls->addTileModeListener([&] { ++toldModes; });
+    controls->setTileMode(2, PlayMode::Gate);
+    EXPECT_EQ(toldModes, 0);
+    controls->setTileMode(0, PlayMode::Loop);
+    EXPECT_EQ(toldModes, 1);
+
+    // New players of the same files take the modes again.
+    auto oldPlayer = controls->tilePlayers()[2];
+    controls->openBundledLoops();
+    auto tilePlayer = [&](std::size_t tile) {
+        return static_cast<FakeAudioEngine::Player&>(*controls->tilePlayers()[tile]);
+    };
+    ASSERT_NE(controls->tilePlayers()[2], oldPlayer);
+    EXPECT_EQ(controls->tileMode(2), PlayMode::Gate);
+    EXPECT_EQ(tilePlayer(2).repetition, Repetition::On);
+    EXPECT_EQ(tilePlayer(1).repetition, Repetition::Off);
+    // A tile that does not exist has no mode to set and nothing to press.
+    controls->setTileMode(7, PlayMode::Loop);
+    EXPECT_EQ(controls->tileMode(7), PlayMode::Once);
+    controls->pressTile(7);
+    controls->releaseTile(7);
+}
+
 } // namespace

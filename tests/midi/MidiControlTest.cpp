@@ -99,29 +99,6 @@ protected:
             told.push_back(bytes);
         return told;
     }
-    // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
-    // cannot be chosen.
-    bool choose(QWidget& widget, const QString& item)
-    {
-        auto at = widget.rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
-        QApplication::sendEvent(&widget, &event);
-        auto* menu = window->findChild<QMenu*>("midiMenu");
-        if (!menu)
-            return false;
-        bool chosen = false;
-        for (auto* action : menu->actions()) {
-            if (action->text() == item && action->isEnabled()) {
-                action->trigger();
-                chosen = true;
-            }
-        }
-        menu->close();
-        delete menu;
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return chosen;
-    }
     QLabel& notice() const { return child<QLabel>("midiLearnNotice"); }
     QtSlider& slider(const char* name) const { return child<QtSlider>(name); }
     std::string label(const char* name) const { return child<QLabel>(name).text().toStdString(); }
@@ -224,6 +201,43 @@ TEST_F(MidiControlTest, ALoopStartedOnTheAudioThreadIsNotTappedAgain)
     EXPECT_THAT(platform.engine.calls, ElementsAre("audio-thread stop at 500"));
     EXPECT_FALSE(platform.engine.player(1).playing);
     EXPECT_FALSE(platform.defaults.valueForKey("fileNameActive"));
+}
+
+TEST_F(MidiControlTest, AGateTilePlaysWhileItsPadIsHeldAndAToggleTileStopsAtItsNextPress)
+{
+    StartsOnTheMainQueue starts;
+    start(5, &starts);
+    auto& controls = controller().loopControls();
+    controls.setTileMode(2, PlayMode::Gate);
+    controls.setTileMode(3, PlayMode::Toggle);
+    auto& gate = platform.engine.player(2);
+    auto& toggle = platform.engine.player(3);
+
+    // A note-off ends the gate, and so does a note-on of velocity 0.
+    for (Bytes release : { Bytes { 0x80, 38, 64 }, Bytes { 0x90, 38, 0 } }) {
+        press({ 0x90, 38, 100 });
+        EXPECT_TRUE(gate.playing);
+        EXPECT_THAT(activeTiles(), ElementsAre(2));
+        press(release);
+        EXPECT_FALSE(gate.playing);
+        EXPECT_THAT(activeTiles(), IsEmpty());
+    }
+    // A press and its release in one period sound nothing that lasts.
+    pads->sendInOnePeriod({ { 100, { 0x90, 38, 100 } }, { 300, { 0x80, 38, 0 } } });
+    QTest::qWait(300);
+    EXPECT_FALSE(gate.playing);
+
+    // The toggle's press is the main thread's to decide, as it may stop the tile: the audio thread
+    // leaves it alone, and its release does nothing.
+    platform.engine.calls.clear();
+    press({ 0x90, 39, 100 });
+    EXPECT_TRUE(toggle.playing);
+    press({ 0x80, 39, 0 });
+    EXPECT_TRUE(toggle.playing);
+    press({ 0x90, 39, 100 });
+    EXPECT_FALSE(toggle.playing);
+    for (const auto& call : platform.engine.calls)
+        EXPECT_EQ(call.find("audio-thread play s3.mp3"), std::string::npos) << call;
 }
 
 TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
@@ -389,6 +403,39 @@ TEST_F(MidiLearnMenusTest, ATilesMenuLearnsWhileTheNoticeShowsAndEscapeCancels)
 TEST_F(MidiLearnMenusTest, ATilesMenuAlsoOpensTheLoopFolders)
 {
     ASSERT_TRUE(choose(cell(2), "Back to the bundled loops"));
+}
+
+TEST_F(MidiLearnMenusTest, ATilesMenuSetsHowItPlays)
+{
+    auto& controls = controller().loopControls();
+    ASSERT_TRUE(choose(cell(2), "Play While Held"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Gate);
+    ASSERT_TRUE(choose(cell(2), "Start and Stop"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Toggle);
+    ASSERT_TRUE(choose(cell(4), "Loop"));
+    EXPECT_EQ(controls.tileMode(4), PlayMode::Loop);
+    ASSERT_TRUE(choose(cell(2), "Play Once"));
+    EXPECT_EQ(controls.tileMode(2), PlayMode::Once);
+    EXPECT_EQ(controls.tileMode(4), PlayMode::Loop);
+}
+
+// The tiles' own menus need no MIDI.
+class TileMenusTest : public MainScreenFixture {
+protected:
+    void SetUp() override
+    {
+        open();
+        surfaces = std::make_unique<ControlSurfaces>(
+            *window, controller().loopControls(), nullptr, nullptr, nullptr, platform.defaults);
+    }
+    std::unique_ptr<ControlSurfaces> surfaces;
+};
+
+TEST_F(TileMenusTest, ATilesMenuSetsItsModeWithoutMidi)
+{
+    ASSERT_TRUE(choose(cell(1), "Loop"));
+    EXPECT_EQ(controller().loopControls().tileMode(1), PlayMode::Loop);
+    EXPECT_FALSE(choose(cell(1), "Learn MIDI"));
 }
 
 TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)

@@ -1,7 +1,11 @@
 #include "tests/qt/MainScreenFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 namespace tilebeat {
@@ -113,6 +117,30 @@ void MainScreenFixture::click(QWidget& widget) const
     testing::internal::CaptureStdout();
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
     testing::internal::GetCapturedStdout();
+}
+
+bool MainScreenFixture::choose(QWidget& widget, const QString& item)
+{
+    auto at = widget.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &event);
+    auto* menu = window->findChild<QMenu*>("tileMenu");
+    if (!menu)
+        menu = window->findChild<QMenu*>("midiMenu");
+    if (!menu)
+        return false;
+    bool chosen = false;
+    for (auto* action : menu->actions()) {
+        if (action->text() == item && action->isEnabled()) {
+            action->trigger();
+            chosen = true;
+        }
+    }
+    menu->close();
+    delete menu;
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return chosen;
 }
 
 ViewController& MainScreenFixture::controller() const

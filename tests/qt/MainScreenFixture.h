@@ -37,6 +37,9 @@ protected:
     // True when every tile shows its own image, active or not as `activeTiles` says.
     bool everyTileShowsItsOwnImage() const;
     void click(QWidget& widget) const;
+    // Opens the context menu of `widget` and chooses `item` in it; false when the item is not there or
+    // cannot be chosen.
+    bool choose(QWidget& widget, const QString& item);
     template<typename Widget> Widget& child(const char* name) const
     {
         auto* widget = window->findChild<Widget*>(name);

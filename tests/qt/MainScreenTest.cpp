@@ -291,6 +291,42 @@ TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
     EXPECT_THAT(activeTiles(), IsEmpty());
 }
 
+TEST_F(MainScreenTest, AGateTilePlaysWhileTheMouseButtonOrTheKeyIsHeld)
+{
+    open(5);
+    controller().loopControls().setTileMode(2, PlayMode::Gate);
+    auto& gate = platform.engine.player(2);
+    testing::internal::CaptureStdout();
+    QTest::mousePress(&cell(2), Qt::LeftButton);
+    EXPECT_TRUE(gate.playing);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+    // Released off the tile, it still ends.
+    QTest::mouseRelease(&cell(2), Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_FALSE(gate.playing);
+    EXPECT_THAT(activeTiles(), IsEmpty());
+
+    // A held key repeats; the gate sounds from the first press to the release.
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right);
+    QTest::keyClick(&grid(), Qt::Key_Right);
+    QTest::keyPress(&grid(), Qt::Key_Space);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent autoRepeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+        QApplication::sendEvent(&grid(), &autoRepeat);
+    }
+    EXPECT_TRUE(gate.playing);
+    EXPECT_EQ(gate.plays, 2);
+    QTest::keyRelease(&grid(), Qt::Key_Space);
+    EXPECT_FALSE(gate.playing);
+
+    // A tile in another mode plays from its click, as before.
+    QTest::mousePress(&cell(1), Qt::LeftButton);
+    EXPECT_FALSE(platform.engine.player(1).playing);
+    QTest::mouseRelease(&cell(1), Qt::LeftButton);
+    EXPECT_TRUE(platform.engine.player(1).playing);
+    testing::internal::GetCapturedStdout();
+}
+
 // The theme's amber, which marks the focus.
 bool isAmber(QColor colour)
 {
