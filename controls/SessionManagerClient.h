@@ -2,11 +2,11 @@
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
 // `state.plist` in the folder the server names, holds the user's defaults (the loop folder, the
-// remembered loop and the sync source) and the tempo and volume, and `midi-map.plist` beside it the MIDI map; nothing of
-// the session is read from or written to the user's own settings. Both are written only when the
-// server asks for a save. The server learns
-// when the state differs from the one saved last and when it is back, and may show and hide the
-// window; closing the window hides it, as the session, not the user, ends the client.
+// remembered loop and the sync source) and the tempo and volume, and `midi-map.plist` beside it the
+// MIDI map; nothing of the session is read from or written to the user's own settings. Both are
+// written only when the server asks for a save. The server learns when the state differs from the one
+// saved last and when it is back, and may show and hide the window; closing the window hides it, as
+// the session, not the user, ends the client.
 // Main thread only; the server's requests are carried over to it.
 
 #include "platform/core/ErrorOr.h"

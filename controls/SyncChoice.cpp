@@ -53,13 +53,15 @@ std::vector<SyncChoice::Option> SyncChoice::options() const
 
 const SyncChoice::Registered* SyncChoice::registered(const std::string& name) const
 {
-    auto found = std::find_if(
-        m_registered.begin(), m_registered.end(), [&](const Registered& source) { return source.option.name == name; });
+    auto found = std::find_if(m_registered.begin(), m_registered.end(),
+        [&](const Registered& source) { return source.option.name == name; });
     return found == m_registered.end() ? nullptr : &*found;
 }
 
 void SyncChoice::choose(const std::string& name)
 {
+    if (name == m_chosen)
+        return;
     auto* source = registered(name);
     m_defaults.setObject(std::string(source ? name : none), sourceKey);
     m_defaults.synchronize();
@@ -118,7 +120,12 @@ std::optional<SyncChoice::Display> SyncChoice::poll()
         m_lost = false;
         if (status.tempo)
             followTempo(*status.tempo);
-    } else if (m_followed && !m_lost) {
+    } else if (!m_followed) {
+        // Until there is a source to follow, tilebeat's tempo is the one a newcomer finds.
+        if (auto session = m_controls.sessionTempo();
+            session && std::abs(*session - status.tempo.value_or(0)) >= sameTempo)
+            m_source->requestTempo(*session);
+    } else if (!m_lost) {
         m_lost = true;
         auto tempo = m_controls.sessionTempo();
         logError("lost " + title + ": the loops keep " + (tempo ? beatsPerMinuteText(*tempo) : "their tempo")
@@ -135,7 +142,8 @@ void SyncChoice::followTempo(double beatsPerMinute)
     if (!session || rate <= 0 || std::abs(*session - beatsPerMinute) < sameTempo)
         return;
     auto range = m_controls.tempoRange();
-    auto wanted = std::clamp(static_cast<float>(beatsPerMinute / (*session / rate)), range.minimum, range.maximum);
+    auto wanted
+        = std::clamp(static_cast<float>(beatsPerMinute / (*session / rate)), range.minimum, range.maximum);
     m_followingTempo = true;
     m_controls.setTempo(wanted);
     m_followingTempo = false;

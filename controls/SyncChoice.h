@@ -3,10 +3,11 @@
 // The one source of tempo and beats that the loops follow, as the user chose it, kept in the defaults
 // (a session's state inside one) under `syncSource`: "none", the loops' own, or a source registered
 // under its name ("link", "jack", "midi"), which is offered only once it is registered. While the
-// source follows, the session tempo is its tempo (the tempo slider moves to it) and a tempo move of
-// tilebeat's goes to the source; a start of the source's transport plays the remembered loop, a stop
-// stops; tilebeat's own starts and stops are told to it. A source that is lost leaves the loops at the
-// last tempo: standard error says so once, and the loops follow again when it is back. Main thread only.
+// source follows, the session tempo is its tempo (the tempo slider moves to it); a tempo move of
+// tilebeat's goes to the source, and so does the session tempo until the source has followed once; a start of
+// the source's transport plays the remembered loop, a stop stops; tilebeat's own starts and stops are told to
+// it. A source that is lost leaves the loops at the last tempo: standard error says so once, and the loops
+// follow again when it is back. Main thread only.
 
 #include "loops/LoopControls.h"
 #include "platform/core/UserDefaults.h"
@@ -62,7 +63,10 @@ public:
     // Makes the chosen source again, which then shares start and stop or not.
     void shareStartStop(bool share);
     // After a choice, also one made by a registration.
-    void addChoiceListener(std::function<void()> listener) { m_choiceListeners.push_back(std::move(listener)); }
+    void addChoiceListener(std::function<void()> listener)
+    {
+        m_choiceListeners.push_back(std::move(listener));
+    }
 
     // Null for none; the grid that quantised launches wait for.
     SyncSource* source() const { return m_source.get(); }

@@ -25,7 +25,8 @@ std::string statusText(const SyncChoice::Display& display)
     if (status.peers)
         peers = *status.peers == 1 ? "1 peer" : std::to_string(*status.peers) + " peers";
     if (!status.following)
-        return "Waiting" + (peers.empty() ? std::string() : ": " + peers) + (tempo.empty() ? "" : ", " + tempo);
+        return "Waiting" + (peers.empty() ? std::string() : ": " + peers)
+            + (tempo.empty() ? "" : ", " + tempo);
     return tempo + (peers.empty() ? "" : ", " + peers);
 }
 
@@ -56,7 +57,8 @@ SyncPanel::SyncPanel(QWidget& window, SyncChoice& choice)
         return;
     QObject::connect(m_sources, &QComboBox::activated, this,
         [this](int index) { m_choice.choose(m_sources->itemData(index).toString().toStdString()); });
-    QObject::connect(m_startStop, &QCheckBox::toggled, this, [this](bool share) { m_choice.shareStartStop(share); });
+    QObject::connect(
+        m_startStop, &QCheckBox::toggled, this, [this](bool share) { m_choice.shareStartStop(share); });
     m_timer.setInterval(refreshInterval);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { showSource(); });
     m_choice.addChoiceListener([this] { showOptions(); });

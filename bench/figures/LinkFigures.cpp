@@ -96,8 +96,8 @@ RunFigures oneRun(LinkNetwork& network)
         auto cycle = noted[static_cast<std::size_t>(seen++)];
         auto peersBeat = peer.beatAt(cycle.leavesTheSpeakerAt);
         offsets.push_back(beatsToMs(cycle.beat - peersBeat));
-        figures.anchorWorstOffsetMs = std::max(
-            figures.anchorWorstOffsetMs, std::abs(beatsToMs(anchor.beatAt(cycle.leavesTheSpeakerAt) - peersBeat)));
+        figures.anchorWorstOffsetMs = std::max(figures.anchorWorstOffsetMs,
+            std::abs(beatsToMs(anchor.beatAt(cycle.leavesTheSpeakerAt) - peersBeat)));
         auto peersTempo = peer.status().tempo;
         figures.worstTempoBpm
             = std::max(figures.worstTempoBpm, std::abs(sync.status().tempo.value_or(0) - peersTempo));
@@ -124,8 +124,8 @@ double idleCpuPercent()
 std::vector<Finding> measureLink()
 {
     if (!LinkNetwork::canBeMade())
-        return { { "23 Link", "skipped: the peers run in network namespaces, which only root may make", {}, "",
-            std::nullopt, std::nullopt, "", std::nullopt } };
+        return { { "23 Link", "skipped: the peers run in network namespaces, which only root may make", {},
+            "", std::nullopt, std::nullopt, "", std::nullopt } };
     FakeMainQueue mainQueue;
     MainQueue::install(&mainQueue);
     LinkNetwork network;
@@ -155,19 +155,21 @@ std::vector<Finding> measureLink()
     }
     MainQueue::install(nullptr);
 
-    auto runLabel = std::to_string(runSeconds) + " s runs (shortened from 10 min) at " + std::to_string(tempo).substr(0, 5)
-        + " BPM, 256-frame cycles at 48 kHz, 10 ms latency; median of " + std::to_string(runs) + " runs";
+    auto runLabel = std::to_string(runSeconds) + " s runs (shortened from 10 min) at "
+        + std::to_string(tempo).substr(0, 5) + " BPM, 256-frame cycles at 48 kHz, 10 ms latency; median of "
+        + std::to_string(runs) + " runs";
     auto cpuAbove = median(linkOn) - median(linkOff);
     return {
         { "23 Link phase", "worst offset from the peer's beat, " + runLabel, { median(worst), "ms" },
-            "a second peer against the first", Measurement { median(anchorWorst), "ms" }, std::nullopt, "<= 1 ms",
-            median(worst) <= 1 },
-        { "23 Link drift", "last offset less the first, " + runLabel, { median(drift), "ms" }, "", std::nullopt,
-            std::nullopt, "<= 1 ms", median(drift) <= 1 },
+            "a second peer against the first", Measurement { median(anchorWorst), "ms" }, std::nullopt,
+            "<= 1 ms", median(worst) <= 1 },
+        { "23 Link drift", "last offset less the first, " + runLabel, { median(drift), "ms" }, "",
+            std::nullopt, std::nullopt, "<= 1 ms", median(drift) <= 1 },
         { "23 Link tempo", "worst tempo difference from the peer's, " + runLabel, { median(tempi), "BPM" },
             "a second peer against the first", Measurement { median(anchorTempi), "BPM" }, std::nullopt,
             "<= 0.01 BPM", median(tempi) <= 0.01 },
-        { "23 Link CPU", "a peer in the session, nothing playing, " + std::to_string(cpuRounds) + " rounds of 2 s",
+        { "23 Link CPU",
+            "a peer in the session, nothing playing, " + std::to_string(cpuRounds) + " rounds of 2 s",
             { median(linkOn), "% of a core" }, "Link off", Measurement { median(linkOff), "% of a core" },
             std::nullopt, "<= 0.5% of a core above Link off", cpuAbove <= 0.5 },
     };

@@ -2,6 +2,7 @@
 // fake loop engine and fake sources registered as Link and the JACK transport register theirs.
 
 #include "controls/SyncChoice.h"
+
 #include "controls/SyncPanel.h"
 #include "tests/fakes/FakeSyncSource.h"
 #include "tests/qt/MainScreenFixture.h"
@@ -133,6 +134,13 @@ TEST_F(SyncChoiceTest, ShowsTheSourcesTempoPeersAndBeatAndTheSliderFollowsItsTem
     refresh();
     EXPECT_EQ(status(), "Waiting: 0 peers, 120.0 BPM");
     EXPECT_EQ(child<QLabel>("lblSyncBeat").text(), "");
+    // Alone, the source takes tilebeat's tempo, for the peers that come.
+    EXPECT_TRUE(latest->requested.empty());
+    latest->current.tempo = 100;
+    refresh();
+    EXPECT_EQ(latest->requested, std::vector<double> { 120 });
+    EXPECT_EQ(status(), "Waiting: 0 peers, 120.0 BPM");
+    latest->requested.clear();
 
     latest->current = { .following = true, .tempo = 150, .peers = 2 };
     latest->now = 13.6;

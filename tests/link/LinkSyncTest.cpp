@@ -1,12 +1,12 @@
 #include "platform/link/LinkSync.h"
+
 #include "tests/fakes/FakeMainQueue.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LinkNetwork.h"
 #include "tests/support/LinkTestPeer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         if (!LinkNetwork::canBeMade())
-            GTEST_SKIP() << "Link runs between network namespaces of the test's own, which only root may make";
+            GTEST_SKIP()
+                << "Link runs between network namespaces of the test's own, which only root may make";
         network = std::make_unique<LinkNetwork>();
         ASSERT_TRUE(network->isMade()) << "could not make the network namespaces and their veth pair";
         MainQueue::install(&mainQueue);
@@ -53,7 +54,8 @@ protected:
     {
         return eventually([&] {
             auto ours = sync->status().tempo;
-            return ours && std::abs(*ours - tempo) < tempoAgreement && std::abs(peer->status().tempo - tempo) < tempoAgreement;
+            return ours && std::abs(*ours - tempo) < tempoAgreement
+                && std::abs(peer->status().tempo - tempo) < tempoAgreement;
         });
     }
 

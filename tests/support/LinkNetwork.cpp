@@ -27,8 +27,8 @@ LinkNetwork::LinkNetwork()
     m_peersInterface = "tblb" + id;
     auto oursInterface = "tbla" + id;
     m_made = run("ip netns add " + m_ours) && run("ip netns add " + m_peers)
-        && run("ip link add " + oursInterface + " netns " + m_ours + " type veth peer name " + m_peersInterface
-            + " netns " + m_peers)
+        && run("ip link add " + oursInterface + " netns " + m_ours + " type veth peer name "
+            + m_peersInterface + " netns " + m_peers)
         && run("ip -n " + m_ours + " addr add 10.213.77.1/24 dev " + oursInterface)
         && run("ip -n " + m_peers + " addr add 10.213.77.2/24 dev " + m_peersInterface)
         && run("ip -n " + m_ours + " link set lo up") && run("ip -n " + m_peers + " link set lo up")

@@ -1,8 +1,8 @@
 #pragma once
 
 // A Link peer in one side of a `LinkNetwork` (the peers' unless told): the program link-test-peer,
-// asked one line at a time over a pipe. Start and stop are shared; its bar has 4 beats. Ended (leaving the session) at
-// destruction or by `leave`.
+// asked one line at a time over a pipe. Start and stop are shared; its bar has 4 beats. Ended (leaving the
+// session) at destruction or by `leave`.
 
 #include "tests/support/LinkNetwork.h"
 

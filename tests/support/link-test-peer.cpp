@@ -3,7 +3,6 @@
 // host time, with a bar of 4 beats), "quit". Start and stop are shared.
 
 #include <ableton/Link.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <sstream>
