@@ -1,6 +1,7 @@
 #include "platform/link/LinkSync.h"
 
 #include "tests/fakes/FakeMainQueue.h"
+#include "tests/support/CountedCalls.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LinkNetwork.h"
 #include "tests/support/LinkTestPeer.h"
@@ -130,6 +131,30 @@ TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker
     auto shown = sync->beat();
     ASSERT_TRUE(shown);
     EXPECT_NEAR(*shown, peer->beatAt(LinkSync::hostMicros()), 0.05);
+}
+
+// As the audio thread calls it, with a peer that moves the tempo meanwhile: Link's audio-thread
+// session state and the fit of host times never allocate or lock.
+TEST_F(LinkSyncTest, ThePositionNeitherAllocatesNorLocks)
+{
+    if (!callsAreCounted)
+        GTEST_SKIP() << "the sanitizer's own allocator stands in the way of counting";
+    join(120, 120);
+    resetCountedCalls();
+    std::thread audio([&] {
+        enterCountedSection();
+        for (std::uint64_t cycle = 0; cycle < 2000; ++cycle) {
+            (void)sync->position({ .firstFrame = cycle * 64, .frames = 64, .sampleRate = 48000 });
+            std::this_thread::sleep_for(1ms);
+        }
+        leaveCountedSection();
+    });
+    for (double tempo : { 125.0, 130.0, 135.0 }) {
+        peer->setTempo(tempo);
+        std::this_thread::sleep_for(300ms);
+    }
+    audio.join();
+    EXPECT_EQ(countedCalls(), "");
 }
 
 TEST_F(LinkSyncTest, KeepsTheTempoWhenThePeerLeavesAndFollowsOneThatComes)
