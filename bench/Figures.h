@@ -37,6 +37,8 @@ std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::pat
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
+// The drift of a loop that repeats, and the steps at its joins.
+std::vector<Finding> measureLoopRepeats(const Fixtures&);
 // Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
 // and the CPU Link takes.
 std::vector<Finding> measureLink();

@@ -51,6 +51,8 @@ class PlayerNode {
 public:
     virtual ~PlayerNode() = default;
 
+    // Off by default. With repetition on, the plays asked for from then on go round their frames, the
+    // last followed by the first, until they are stopped or replaced: they never reach their end.
     virtual void setRepetition(Repetition) = 0;
     virtual void setBuffering(Buffering) = 0;
     // With whole-file buffering, decodes the whole file now, so that a later play starts at once.

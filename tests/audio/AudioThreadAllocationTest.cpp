@@ -1,7 +1,8 @@
 // The audio thread never allocates nor locks: every call to the allocator and to pthread_mutex_lock
 // is counted while the graph renders, as loops are played, stopped and re-rated between periods. The
 // periods are pulled at the pace of a sound card, with the stretching done ahead on the worker thread as
-// for a real output, and as a play moves over to its loop stretched whole and off it again.
+// for a real output, as a play moves over to its loop stretched whole and off it again, and as a play
+// repeats.
 
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/CountedCalls.h"
@@ -75,6 +76,15 @@ TEST(AudioThread, RendersWithoutAllocatingOrLocking)
     graph.timePitch->setRate(1.1);
     pull(20);
     EXPECT_FALSE(readsCopy());
+
+    // A play that repeats, round its join at 1.0, and at 1.5 from its stream round the next.
+    graph.player->setRepetition(Repetition::On);
+    graph.timePitch->setRate(1.0);
+    graph.player->play(0, 0);
+    pull(2 * 44100 / 256 + 20);
+    graph.timePitch->setRate(1.5);
+    pull(44100 / 256 + 20);
+    EXPECT_TRUE(graph.player->isPlaying());
 
     // A stop of every loop asked for on the audio thread, between its cycles.
     enterCountedSection();

@@ -2,8 +2,8 @@
 
 #include "platform/audio/engine/FilePlayer.h"
 #include "platform/audio/files/Mp3Decoder.h"
-#include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/OfflineGraph.h"
+#include "tests/audio/ReportedEvents.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestAudio.h"
 
@@ -317,34 +317,6 @@ TEST_F(GraphEngineTest, TheNaturalEndClearsThePlayingFlag)
     graph.player->stop();
     EXPECT_FALSE(graph.player->isPlaying());
 }
-
-// The main queue of a test: the play events the engine reports, in the order they came.
-class ReportedEvents {
-public:
-    ReportedEvents() { MainQueue::install(&m_queue); }
-    ~ReportedEvents() { MainQueue::install(nullptr); }
-
-    void follow(PlayerNode& player)
-    {
-        player.setPlayEventHandler([this](PlayEvent event) { m_events.push_back(event); });
-    }
-    // Runs what the engine queued until `count` events came, or `timeout` passed.
-    const std::vector<PlayEvent>& waitFor(
-        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-    {
-        eventually(
-            [&] {
-                m_queue.runPendingTasks();
-                return m_events.size() >= count;
-            },
-            timeout);
-        return m_events;
-    }
-
-private:
-    PolledMainQueue m_queue;
-    std::vector<PlayEvent> m_events;
-};
 
 TEST_F(GraphEngineTest, TheNaturalEndIsReportedOnceOnTheMainQueue)
 {

@@ -69,8 +69,8 @@ public:
             ownUntil = head->frameCount;
         else if (!head && rate != 1.0)
             ownUntil = 0;
-        m_stream.begin(audio, 0, audio.frameCount(), rate, m_rate, ownUntil);
-        m_play.start(audio, 0, audio.frameCount(), rate, head, &m_stream, 1);
+        m_stream.begin(audio, 0, audio.frameCount(), false, rate, m_rate, ownUntil);
+        m_play.start(audio, 0, audio.frameCount(), false, rate, head, &m_stream, 1);
     }
 
     void setRate(double rate) { m_rate.store(rate); }

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tilebeat {
 
@@ -63,9 +64,12 @@ std::optional<double> FilePlayer::playedFraction() const
     if (!frames || frames->frameCount() == 0)
         return 0.0;
     // The frames rendered at the current rate stand for the file's frames played: near enough for a
-    // playhead, also after a tempo move.
+    // playhead, also after a tempo move. A play that repeats starts again from 0 each time round.
     auto played = static_cast<double>(renderedFrames()) * m_voice.rate();
-    return std::min(1.0, played / static_cast<double>(frames->frameCount()));
+    auto fileFrames = static_cast<double>(frames->frameCount());
+    if (m_voice.repeats())
+        return std::fmod(played, fileFrames) / fileFrames;
+    return std::min(1.0, played / fileFrames);
 }
 
 } // namespace tilebeat

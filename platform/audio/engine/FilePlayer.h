@@ -20,8 +20,8 @@ class FilePlayer final : public PlayerNode {
 public:
     FilePlayer(PlayCommands&, std::shared_ptr<LoopFile>);
 
-    // FIXME: Repetition on is not supported; every play is heard once.
-    void setRepetition(Repetition) override { }
+    // For the plays asked for from now on.
+    void setRepetition(Repetition repetition) override { m_voice.setRepeats(repetition == Repetition::On); }
     // The whole file is always in memory, as it is short.
     void setBuffering(Buffering) override { }
     void prepare() override;

@@ -264,6 +264,7 @@ PlayRequest GraphEngine::request(
 {
     auto& voice = player.voice();
     double rate = voice.rate();
+    bool repeats = voice.repeats();
     // A head, or the whole play stretched ahead, starts the play only from the loop's first frame, and
     // only at its own rate.
     const auto* head = voice.copy();
@@ -271,16 +272,17 @@ PlayRequest GraphEngine::request(
         head = player.heads().current();
     if (!head || head->rate != rate || fromFrame != 0 || endFrame != audio.frameCount())
         head = nullptr;
-    // The play's own frames: the loop's or a whole play's to the end, a head's, or none.
+    // The play's own frames: the loop's or a whole play's to the end, a head's (also a whole play's
+    // first time through, in a play that repeats), or none.
     auto ownUntil = StretchStream::noIndex;
-    if (head && !head->isWholePlay)
+    if (head && (!head->isWholePlay || repeats))
         ownUntil = head->frameCount;
     else if (!head && rate != 1.0)
         ownUntil = 0;
     auto* stream = m_streams.take();
     if (stream)
-        stream->begin(audio, fromFrame, endFrame, rate, voice.liveRate(), ownUntil);
-    return { &voice, &audio, fromFrame, endFrame, rate, head, stream, 0 };
+        stream->begin(audio, fromFrame, endFrame, repeats, rate, voice.liveRate(), ownUntil);
+    return { &voice, &audio, fromFrame, endFrame, repeats, rate, head, stream, 0 };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)

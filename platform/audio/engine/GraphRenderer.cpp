@@ -90,8 +90,8 @@ void GraphRenderer::start(const PlayRequest& play) noexcept
     std::size_t fading = 0;
     for (const auto* voice : m_voices)
         fading = std::max(fading, voice->fadeFramesLeft());
-    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.rate, play.head, play.stream,
-        play.generation, fading);
+    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.repeats, play.rate, play.head,
+        play.stream, play.generation, fading);
 }
 
 void GraphRenderer::apply(const VoiceCommand& command) noexcept

@@ -28,13 +28,14 @@ enum class StretchTiming {
     InCycle,
 };
 
-// A play: its loop, its frames, the rate it starts at, its head and stream (either may be null), its
-// generation.
+// A play: its loop, its frames and whether they repeat, the rate it starts at, its head and stream (either
+// may be null), its generation.
 struct PlayRequest {
     Voice* voice = nullptr;
     const DecodedAudio* audio = nullptr;
     std::size_t fromFrame = 0;
     std::size_t endFrame = 0;
+    bool repeats = false;
     double rate = 1.0;
     const LoopHead* head = nullptr;
     StretchStream* stream = nullptr;

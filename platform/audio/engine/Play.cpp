@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tilebeat {
 
-void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
-    const LoopHead* head, StretchStream* stream, std::uint32_t generation)
+void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, bool repeats,
+    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation)
 {
     end();
     m_active = true;
@@ -18,6 +19,8 @@ void Play::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t e
     m_audio = &audio;
     m_endFrame = std::min(endFrame, audio.frameCount());
     m_fromFrame = std::min(fromFrame, m_endFrame);
+    // A repeat of no frames is a play of none, which ends at once.
+    m_repeats = repeats && m_fromFrame < m_endFrame;
     m_head = head;
     m_stream = stream;
     m_generation = generation;
@@ -53,6 +56,8 @@ std::size_t Play::ownFramesLeft() const noexcept
 {
     switch (m_source) {
     case Source::Loop:
+        if (m_repeats)
+            return std::numeric_limits<std::size_t>::max();
         return m_endFrame - m_fromFrame - std::min(m_index, m_endFrame - m_fromFrame);
     case Source::Head:
         return m_head->frameCount - std::min(m_index, m_head->frameCount);
@@ -65,17 +70,29 @@ std::size_t Play::ownFramesLeft() const noexcept
 void Play::copyOwn(float* left, float* right, std::size_t frames) const noexcept
 {
     if (m_source == Source::Loop) {
-        std::copy_n(m_audio->left.data() + m_fromFrame + m_index, frames, left);
-        std::copy_n(m_audio->right.data() + m_fromFrame + m_index, frames, right);
+        // Round the loop's frames, for a play that repeats: its last frame is followed by its first.
+        auto length = m_endFrame - m_fromFrame;
+        for (std::size_t done = 0; done < frames;) {
+            auto from = m_fromFrame + (m_index + done) % length;
+            auto count = std::min(frames - done, m_endFrame - from);
+            std::copy_n(m_audio->left.data() + from, count, left + done);
+            std::copy_n(m_audio->right.data() + from, count, right + done);
+            done += count;
+        }
         return;
     }
     std::copy_n(m_head->left.data() + m_index, frames, left);
     std::copy_n(m_head->right.data() + m_index, frames, right);
 }
 
+bool Play::outlastsHead() const noexcept
+{
+    return !m_head->isWholePlay || m_repeats;
+}
+
 bool Play::continuesInStream() const noexcept
 {
-    return m_source == Source::Head && !m_head->isWholePlay && m_stream;
+    return m_source == Source::Head && outlastsHead() && m_stream;
 }
 
 bool Play::reachedEnd() const noexcept
@@ -91,7 +108,7 @@ bool Play::wantsStream(double rate) const noexcept
     case Source::Loop:
         return rate != 1.0;
     case Source::Head:
-        return rate != m_head->rate || (!m_head->isWholePlay && ownFramesLeft() <= crossFrames);
+        return rate != m_head->rate || (outlastsHead() && ownFramesLeft() <= crossFrames);
     case Source::Stream:
         break;
     }

@@ -26,6 +26,12 @@ struct PlayScratch {
 // over to the whole play stretched ahead once it is offered at the rate the play has kept from its start, at
 // the same frame, over an equal-power fade, as the two engines' frames differ in phase; the fade is scaled by
 // how alike the two are there, so that frames in phase do not swell. The play owns its stream until it ends.
+//
+// A play that repeats goes round its frames until it is stopped. At 1.0 it copies the loop round and
+// round, its last frame followed by its first. At another rate its head, or its whole play stretched ahead,
+// holds only the first time through: the play crosses over to its stream before they run out, and the
+// stream, fed the loop round its end without a break, sounds every later repeat, each starting where
+// the play's output stands for the repeat's first input frame.
 // Nothing here allocates, locks or waits.
 class Play {
 public:
@@ -34,10 +40,11 @@ public:
     // The cross-over from the loop or its head to the stream.
     static constexpr std::size_t crossFrames = 128;
 
-    // Plays frames `fromFrame` to `endFrame` of `audio`: from the loop itself when `head` is null and
-    // `rate` is 1.0, else from the head if there is one, else from the stream once it is ready.
-    void start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
-        const LoopHead* head, StretchStream*, std::uint32_t generation);
+    // Plays frames `fromFrame` to `endFrame` of `audio`, once or over and over: from the loop itself when
+    // `head` is null and `rate` is 1.0, else from the head if there is one, else from the stream once it
+    // is ready.
+    void start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, bool repeats,
+        double rate, const LoopHead* head, StretchStream*, std::uint32_t generation);
     void fadeOut();
     // Ends the play at once and lets its stream go.
     void end();
@@ -82,6 +89,9 @@ private:
     // end.
     StretchStream::Wanted wanted(double rate, bool waiting) const noexcept;
     std::size_t ownUntil() const noexcept;
+    // The play goes on past its head's last frame: a head that is not the whole play, or any in a play
+    // that repeats.
+    bool outlastsHead() const noexcept;
     // The head runs out before the play does, and the stream goes on from there.
     bool continuesInStream() const noexcept;
     bool reachedEnd() const noexcept;
@@ -92,6 +102,7 @@ private:
     const DecodedAudio* m_audio = nullptr;
     std::size_t m_fromFrame = 0;
     std::size_t m_endFrame = 0;
+    bool m_repeats = false;
     const LoopHead* m_head = nullptr;
     StretchStream* m_stream = nullptr;
     std::uint32_t m_generation = 0;

@@ -12,13 +12,14 @@ bool Voice::isPlaying() const
         && current != m_overGeneration.load(std::memory_order_acquire);
 }
 
-void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
-    const LoopHead* head, StretchStream* stream, std::uint32_t generation, std::size_t othersFading)
+void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, bool repeats,
+    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation,
+    std::size_t othersFading)
 {
     fadeOut();
     m_startsAfter = std::max(othersFading, fadeFramesLeft());
     m_renderedFrames.store(0, std::memory_order_release);
-    m_sounding.start(audio, fromFrame, endFrame, rate, head, stream, generation);
+    m_sounding.start(audio, fromFrame, endFrame, repeats, rate, head, stream, generation);
     publishReads();
 }
 

@@ -22,6 +22,9 @@ public:
     void setRate(double rate) { m_rate.store(rate, std::memory_order_relaxed); }
     double rate() const { return m_rate.load(std::memory_order_relaxed); }
     const std::atomic<double>& liveRate() const { return m_rate; }
+    // Whether the plays asked for from now on repeat until stopped.
+    void setRepeats(bool repeats) { m_repeats.store(repeats, std::memory_order_relaxed); }
+    bool repeats() const { return m_repeats.load(std::memory_order_relaxed); }
 
     // Any thread: the loop's whole play stretched ahead at one rate, which a play at that rate copies, or
     // null. A play that sounds moves over to it once it is offered.
@@ -47,8 +50,8 @@ public:
     // Audio thread, and the main thread while the output is stopped. The play that sounded fades out
     // first, and the new one begins once that fade has ended and `othersFading` frames have passed, the
     // longest fade of the other loops: a fade under the new play's first frames would add to them.
-    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double rate, const LoopHead*,
-        StretchStream*, std::uint32_t generation, std::size_t othersFading);
+    void start(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, bool repeats, double rate,
+        const LoopHead*, StretchStream*, std::uint32_t generation, std::size_t othersFading);
     // Fades out the play of `generation`, if it still sounds.
     void stop(std::uint32_t generation);
     // Fades out whatever play sounds; one that has not begun yet just ends.
@@ -70,6 +73,7 @@ private:
     std::size_t m_startsAfter = 0;
     std::atomic<float> m_volume = 1.0f;
     std::atomic<double> m_rate = 1.0;
+    std::atomic<bool> m_repeats = false;
     std::atomic<std::uint32_t> m_generation = 0;
     // Main thread only.
     std::uint32_t m_stoppedGeneration = 0;

@@ -36,11 +36,13 @@ bool StretchStream::tryTake() noexcept
 }
 
 void StretchStream::begin(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame,
-    double startRate, const std::atomic<double>& liveRate, std::size_t ownUntil) noexcept
+    bool repeats, double startRate, const std::atomic<double>& liveRate, std::size_t ownUntil) noexcept
 {
     m_audio = &audio;
     m_fromFrame = fromFrame;
     m_endFrame = endFrame;
+    // Nothing to repeat is a play that ends at once.
+    m_repeats = repeats && endFrame > fromFrame;
     m_startRate = startRate;
     m_liveRate = &liveRate;
     m_ring.clear();
@@ -125,10 +127,9 @@ void StretchStream::startAt(std::size_t index, double rate)
 {
     // The play copies its own frames up to `index`: the loop's at 1.0, or a head's or a copy's, which
     // stand for input frames at the start rate, exactly at 1.0 and within a few frames for a head.
-    auto input = m_fromFrame + framesAt(m_startRate, index);
+    auto input = framesAt(m_startRate, index);
     // A play's first frame fades in from the loop's own; a later one is crossed over to by the play.
-    auto start = index == 0 ? Stretcher::Start::FromLoopFrames : Stretcher::Start::Stretched;
-    m_stretcher.preRoll(*m_audio, input, m_endFrame, rate, start);
+    preRoll(input, rate, index == 0 ? Stretcher::Start::FromLoopFrames : Stretcher::Start::Stretched);
     m_endIndex.store(noIndex, std::memory_order_relaxed);
     m_ring.startAt(index);
     m_madeIndex = index;
@@ -139,7 +140,7 @@ void StretchStream::startAt(std::size_t index, double rate)
 void StretchStream::restartAt(std::size_t index, double rate)
 {
     auto input = m_segment.input + framesAt(m_segment.rate, index - m_segment.index);
-    if (input >= m_endFrame) {
+    if (!m_repeats && m_fromFrame + input >= m_endFrame) {
         // The frames made hold the play's end already.
         m_segment.rate = rate;
         return;
@@ -149,7 +150,7 @@ void StretchStream::restartAt(std::size_t index, double rate)
     float* toLeft = m_fadeTo.data();
     float* toRight = m_fadeTo.data() + workBlock;
     m_ring.readBack(index, fromLeft, fromRight, restartFrames);
-    m_stretcher.preRoll(*m_audio, input, m_endFrame, rate, Stretcher::Start::Stretched);
+    preRoll(input, rate, Stretcher::Start::Stretched);
     auto made = m_stretcher.render(toLeft, toRight, restartFrames);
     for (std::size_t frame = 0; frame < made; ++frame) {
         float toNew = static_cast<float>(frame + 1) / restartFrames;
@@ -160,6 +161,16 @@ void StretchStream::restartAt(std::size_t index, double rate)
     m_ring.write(index, toLeft, toRight, made);
     m_segment = { index, input, rate };
     madeUntil(index + made, made < restartFrames);
+}
+
+void StretchStream::preRoll(std::size_t input, double rate, Stretcher::Start start)
+{
+    if (!m_repeats) {
+        m_stretcher.preRoll(*m_audio, m_fromFrame + input, m_endFrame, rate, start);
+        return;
+    }
+    m_stretcher.preRoll(
+        *m_audio, m_fromFrame + input % (m_endFrame - m_fromFrame), m_endFrame, rate, start, m_fromFrame);
 }
 
 void StretchStream::rest() noexcept

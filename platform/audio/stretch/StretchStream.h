@@ -46,12 +46,14 @@ public:
 
     explicit StretchStream(unsigned sampleRate);
 
-    // Whoever took the stream from the pool, before the play is started: the play's input, the rate
-    // it starts at (that of its own frames, if any), the loop's live rate, and the output index up to
-    // which the play has frames of its own (0 when it starts from the stream, whose first frame it
-    // waits for; `noIndex` when they last to its end).
-    void begin(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, double startRate,
-        const std::atomic<double>& liveRate, std::size_t ownUntil) noexcept;
+    // Whoever took the stream from the pool, before the play is started: the play's input, whether it
+    // repeats, the rate it starts at (that of its own frames, if any), the loop's live rate, and the
+    // output index up to which the play has frames of its own (0 when it starts from the stream, whose
+    // first frame it waits for; `noIndex` when they last to its end). The input of a play that repeats
+    // goes round its frames without end, and output index i stands for input frame i times the rate
+    // from the play's start, however many repeats that is.
+    void begin(const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame, bool repeats,
+        double startRate, const std::atomic<double>& liveRate, std::size_t ownUntil) noexcept;
 
     // The worker thread: keeps `lead` frames ready past the play while it is needed, and starts new
     // frames `passes` frames past the play: those it may play while the stretcher is started. Gives the
@@ -81,7 +83,8 @@ public:
     bool isFree() const noexcept { return m_state.load(std::memory_order_acquire) == State::Free; }
 
 private:
-    // A run of the stretcher: its first output index, the input frame there, and its rate.
+    // A run of the stretcher: its first output index, the input frame there (counted from the play's
+    // first, over its repeats), and its rate.
     struct Segment {
         std::size_t index = 0;
         std::size_t input = 0;
@@ -89,8 +92,8 @@ private:
     };
 
     void produce(std::size_t lead, std::size_t passes);
-    // The input frame that output index `index` stands for.
-    std::size_t inputAt(std::size_t index) const noexcept;
+    // Starts the stretcher at `input` frames into the play's input, counted over its repeats.
+    void preRoll(std::size_t input, double rate, Stretcher::Start);
     // Starts the stretcher at output index `index`, which the play will reach in its own frames.
     void startAt(std::size_t index, double rate);
     // Starts the stretcher again at output index `index`, within the frames made, fading from those.
@@ -106,6 +109,7 @@ private:
     const DecodedAudio* m_audio = nullptr;
     std::size_t m_fromFrame = 0;
     std::size_t m_endFrame = 0;
+    bool m_repeats = false;
     double m_startRate = 1.0;
     const std::atomic<double>* m_liveRate = nullptr;
     // Worker only: the output index of the stretcher's next frame, and the run it makes.

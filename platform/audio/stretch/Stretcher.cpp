@@ -22,39 +22,50 @@ Stretcher::Stretcher(unsigned sampleRate)
             | RubberBandStretcher::OptionWindowShort))
     , m_silence(largestBlock)
     , m_discarded(largestBlock)
+    , m_roundLeft(largestBlock)
+    , m_roundRight(largestBlock)
 {
     m_stretcher->setMaxProcessSize(largestBlock);
 }
 
 Stretcher::~Stretcher() = default;
 
-void Stretcher::preRoll(
-    const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate, Start start)
+void Stretcher::preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate,
+    Start start, std::optional<std::size_t> repeatFrom)
 {
     m_start = start;
     m_stretcher->reset();
     m_audio = &audio;
     m_endFrame = std::min(endFrame, audio.frameCount());
+    // Nothing to repeat is no play at all: it ends at once.
+    m_repeatFrom = repeatFrom && *repeatFrom < m_endFrame ? repeatFrom : std::nullopt;
     m_nextInputFrame = std::min(fromFrame, m_endFrame);
+    if (m_repeatFrom && m_nextInputFrame == m_endFrame)
+        m_nextInputFrame = *m_repeatFrom;
     m_fromFrame = m_nextInputFrame;
     m_rate = rate;
     m_owedFrames = 0;
     m_renderedFrames = 0;
-    m_inputEnded = m_nextInputFrame == m_endFrame;
+    m_inputEnded = !m_repeatFrom && m_nextInputFrame == m_endFrame;
     m_ended = false;
     m_stretcher->setTimeRatio(1.0 / rate);
 
     // A play's start comes out of silence; a stretcher that takes over in the middle of a play is fed
-    // the frames before its first instead, so that its first frames come at their full level.
+    // the frames before its first instead (round the end, for one that repeats), so that its first
+    // frames come at their full level.
     auto pad = m_stretcher->getPreferredStartPad();
-    bool padWithLoop = start == Start::Stretched && m_fromFrame >= pad;
-    for (auto left = pad; left > 0;) {
-        auto block = std::min(left, largestBlock);
-        auto from = m_fromFrame - left;
-        const float* silence[] = { m_silence.data(), m_silence.data() };
-        const float* loop[] = { audio.left.data() + from, audio.right.data() + from };
-        m_stretcher->process(padWithLoop ? loop : silence, block, false);
-        left -= block;
+    if (start == Start::Stretched && m_repeatFrom) {
+        auto length = m_endFrame - *m_repeatFrom;
+        process(inputFrame(m_fromFrame, length - pad % length), pad);
+    } else if (start == Start::Stretched && m_fromFrame >= pad) {
+        process(m_fromFrame - pad, pad);
+    } else {
+        for (auto left = pad; left > 0;) {
+            auto block = std::min(left, largestBlock);
+            const float* silence[] = { m_silence.data(), m_silence.data() };
+            m_stretcher->process(silence, block, false);
+            left -= block;
+        }
     }
     // The delay depends on the ratio, so it is read once the ratio is set.
     auto delay = m_stretcher->getStartDelay();
@@ -79,24 +90,53 @@ void Stretcher::setRate(double rate) noexcept
     m_stretcher->setTimeRatio(1.0 / rate);
 }
 
+std::size_t Stretcher::inputFrame(std::size_t from, std::size_t offset) const noexcept
+{
+    if (!m_repeatFrom)
+        return from + offset;
+    return *m_repeatFrom + (from - *m_repeatFrom + offset) % (m_endFrame - *m_repeatFrom);
+}
+
+void Stretcher::process(std::size_t from, std::size_t frames) noexcept
+{
+    while (frames > 0) {
+        auto block = std::min(frames, largestBlock);
+        const float* input[] = { m_audio->left.data() + from, m_audio->right.data() + from };
+        if (block > m_endFrame - from) {
+            // A block round the end is fed whole, as the same frames written out one after another
+            // would be: the stretcher then makes of a repeat what it makes of a longer input.
+            for (std::size_t frame = 0; frame < block; ++frame) {
+                auto at = inputFrame(from, frame);
+                m_roundLeft[frame] = m_audio->left[at];
+                m_roundRight[frame] = m_audio->right[at];
+            }
+            input[0] = m_roundLeft.data();
+            input[1] = m_roundRight.data();
+        }
+        m_stretcher->process(input, block, false);
+        from = inputFrame(from, block);
+        frames -= block;
+    }
+}
+
 void Stretcher::feed() noexcept
 {
     auto frames = std::clamp(m_stretcher->getSamplesRequired(), smallestBlock, largestBlock);
-    std::size_t remaining = m_endFrame - m_nextInputFrame;
-    if (remaining == 0) {
-        // Past the loop's end, silence carries its last frames out of the stretcher: marking the last
-        // block final instead would make it process all of them in one period.
-        const float* silence[] = { m_silence.data(), m_silence.data() };
-        m_stretcher->process(silence, frames, false);
-        return;
+    if (!m_repeatFrom) {
+        std::size_t remaining = m_endFrame - m_nextInputFrame;
+        if (remaining == 0) {
+            // Past the loop's end, silence carries its last frames out of the stretcher: marking the last
+            // block final instead would make it process all of them in one period.
+            const float* silence[] = { m_silence.data(), m_silence.data() };
+            m_stretcher->process(silence, frames, false);
+            return;
+        }
+        frames = std::min(frames, remaining);
     }
-    frames = std::min(frames, remaining);
-    const float* input[]
-        = { m_audio->left.data() + m_nextInputFrame, m_audio->right.data() + m_nextInputFrame };
-    m_stretcher->process(input, frames, false);
-    m_nextInputFrame += frames;
+    process(m_nextInputFrame, frames);
+    m_nextInputFrame = inputFrame(m_nextInputFrame, frames);
     m_owedFrames += static_cast<double>(frames) / m_rate;
-    m_inputEnded = m_nextInputFrame == m_endFrame;
+    m_inputEnded = !m_repeatFrom && m_nextInputFrame == m_endFrame;
 }
 
 void Stretcher::keepAttack(float* left, float* right, std::size_t frames) noexcept
@@ -107,9 +147,9 @@ void Stretcher::keepAttack(float* left, float* right, std::size_t frames) noexce
         return;
     for (std::size_t frame = 0; frame < frames && m_renderedFrames + frame < attackFrames; ++frame) {
         auto index = m_renderedFrames + frame;
-        auto input = m_fromFrame + index;
-        if (input >= m_endFrame)
+        if (!m_repeatFrom && m_fromFrame + index >= m_endFrame)
             return;
+        auto input = inputFrame(m_fromFrame, index);
         float toStretched = static_cast<float>(index) / attackFrames;
         left[frame] = m_audio->left[input] + (left[frame] - m_audio->left[input]) * toStretched;
         right[frame] = m_audio->right[input] + (right[frame] - m_audio->right[input]) * toStretched;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace RubberBand {
@@ -41,7 +42,10 @@ public:
     };
 
     // Starts playing frames `fromFrame` to `endFrame` of `audio` (which must outlive the play) at `rate`.
-    void preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate, Start);
+    // With `repeatFrom`, the input goes on from that frame each time it reaches `endFrame`, and the play
+    // never ends: the stretcher hears the loop's end run into its start, as a listener does.
+    void preRoll(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, double rate, Start,
+        std::optional<std::size_t> repeatFrom = std::nullopt);
 
     void setRate(double rate) noexcept;
     // Writes up to `frames` frames; fewer only when the loop has ended: the play then lasts its input
@@ -54,16 +58,24 @@ private:
     static constexpr std::size_t attackFrames = 1024;
 
     void feed() noexcept;
+    // Feeds `frames` input frames from `from` on, going round the repeated frames at their end.
+    void process(std::size_t from, std::size_t frames) noexcept;
+    // The input frame `offset` frames after `from`, round the repeated frames.
+    std::size_t inputFrame(std::size_t from, std::size_t offset) const noexcept;
     void keepAttack(float* left, float* right, std::size_t frames) noexcept;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
     std::vector<float> m_silence;
     std::vector<float> m_discarded;
+    // A block of input round the end of the repeated frames.
+    std::vector<float> m_roundLeft;
+    std::vector<float> m_roundRight;
     const DecodedAudio* m_audio = nullptr;
     std::size_t m_fromFrame = 0;
     Start m_start = Start::FromLoopFrames;
     std::size_t m_nextInputFrame = 0;
     std::size_t m_endFrame = 0;
+    std::optional<std::size_t> m_repeatFrom;
     double m_rate = 1.0;
     // Output frames that the input fed so far stands for, and those already taken out.
     double m_owedFrames = 0;
