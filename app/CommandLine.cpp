@@ -28,6 +28,7 @@ struct Range {
 };
 constexpr Range tempoRange { 1.0 / 32, 32, "from 1/32 to 32" };
 constexpr Range volumeRange { 0, 16, "from 0 to 16" };
+constexpr Range bpmRange { 1, 1000, "from 1 to 1000" };
 
 std::optional<AudioOutputChoice> parseAudioOutput(const std::string& text)
 {
@@ -58,6 +59,7 @@ std::optional<OutputConnection> parseOutputConnection(const std::string& text)
 std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine result;
+    bool tempoGiven = false;
     std::size_t next = 0;
     if (next < arguments.size() && arguments[next] == "list") {
         result.command = Command::List;
@@ -68,6 +70,7 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
     }
 
     bool rendering = result.command == Command::Render;
+    bool opening = result.command == Command::Open;
     for (; next < arguments.size(); ++next) {
         std::string option = arguments[next];
         std::optional<std::string> value;
@@ -94,9 +97,10 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             continue;
         }
         bool takesValue = option == "--resources" || option == "--audio" || option == "--connect"
-            || option == "--loops"
+            || option == "--loops" || (opening && option == "--quantize")
             || (rendering
-                && (option == "--loop" || option == "--tempo" || option == "--volume" || option == "-o"));
+                && (option == "--loop" || option == "--tempo" || option == "--bpm" || option == "--volume"
+                    || option == "-o"));
         if (!takesValue)
             return CommandLineError { "unknown argument '" + arguments[next] + "'" };
         if (!value) {
@@ -125,19 +129,31 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(const std::vector<s
             if (!loop || *loop < 0)
                 return CommandLineError { "--loop must be a loop number from 0, not '" + *value + "'" };
             result.loop = loop;
-        } else if (option == "--tempo" || option == "--volume") {
-            bool tempo = option == "--tempo";
-            auto& range = tempo ? tempoRange : volumeRange;
+        } else if (option == "--quantize") {
+            result.quantize = quantizeNamed(*value);
+            if (!result.quantize)
+                return CommandLineError { "--quantize must be off, beat or bar, not '" + *value + "'" };
+        } else if (option == "--tempo" || option == "--bpm" || option == "--volume") {
+            auto& range = option == "--tempo" ? tempoRange : option == "--bpm" ? bpmRange : volumeRange;
             auto number = parseNumber<double>(*value);
             if (!number || *number < range.lowest || *number > range.highest)
                 return CommandLineError { option + " must be a number " + range.text + ", not '" + *value
                     + "'" };
-            (tempo ? result.tempo : result.volume) = *number;
+            if (option == "--tempo") {
+                result.tempo = *number;
+                tempoGiven = true;
+            } else if (option == "--bpm") {
+                result.bpm = *number;
+            } else {
+                result.volume = *number;
+            }
         } else {
             result.outputFile = *value;
         }
     }
 
+    if (tempoGiven && result.bpm)
+        return CommandLineError { "--tempo and --bpm cannot be given together: each sets the render's rate" };
     if (rendering && !result.helpRequested && !result.versionRequested) {
         if (!result.loop)
             return CommandLineError { "render needs --loop N" };
@@ -152,13 +168,14 @@ std::string usageText()
     return "Usage:\n"
            "  tilebeat [FOLDER] [--resources DIR] [--audio auto|jack|pipewire|device|null] [--connect "
            "playback|none]\n"
+           "           [--quantize off|beat|bar]\n"
            "      Opens the loop player, on the loops of FOLDER when one is given (and remembered).\n"
            "  tilebeat list [--long] [--loops FOLDER] [--resources DIR]\n"
            "      Prints the loops in loop order, one file name a line; with --long, tab-separated\n"
            "      beside it, its tempo in BPM, its length in beats, where the tempo came from (tag,\n"
            "      name, detected or length) and its play mode.\n"
-           "  tilebeat render --loop N [--tempo R] [--volume V] [--loops FOLDER] [--resources DIR] -o "
-           "FILE.wav\n"
+           "  tilebeat render --loop N [--tempo R | --bpm B] [--volume V] [--loops FOLDER]\n"
+           "           [--resources DIR] -o FILE.wav\n"
            "      Plays loop N through the audio graph into a 32-bit float stereo WAV file.\n"
            "\n"
            "Options:\n"
@@ -168,8 +185,12 @@ std::string usageText()
            "  --audio OUTPUT    where the sound goes; auto tries JACK, PipeWire, the device, then none\n"
            "  --connect WHERE   playback (the default) connects the JACK ports to the sound card; none\n"
            "                    leaves them to you\n"
+           "  --quantize WHERE  where a tap starts while a loop plays: off (at once), beat or bar; the\n"
+           "                    window starts with it and remembers it\n"
            "  --long            list each loop's tempo, beats, the tempo's source and play mode\n"
            "  --tempo R         the render's playback rate, from 1/32 to 32 (default 1)\n"
+           "  --bpm B           the render's session tempo, from 1 to 1000: the rate is B over the\n"
+           "                    loop's own tempo (see list --long)\n"
            "  --volume V        the render's gain, from 0 to 16 (default 1)\n"
            "  --help            prints this text\n"
            "  --version         prints the version and the licence\n"

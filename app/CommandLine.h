@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loops/GridSettings.h"
 #include "platform/sound/AudioOutputChoice.h"
 #include "platform/sound/OutputConnection.h"
 
@@ -23,6 +24,8 @@ struct CommandLine {
     std::optional<std::string> loopFolder;
     AudioOutputChoice audioOutput = AudioOutputChoice::Automatic;
     OutputConnection outputConnection = OutputConnection::Playback;
+    // The window only: the quantise setting it starts with, which it keeps from then on.
+    std::optional<Quantize> quantize;
     bool helpRequested = false;
     bool versionRequested = false;
     // List only: each loop's tempo, beats and play mode beside its name.
@@ -30,6 +33,8 @@ struct CommandLine {
     // Render only.
     std::optional<long long> loop;
     double tempo = 1.0;
+    // The session tempo that the loop plays at, from its own tempo: in place of `tempo`.
+    std::optional<double> bpm;
     double volume = 1.0;
     std::optional<std::string> outputFile;
 };

@@ -112,6 +112,12 @@ int openApplication(const char* programName, ResourceDirectory& resources, const
             defaults.setURL(std::nullopt, AudioViewModel::loopFolderKey);
         defaults.synchronize();
     }
+    // So is the quantise setting, which the window shows and keeps from then on.
+    if (commandLine.quantize) {
+        auto& defaults = UserDefaults::shared();
+        defaults.setObject(std::string(quantizeName(*commandLine.quantize)), GridSettings::quantizeKey);
+        defaults.synchronize();
+    }
     PropertyListFileReader propertyLists;
     PropertyListReader::install(&propertyLists);
     LinuxAudioSession session;

@@ -5,10 +5,12 @@
 #include "platform/audio/engine/FilePlayer.h"
 #include "platform/audio/engine/GraphEngine.h"
 #include "platform/audio/files/WavWriter.h"
+#include "platform/audio/tempo/LoopFileTempoFinder.h"
 #include "platform/core/Log.h"
 #include "platform/linux/LinuxAudioSession.h"
 #include "platform/outputs/OfflineOutput.h"
 
+#include <charconv>
 #include <vector>
 
 namespace tilebeat {
@@ -19,6 +21,33 @@ int fail(const std::string& message)
 {
     logError(message);
     return RunTimeFailure;
+}
+
+std::string shortest(double number)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
+// The rate that plays loop `index`, in the file at `path`, at the tempo the command line asks for: `--tempo`
+// itself, or `--bpm` over the loop's own tempo; none, once said why, when it cannot be played at that.
+std::optional<double> renderRate(const CommandLine& commandLine, std::size_t index, const std::string& path)
+{
+    if (!commandLine.bpm)
+        return commandLine.tempo;
+    auto own = tempoOfLoopFile(path);
+    if (own.isError()) {
+        logError("cannot find the tempo of loop " + std::to_string(index) + ": " + own.error().message);
+        return std::nullopt;
+    }
+    auto rate = *commandLine.bpm / own.value().bpm;
+    if (rate < TimePitchNode::minimumRate || rate > TimePitchNode::maximumRate) {
+        logError("--bpm " + shortest(*commandLine.bpm) + " is " + shortest(rate) + " times the "
+            + shortest(own.value().bpm) + " BPM of loop " + std::to_string(index)
+            + ": the rate must be from 1/32 to 32");
+        return std::nullopt;
+    }
+    return rate;
 }
 
 } // namespace
@@ -33,6 +62,10 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
         return fail("there is no loop " + std::to_string(index) + ": " + loops.folder + " holds "
             + std::to_string(urls->size()));
 
+    auto rate = renderRate(commandLine, index, (*urls)[index].path());
+    if (!rate)
+        return RunTimeFailure;
+
     LinuxAudioSession session;
     auto* output = new OfflineOutput;
     GraphEngine engine(session, std::unique_ptr<OutputDriver>(output), StretchTiming::InCycle);
@@ -40,7 +73,7 @@ int renderLoop(const LoopSource& loops, const CommandLine& commandLine)
     if (file.isError())
         return fail("cannot play loop " + std::to_string(index) + ": " + file.error().message);
     auto player = engine.makePlayer(file.value(), FileReopening::Off);
-    auto timePitch = engine.makeTimePitch(player, commandLine.tempo, 0, 8.0);
+    auto timePitch = engine.makeTimePitch(player, *rate, 0, 8.0);
     auto mixer = engine.makeMixer();
     engine.connect(timePitch, mixer);
     engine.setOutput(mixer);

@@ -13,13 +13,14 @@ _tilebeat()
         --resources | --loops) COMPREPLY=($(compgen -d -- "$current")); return ;;
         --audio) COMPREPLY=($(compgen -W "auto jack pipewire device null" -- "$current")); return ;;
         --connect) COMPREPLY=($(compgen -W "playback none" -- "$current")); return ;;
+        --quantize) COMPREPLY=($(compgen -W "off beat bar" -- "$current")); return ;;
         -o) COMPREPLY=($(compgen -f -X '!*.wav' -- "$current")); return ;;
-        --loop | --tempo | --volume) return ;;
+        --loop | --tempo | --bpm | --volume) return ;;
     esac
-    local options="--resources --audio --connect --help --version" folders=()
+    local options="--resources --audio --connect --quantize --help --version" folders=()
     case ${COMP_WORDS[1]} in
         list) options="--long --loops --resources --help" ;;
-        render) options="--loop --tempo --volume --loops --resources -o --help" ;;
+        render) options="--loop --tempo --bpm --volume --loops --resources -o --help" ;;
         *)
             [ "$COMP_CWORD" -eq 1 ] && options="list render $options"
             # The loop folder, once its name is begun: a bare Tab offers the commands and options.

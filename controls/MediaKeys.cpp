@@ -42,11 +42,10 @@ std::optional<std::string> tileImageUrl(const AudioViewModel& model, std::size_t
     return QUrl::fromLocalFile(QString::fromStdString(*path)).toString().toStdString();
 }
 
-// The loop's length at the current tempo, in microseconds.
+// The loop's length at the rate it plays at, in microseconds.
 double lengthAtTempo(const LoopControls& controls, std::size_t loop)
 {
-    auto rate = std::clamp(
-        static_cast<double>(controls.tempo()), TimePitchNode::minimumRate, TimePitchNode::maximumRate);
+    auto rate = std::clamp(controls.tileRate(loop), TimePitchNode::minimumRate, TimePitchNode::maximumRate);
     return controls.loops().loopPlayers()[loop]->duration() / rate * 1e6;
 }
 
@@ -122,6 +121,9 @@ MediaKeys::MediaKeys(LoopControls& controls, QWidget& window)
     controls.addLitTileListener(changed);
     controls.addVolumeListener(changed);
     controls.addTempoListener(changed);
+    // With Match tempos, a loop's rate follows the tempi found and the setting too.
+    controls.addTileTempoListener(changed);
+    controls.addGridSettingsListener(changed);
 }
 
 } // namespace tilebeat

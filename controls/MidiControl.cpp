@@ -115,10 +115,10 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         }
         auto trigger = triggerOf(input.message);
         auto target = trigger ? m_map.targetOf(*trigger) : std::nullopt;
-        bool slider = target
-            && (target->kind == MidiTarget::Kind::VolumeSlider
-                || target->kind == MidiTarget::Kind::TempoSlider);
-        if (!target || (at < lastStarted && !slider))
+        // What sets a value rather than plays counts even before the loop the audio thread started.
+        bool setsValue
+            = target && target->kind != MidiTarget::Kind::Tile && target->kind != MidiTarget::Kind::Stop;
+        if (!target || (at < lastStarted && !setsValue))
             continue;
         // A control change drives a tile or Stop as a button: pressed at any value but 0.
         bool pressed = input.message.isNoteOn() || (input.message.isControlChange() && input.message.data2 > 0);
@@ -148,6 +148,12 @@ void MidiControl::receive(const std::vector<MidiInput>& inputs)
         case MidiTarget::Kind::VolumeSlider:
         case MidiTarget::Kind::TempoSlider:
             moveSlider(target->kind, input.message.data2);
+            break;
+        case MidiTarget::Kind::MatchTempos:
+        case MidiTarget::Kind::Quantize:
+            // As a button too: Match tempos goes on or off, quantise to the next of off, beat and bar.
+            if (pressed)
+                stepGridSetting(target->kind);
             break;
         }
     }
@@ -206,6 +212,18 @@ void MidiControl::moveSlider(MidiTarget::Kind slider, std::uint8_t value)
         m_controls.setVolume(sliderValue(value, m_controls.volumeRange()));
     else
         m_controls.setTempo(sliderValue(value, m_controls.tempoRange()));
+}
+
+void MidiControl::stepGridSetting(MidiTarget::Kind setting)
+{
+    auto settings = m_controls.gridSettings();
+    if (setting == MidiTarget::Kind::MatchTempos) {
+        settings.matchTempos = !settings.matchTempos;
+    } else {
+        constexpr Quantize next[] = { Quantize::Beat, Quantize::Bar, Quantize::Off };
+        settings.quantize = next[static_cast<std::size_t>(settings.quantize)];
+    }
+    m_controls.setGridSettings(settings);
 }
 
 void MidiControl::showLitTile()

@@ -1,9 +1,9 @@
 #pragma once
 
-// The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo and
-// the volume (kept in defaults of its own: midi-map.plist beside the user's defaults, or the session's),
-// what each message received does, the lit pads, and learning a control's trigger. The map, the audio
-// thread's routing and the pads follow the tiles whenever they change. Main thread only.
+// The loops played from MIDI: the map of notes and control changes to the tiles, Stop, the tempo, the
+// volume, Match tempos and quantise (kept in defaults of its own: midi-map.plist beside the user's defaults,
+// or the session's), what each message received does, the lit pads, and learning a control's trigger. The
+// map, the audio thread's routing and the pads follow the tiles whenever they change. Main thread only.
 
 #include "loops/LoopControls.h"
 #include "platform/core/UserDefaults.h"
@@ -50,6 +50,7 @@ private:
     // What the audio thread starts for each tile's pad: the tile's player, or none.
     std::vector<std::shared_ptr<PlayerNode>> padPlayers() const;
     void moveSlider(MidiTarget::Kind slider, std::uint8_t value);
+    void stepGridSetting(MidiTarget::Kind setting);
     void showLitTile();
 
     LoopControls& m_controls;

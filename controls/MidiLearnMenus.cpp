@@ -20,6 +20,10 @@ std::string describe(MidiTarget target)
         return "the volume slider";
     case MidiTarget::Kind::TempoSlider:
         return "the tempo slider";
+    case MidiTarget::Kind::MatchTempos:
+        return "Match tempos";
+    case MidiTarget::Kind::Quantize:
+        return "Quantize";
     }
     return {};
 }
@@ -34,6 +38,8 @@ MidiLearnMenus::MidiLearnMenus(QWidget& window, MidiControl& control)
     m_volumeSlider = window.findChild<QWidget*>("volumeSlider");
     m_tempoSlider = window.findChild<QWidget*>("tempoSlider");
     m_stopButton = window.findChild<QWidget*>("stopButton");
+    m_matchTempos = window.findChild<QWidget*>("matchTemposSwitch");
+    m_quantize = window.findChild<QWidget*>("quantizeControl");
     // The application's filter sees Escape wherever the focus is.
     qApp->installEventFilter(this);
 
@@ -80,6 +86,10 @@ std::optional<MidiTarget> MidiLearnMenus::targetOf(QObject* watched) const
         return MidiTarget { .kind = MidiTarget::Kind::TempoSlider };
     if (watched == m_stopButton)
         return MidiTarget { .kind = MidiTarget::Kind::Stop };
+    if (watched == m_matchTempos)
+        return MidiTarget { .kind = MidiTarget::Kind::MatchTempos };
+    if (watched == m_quantize)
+        return MidiTarget { .kind = MidiTarget::Kind::Quantize };
     return std::nullopt;
 }
 

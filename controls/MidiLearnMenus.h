@@ -1,8 +1,8 @@
 #pragma once
 
-// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the sliders
-// and Stop, and in a tile's menu (`addEntries`); while a trigger is awaited, a notice across the top of the window says so, and
-// Escape cancels instead of stopping. Main thread only.
+// Learning MIDI from the main screen: "Learn MIDI" and "Forget MIDI" in the context menus of the sliders,
+// Stop, Match tempos and quantise, and in a tile's menu (`addEntries`); while a trigger is awaited, a
+// notice across the top of the window says so, and Escape cancels instead of stopping. Main thread only.
 
 #include "controls/MidiControl.h"
 
@@ -17,7 +17,7 @@ namespace tilebeat {
 
 class MidiLearnMenus final : public QObject {
 public:
-    // `window` holds the main screen, whose tiles, sliders and Stop are found by their names.
+    // `window` holds the main screen, whose controls are found by their names.
     MidiLearnMenus(QWidget& window, MidiControl& control);
     ~MidiLearnMenus() override;
 
@@ -37,6 +37,8 @@ private:
     QWidget* m_volumeSlider = nullptr;
     QWidget* m_tempoSlider = nullptr;
     QWidget* m_stopButton = nullptr;
+    QWidget* m_matchTempos = nullptr;
+    QWidget* m_quantize = nullptr;
     QLabel m_notice;
 };
 

@@ -78,6 +78,7 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
     });
     controls.addTempoListener([this] { tellChanges(); });
     controls.addVolumeListener([this] { tellChanges(); });
+    controls.addGridSettingsListener([this] { tellChanges(); });
     window.installEventFilter(this);
     m_client->follow({
         .save = [this] { MainQueue::shared().async([this] { save(); }); },
@@ -94,7 +95,8 @@ SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
         m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_defaults.valueForKey(SyncChoice::sourceKey),
-        m_defaults.valueForKey(SyncChoice::startStopKey), m_controls->tempo(), m_controls->volume() };
+        m_defaults.valueForKey(SyncChoice::startStopKey), m_controls->tempo(), m_controls->volume(),
+        m_controls->gridSettings() };
 }
 
 void SessionManagerClient::save()

@@ -2,12 +2,12 @@
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
 // `state.plist` in the folder the server names, holds the user's defaults (the loop folder, the
-// remembered loop and the sync source) and the tempo and volume, and `midi-map.plist` beside it the
-// MIDI map; nothing of the session is read from or written to the user's own settings. Both are
-// written only when the server asks for a save. The server learns when the state differs from the one
-// saved last and when it is back, and may show and hide the window; closing the window hides it, as
-// the session, not the user, ends the client.
-// Main thread only; the server's requests are carried over to it.
+// remembered loop, the beat grid's settings and the sync source) and the tempo and volume, and
+// `midi-map.plist` beside it the MIDI map; nothing of the session is read from or written to the
+// user's own settings. Both are written only when the server asks for a save. The server learns when
+// the state differs from the one saved last and when it is back, and may show and hide the window;
+// closing the window hides it, as the session, not the user, ends the client. Main thread only; the
+// server's requests are carried over to it.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/nsm/NsmClient.h"
@@ -50,6 +50,7 @@ private:
         std::optional<DefaultsValue> syncStartStop;
         float tempo;
         float volume;
+        GridSettings grid;
         bool operator==(const State&) const = default;
     };
 

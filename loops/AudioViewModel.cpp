@@ -267,8 +267,13 @@ void AudioViewModel::forgetLitLoop()
 
 void AudioViewModel::setRate(float rate)
 {
+    setRate(rate, std::vector<double>(m_timePitches.size(), rate));
+}
+
+void AudioViewModel::setRate(float rate, const std::vector<double>& loopRates)
+{
     m_rate = rate;
-    AudioEngine::shared().setRates(m_timePitches, rate);
+    AudioEngine::shared().setRates(m_timePitches, loopRates);
 }
 
 void AudioViewModel::setVolume(float gain)
@@ -300,7 +305,7 @@ void AudioViewModel::startEngine()
     }
     auto& engine = AudioEngine::shared();
     engine.setVolumes(m_players, m_volume);
-    engine.setRates(m_timePitches, m_rate);
+    setRate(m_rate);
 }
 
 void AudioViewModel::stopEveryPlayer()

@@ -83,9 +83,12 @@ public:
     // of the loops frees the old ones; their settings are the model's alone.
     const std::vector<std::shared_ptr<PlayerNode>>& loopPlayers() const { return m_players; }
 
-    // The playback rate and the gain of every loop, as one setting of the audio engine each.
+    // The playback rate and the gain of every loop, as one setting of the audio engine each. The rate
+    // is the tempo slider's; every loop plays at it, or at its own of `loopRates`, where entry n is loop
+    // n's (as many as the loops).
     float rate() const { return m_rate; }
     void setRate(float rate);
+    void setRate(float rate, const std::vector<double>& loopRates);
     float volume() const { return m_volume; }
     void setVolume(float gain);
 

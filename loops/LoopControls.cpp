@@ -1,8 +1,10 @@
 #include "loops/LoopControls.h"
 
+#include "platform/core/UserDefaults.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/sound/LoopTempi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -12,11 +14,14 @@ LoopControls::LoopControls(AudioViewModel& model, Range tempo, Range volume)
     : m_model(model)
     , m_tempoRange(tempo)
     , m_volumeRange(volume)
+    , m_grid(GridSettings::storedIn(UserDefaults::shared()))
+    , m_tileRates(m_model.loopCount(), m_model.rate())
 {
     // A play from any source (a click, the transport, an interruption's end, the audio thread) lights
     // its tile.
     m_model.loopStarted = [this] { tell(m_litTileListeners); };
     findTileTempi();
+    applyLaunchGrid();
 }
 
 void LoopControls::tell(const std::vector<std::function<void()>>& listeners)
@@ -112,8 +117,46 @@ void LoopControls::setTempo(float rate)
 {
     if (rate == m_model.rate())
         return;
-    m_model.setRate(rate);
+    applyRates(rate);
     tell(m_tempoListeners);
+}
+
+void LoopControls::setGridSettings(GridSettings settings)
+{
+    settings.beatsPerBar = std::clamp(
+        settings.beatsPerBar, GridSettings::minimumBeatsPerBar, GridSettings::maximumBeatsPerBar);
+    if (settings == m_grid)
+        return;
+    m_grid = settings;
+    m_grid.store(UserDefaults::shared());
+    applyRates(tempo());
+    applyLaunchGrid();
+    tell(m_gridSettingsListeners);
+}
+
+std::vector<double> LoopControls::tileRates(float rate) const
+{
+    auto mostCommon = m_grid.matchTempos ? mostCommonTileTempo() : std::nullopt;
+    std::vector<double> rates;
+    for (std::size_t tile = 0; tile < tileCount(); ++tile) {
+        auto own = tileTempo(tile);
+        rates.push_back(mostCommon && own ? *mostCommon * rate / own->bpm : rate);
+    }
+    return rates;
+}
+
+void LoopControls::applyRates(float rate)
+{
+    auto rates = tileRates(rate);
+    if (rate == m_model.rate() && rates == m_tileRates)
+        return;
+    m_tileRates = std::move(rates);
+    m_model.setRate(rate, m_tileRates);
+}
+
+void LoopControls::applyLaunchGrid()
+{
+    // The audio engine has no launch grid yet: a tap starts at once, whatever the settings say.
 }
 
 std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
@@ -123,16 +166,12 @@ std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
 
 std::optional<double> LoopControls::sessionTempo() const
 {
-    std::optional<double> bpm;
     if (auto lit = litTile()) {
-        if (auto own = tileTempo(*lit))
-            bpm = own->bpm;
-    } else {
-        bpm = mostCommonTileTempo();
+        auto own = tileTempo(*lit);
+        return own ? std::optional(own->bpm * tileRate(*lit)) : std::nullopt;
     }
-    if (!bpm)
-        return std::nullopt;
-    return *bpm * tempo();
+    auto mostCommon = mostCommonTileTempo();
+    return mostCommon ? std::optional(*mostCommon * tempo()) : std::nullopt;
 }
 
 std::optional<double> LoopControls::mostCommonTileTempo() const
@@ -168,6 +207,7 @@ void LoopControls::findTileTempi()
             if (!alive || tile >= (*alive)->m_tileTempi.size())
                 return;
             (*alive)->m_tileTempi[tile] = tempo;
+            (*alive)->applyRates((*alive)->tempo());
             tell((*alive)->m_tileTempoListeners);
         });
 }
@@ -208,6 +248,8 @@ bool LoopControls::refreshLoops()
 
 void LoopControls::tilesChanged()
 {
+    // The new loops play at the tempo's rate until their tempi are found.
+    m_tileRates.assign(tileCount(), tempo());
     applyTileModes();
     findTileTempi();
     tell(m_tilesListeners);

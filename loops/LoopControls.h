@@ -1,21 +1,22 @@
 #pragma once
 
 #include "loops/AudioViewModel.h"
+#include "loops/GridSettings.h"
 #include "platform/sound/LoopTempo.h"
 #include "platform/sound/PlayMode.h"
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tilebeat {
 
-// Every control of the loops, once: play a tile, Stop, the tempo, the volume and the lit tile, and what
-// the tiles' own tempi make of the tempo. The
+// Every control of the loops, once: play a tile, Stop, the tempo, the volume, the beat grid's settings
+// and the lit tile, and what the tiles' own tempi make of the tempo. The
 // window's widgets, MIDI, the media keys, the session manager and the transport all read and move the
 // loops through it, and listen to it; each listener is told of every change, whatever moved it.
 // The tiles are the loop engine's loops, in loop order. Main thread only.
@@ -62,9 +63,21 @@ public:
     void setTempo(float rate);
     // Tile `tile`'s own tempo, once it is found (by the process-wide loop tempi, where installed).
     std::optional<LoopTempo> tileTempo(std::size_t tile) const;
-    // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate, or with no tile
-    // lit, the tempo most of the tiles have; none until the tempi it is made of are found.
+    // The tempo that sounds, in beats per minute: the lit tile's own tempo at the rate it plays at, or
+    // with no tile lit, the tempo most of the tiles have at the tempo's rate; none until the tempi it is
+    // made of are found.
     std::optional<double> sessionTempo() const;
+    // Read from the user's defaults at first, and written there as they change. With Match tempos each
+    // tile plays at the rate that brings its own tempo to the session tempo (the most common tempo at
+    // the tempo's rate); a tile plays at the tempo's rate until its own tempo and the most common one
+    // are found.
+    const GridSettings& gridSettings() const { return m_grid; }
+    void setGridSettings(GridSettings);
+    // The rate tile `tile` plays at: the tempo's, or with Match tempos the one that matches its tempo.
+    double tileRate(std::size_t tile) const
+    {
+        return tile < m_tileRates.size() ? m_tileRates[tile] : tempo();
+    }
     float volume() const { return m_model.volume(); }
     Range volumeRange() const { return m_volumeRange; }
     void setVolume(float gain);
@@ -106,6 +119,10 @@ public:
     }
     // When a loop reaches its end by itself.
     void addLoopEndListener(std::function<void()> listener);
+    void addGridSettingsListener(std::function<void()> listener)
+    {
+        m_gridSettingsListeners.push_back(std::move(listener));
+    }
 
 private:
     static void tell(const std::vector<std::function<void()>>& listeners);
@@ -116,6 +133,11 @@ private:
     void applyTileModes();
     bool tilePlays(std::size_t tile) const;
     std::optional<double> mostCommonTileTempo() const;
+    // Each tile's rate at the tempo's rate `rate`, and the engine's setting of them when they changed.
+    std::vector<double> tileRates(float rate) const;
+    void applyRates(float rate);
+    // Where the quantise, beats per bar and legato settings reach the audio engine's launch grid.
+    void applyLaunchGrid();
 
     AudioViewModel& m_model;
     Range m_tempoRange;
@@ -126,8 +148,12 @@ private:
     std::vector<std::function<void()>> m_tilesListeners;
     std::vector<std::function<void()>> m_tileTempoListeners;
     std::vector<std::function<void()>> m_tileModeListeners;
+    std::vector<std::function<void()>> m_gridSettingsListeners;
     // The modes other than Once, by the path of the tile's file.
     std::map<std::string, PlayMode> m_tileModes;
+    GridSettings m_grid;
+    // Entry n is the rate tile n plays at.
+    std::vector<double> m_tileRates;
     // Entry n is tile n's tempo, while it is not found yet none.
     std::vector<std::optional<LoopTempo>> m_tileTempi;
     // The controls as the tempi that arrive see them: they may come after the controls are gone.

@@ -43,6 +43,10 @@ std::string MidiTarget::key() const
         return "volume";
     case Kind::TempoSlider:
         return "tempo";
+    case Kind::MatchTempos:
+        return "match tempos";
+    case Kind::Quantize:
+        return "quantize";
     }
     return {};
 }
@@ -107,8 +111,8 @@ std::vector<MidiTarget> MidiMap::targets() const
     std::vector<MidiTarget> all;
     for (std::size_t tile = 0; tile < m_tileCount; ++tile)
         all.push_back({ .kind = MidiTarget::Kind::Tile, .tile = tile });
-    for (auto kind :
-        { MidiTarget::Kind::Stop, MidiTarget::Kind::VolumeSlider, MidiTarget::Kind::TempoSlider })
+    for (auto kind : { MidiTarget::Kind::Stop, MidiTarget::Kind::VolumeSlider, MidiTarget::Kind::TempoSlider,
+             MidiTarget::Kind::MatchTempos, MidiTarget::Kind::Quantize })
         all.push_back({ .kind = kind });
     return all;
 }

@@ -4,9 +4,10 @@
 // drives at most one control and a control answers at most one trigger.
 //
 // The default map suits most pad controllers: note 36 + n plays tile n, note 35 is Stop, control
-// change 7 moves the volume slider and control change 1 the tempo slider. The map is kept in the
-// given defaults, one key per control ("tile 3", "stop", "volume", "tempo") holding "note 39",
-// "control 7" or "none"; a control without a key keeps its default. Main thread only.
+// change 7 moves the volume slider and control change 1 the tempo slider; Match tempos and quantise
+// have no trigger until one is learnt. The map is kept in the given defaults, one key per control
+// ("tile 3", "stop", "volume", "tempo", "match tempos", "quantize") holding "note 39", "control 7" or
+// "none"; a control without a key keeps its default. Main thread only.
 
 #include "platform/core/UserDefaults.h"
 
@@ -36,6 +37,8 @@ struct MidiTarget {
         Stop,
         VolumeSlider,
         TempoSlider,
+        MatchTempos,
+        Quantize,
     };
     Kind kind = Kind::Tile;
     // The tile's loop, for a tile.

@@ -5,7 +5,10 @@
 #include "platform/qt/QtCollectionView.h"
 #include "platform/qt/QtImageView.h"
 #include "platform/qt/QtLabel.h"
+#include "platform/qt/QtSegmentedControl.h"
 #include "platform/qt/QtSlider.h"
+#include "platform/qt/QtStepper.h"
+#include "platform/qt/QtSwitch.h"
 #include "platform/qt/web/WebViewLoader.h"
 
 #include <QAbstractButton>
@@ -43,6 +46,12 @@ private:
             return new QtButton(parent);
         if (className == "QSlider")
             return new QtSlider(parent);
+        if (className == "QCheckBox")
+            return new QtSwitch(parent);
+        if (className == "QComboBox")
+            return new QtSegmentedControl(parent);
+        if (className == "QSpinBox")
+            return new QtStepper(parent);
         if (className == "ImageView")
             return new QtImageView(parent);
         if (className == "CollectionView")
@@ -159,6 +168,11 @@ void connectActions(QWidget& root, ViewControllerBase& controller, std::string_v
         else if (auto* button = dynamic_cast<QAbstractButton*>(widget); button && sender)
             QObject::connect(
                 button, &QAbstractButton::clicked, button, [action, sender] { (*action)(*sender); });
+        else if (auto* choice = dynamic_cast<QtSegmentedControl*>(widget))
+            QObject::connect(choice, &QComboBox::activated, choice, [action, sender] { (*action)(*sender); });
+        else if (auto* stepper = dynamic_cast<QtStepper*>(widget))
+            QObject::connect(
+                stepper, &QSpinBox::valueChanged, stepper, [action, sender] { (*action)(*sender); });
         else
             fatalError("the control '" + widget->objectName().toStdString() + "' of the layout '"
                 + std::string(layoutName) + "' cannot send actions");

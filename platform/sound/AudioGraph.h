@@ -140,10 +140,12 @@ public:
     virtual std::shared_ptr<MixerNode> makeMixer() = 0;
     // Feeds `node` into the mixer's next free input.
     virtual void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) = 0;
-    // Sets the rate of every node of `nodes` (clamped as `TimePitchNode::setRate` clamps it) as one
-    // change: what follows a move of the tempo (the plays' streams, the heads, the stretched copies) is
-    // started once, not once a loop.
-    virtual void setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate) = 0;
+    // Sets the rate of each node of `nodes` to the rate in its place of `rates` (clamped as
+    // `TimePitchNode::setRate` clamps it), as one change: what follows a move of the tempo (the plays'
+    // streams, the heads, the stretched copies) is started once, not once a loop. The two are as long.
+    virtual void setRates(
+        const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates)
+        = 0;
     // Sets the gain of every player of `players`.
     virtual void setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& players, double gain) = 0;
     // Makes the plays and stops called inside `changes` reach the audio thread together, in one period:

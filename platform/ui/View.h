@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,32 @@ public:
 
 // Sends its action when pressed; the layout names the action.
 class Button : public View { };
+
+// The controls below send their action when the user changes them, and never when they are set to show
+// a value kept elsewhere.
+
+// On or off.
+class Switch : public View {
+public:
+    virtual bool isOn() const = 0;
+    virtual void setOn(bool on) = 0;
+};
+
+// One of a few choices, which the layout names in order.
+class SegmentedControl : public View {
+public:
+    virtual std::size_t selectedSegmentIndex() const = 0;
+    // An index past the last choice is ignored.
+    virtual void setSelectedSegmentIndex(std::size_t index) = 0;
+};
+
+// A whole number within the range the layout gives.
+class Stepper : public View {
+public:
+    virtual int value() const = 0;
+    // Shows `value`, brought within the range.
+    virtual void setValue(int value) = 0;
+};
 
 // A picture loaded by the image library; it lives as long as the library.
 class Image {

@@ -12,7 +12,9 @@
 #include "platform/ui/TrackingAuthorization.h"
 #include "screens/main/SliderMapping.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace tilebeat {
 
@@ -21,6 +23,7 @@ ViewController::ViewController()
     addAction("volumeSliderMoved:", [this](View& sender) { volumeSliderMoved(senderAs<Slider>(sender)); });
     addAction("tempSliderMoved:", [this](View& sender) { tempSliderMoved(senderAs<Slider>(sender)); });
     addAction("stopButtonPressed:", [this](View&) { stopButtonPressed(); });
+    addAction("gridSettingsChanged:", [this](View&) { gridSettingsChanged(); });
     addAction("webClick:", [this](View&) { webClick(); });
 }
 
@@ -51,6 +54,10 @@ void ViewController::viewDidLoad()
     }));
     m_loopControls->addTileTempoListener(whileAlive([](ViewController& self) { self.showSessionTempo(); }));
     m_loopControls->addVolumeListener(whileAlive([](ViewController& self) { self.showVolume(); }));
+    m_loopControls->addGridSettingsListener(whileAlive([](ViewController& self) {
+        self.showGridSettings();
+        self.showSessionTempo();
+    }));
     // Tiles drawn from the sound arrive after the grid was built.
     if (LoopTiles::isInstalled())
         LoopTiles::shared().setTilesChanged(
@@ -62,6 +69,7 @@ void ViewController::viewDidLoad()
     showLoadErrors();
     watchLoopFolder();
     showSessionTempo();
+    showGridSettings();
 }
 
 std::function<void()> ViewController::whileAlive(std::function<void(ViewController&)> action) const
@@ -166,6 +174,34 @@ void ViewController::showVolume()
     showOnSlider(*volumeSlider, volume);
     auto range = m_loopControls->volumeRange();
     lblVolume->setText(tenScaleText(volume, range.minimum, range.maximum));
+}
+
+void ViewController::showGridSettings()
+{
+    if (!matchTemposSwitch.isConnected() || !quantizeControl.isConnected()
+        || !beatsPerBarStepper.isConnected() || !legatoSwitch.isConnected())
+        return;
+    const auto& settings = m_loopControls->gridSettings();
+    matchTemposSwitch->setOn(settings.matchTempos);
+    // The layout names the choices in the order of the settings: off, beat, bar.
+    quantizeControl->setSelectedSegmentIndex(static_cast<std::size_t>(settings.quantize));
+    beatsPerBarStepper->setValue(settings.beatsPerBar);
+    beatsPerBarStepper->setEnabled(settings.quantize == Quantize::Bar);
+    legatoSwitch->setOn(settings.legato);
+    legatoSwitch->setEnabled(settings.quantize != Quantize::Off);
+}
+
+void ViewController::gridSettingsChanged()
+{
+    if (!m_loopControls)
+        return;
+    constexpr Quantize quantizeChoices[] = { Quantize::Off, Quantize::Beat, Quantize::Bar };
+    auto choice
+        = std::min<std::size_t>(quantizeControl->selectedSegmentIndex(), std::size(quantizeChoices) - 1);
+    m_loopControls->setGridSettings({ .matchTempos = matchTemposSwitch->isOn(),
+        .quantize = quantizeChoices[choice],
+        .beatsPerBar = beatsPerBarStepper->value(),
+        .legato = legatoSwitch->isOn() });
 }
 
 void ViewController::showOnSlider(Slider& slider, float value)

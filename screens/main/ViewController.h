@@ -14,9 +14,10 @@
 
 namespace tilebeat {
 
-// The main screen: the loop grid, the tempo and volume sliders with their labels, the stop button
-// and the button to the information page. It creates the loop engine when its view loads, and hides
-// the navigation bar while it is shown. Its sliders and lit tile show the loop controls, whatever moved them.
+// The main screen: the loop grid, the tempo and volume sliders with their labels, the beat grid's
+// settings, the stop button and the button to the information page. It creates the loop engine when its view
+// loads, and hides the navigation bar while it is shown. Its sliders and lit tile show the loop controls,
+// whatever moved them.
 class ViewController final : public ViewControllerBase, public LoopSourceDelegate {
 public:
     ViewController();
@@ -30,6 +31,8 @@ public:
     // The layout's actions.
     void volumeSliderMoved(Slider& slider);
     void tempSliderMoved(Slider& slider);
+    // Any of the beat grid's controls: the settings become what they all show.
+    void gridSettingsChanged();
     void stopButtonPressed();
     void webClick();
 
@@ -54,6 +57,8 @@ private:
     // Beside the tempo label: the tempo that sounds in beats per minute, blank until it is known.
     void showSessionTempo();
     void showVolume();
+    // The beat grid's controls show its settings, each enabled where it changes what sounds.
+    void showGridSettings();
     void showOnSlider(Slider&, float value);
     void showLoadErrors();
     // The loop folder in use, if any, is watched: its loops follow its files.
@@ -72,6 +77,10 @@ private:
     Outlet<Label> lblVolume { *this, "lblVolume" };
     Outlet<Label> lblTempo { *this, "lblTempo" };
     Outlet<Label> lblSessionTempo { *this, "lblSessionTempo" };
+    Outlet<Switch> matchTemposSwitch { *this, "matchTemposSwitch" };
+    Outlet<SegmentedControl> quantizeControl { *this, "quantizeControl" };
+    Outlet<Stepper> beatsPerBarStepper { *this, "beatsPerBarStepper" };
+    Outlet<Switch> legatoSwitch { *this, "legatoSwitch" };
     // Says which loops cannot play and why: the bundle's loop that stopped the loading, or the files of
     // a loop folder that were passed over; hidden when every loop loaded.
     Outlet<Label> lblLoadError { *this, "lblLoadError" };

@@ -321,6 +321,23 @@ TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRemember
     EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
 }
 
+TEST_F(LoopFolderApplication, TheQuantiseGivenAtStartIsRememberedBesideTheOtherSettings)
+{
+    writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(true, "matchTempos");
+        defaults.setObject("beat", "quantize");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ folder.path().string(), "--audio", "null", "--quantize", "bar" });
+    ASSERT_TRUE(printed("s0.wav\n")) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    DefaultsFile defaults(defaultsFile());
+    EXPECT_EQ(defaults.valueForKey("quantize"), DefaultsValue("bar"));
+    EXPECT_EQ(defaults.valueForKey("matchTempos"), DefaultsValue(true));
+}
+
 TEST(ApplicationCommandLine, AResourcesDirectoryThatDoesNotExistIsAOneLineFailure)
 {
     auto outcome = runCommand(std::string(TILEBEAT_BINARY) + " --resources /nonexistent/tilebeat");
@@ -622,6 +639,26 @@ TEST_F(RemoteControl, TheMediaKeysMoveTheSlidersAndQuitAsTheWindowDoes)
     auto defaults = contentOf(defaultsFile());
     EXPECT_EQ(defaults.find("fileNameActive"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("<string>kept</string>"), std::string::npos) << defaults;
+}
+
+TEST_F(RemoteControl, WithMatchTemposTheDesktopIsToldTheLengthAtTheLoopsOwnRate)
+{
+    // Three loops of one bar at 120 BPM, and the remembered s3, of 2 s at 60 BPM, which then plays twice
+    // as fast.
+    TemporaryDirectory folder;
+    for (auto* name : { "s0.wav", "s1.wav", "s2.wav", "s3 60bpm.wav" })
+        writeSoundFile(folder.path() / name, sine(440, 2 * 44100), SoundFormat::Wav16);
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(true, "matchTempos");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ folder.path().string(), "--audio", "null" });
+    ASSERT_TRUE(reports("Stopped")) << output();
+    EXPECT_EQ(playerctl("metadata xesam:title"), "s3 60bpm.wav\n");
+    EXPECT_TRUE(eventually([] { return playerctl("metadata mpris:length") == "1000000\n"; }))
+        << playerctl("metadata mpris:length");
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
 TEST_F(RemoteControl, TheDesktopShowsTheTileDrawnForALoopOfTheUsersOwn)

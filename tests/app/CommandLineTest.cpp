@@ -73,6 +73,22 @@ TEST(CommandLine, OnlyTheListIsLong)
     EXPECT_EQ(parsed.loopFolder, "/l");
 }
 
+TEST(CommandLine, TheWindowStartsWithTheQuantiseItIsGivenAndARenderWithTheSessionTempo)
+{
+    EXPECT_EQ(std::get<CommandLine>(parseCommandLine({})).quantize, std::nullopt);
+    for (auto [word, quantize] :
+        { std::pair { "off", Quantize::Off }, { "beat", Quantize::Beat }, { "bar", Quantize::Bar } }) {
+        EXPECT_EQ(std::get<CommandLine>(parseCommandLine({ "--quantize", word })).quantize, quantize);
+        EXPECT_EQ(
+            std::get<CommandLine>(parseCommandLine({ std::string("--quantize=") + word, "/loops" })).quantize,
+            quantize);
+    }
+    auto render = std::get<CommandLine>(parseCommandLine(words("render --loop 0 --bpm=97.5 -o x.wav")));
+    EXPECT_EQ(render.bpm, 97.5);
+    EXPECT_EQ(render.tempo, 1.0);
+    EXPECT_EQ(std::get<CommandLine>(parseCommandLine(words("render --loop 0 -o x.wav"))).bpm, std::nullopt);
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
 {
     struct Case {
@@ -95,6 +111,14 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
              { "list --long=yes", "--long takes no value" },
              { "--long", "unknown argument '--long'" },
              { "render --long --loop 0 -o x.wav", "unknown argument '--long'" },
+             { "--quantize=Bar", "--quantize must be off, beat or bar, not 'Bar'" },
+             { "--quantize", "--quantize needs a value" },
+             { "list --quantize bar", "unknown argument '--quantize'" },
+             { "render --quantize bar --loop 0 -o x.wav", "unknown argument '--quantize'" },
+             { "--bpm 120", "unknown argument '--bpm'" },
+             { "render --bpm=-5 --loop 0 -o x.wav", "--bpm must be a number from 1 to 1000, not '-5'" },
+             { "render --tempo 1.5 --bpm 120 --loop 0 -o x.wav",
+                 "--tempo and --bpm cannot be given together: each sets the render's rate" },
          }) {
         SCOPED_TRACE(arguments);
         auto parsed = parseCommandLine(words(arguments));

@@ -163,7 +163,11 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
             + "); COMP_CWORD=" + std::to_string(current) + "; _tilebeat; echo \"${COMPREPLY[*]}\"'")
             .output;
     };
-    EXPECT_EQ(bash("tilebeat \"\"", 1), "list render --resources --audio --connect --help --version\n");
+    EXPECT_EQ(
+        bash("tilebeat \"\"", 1), "list render --resources --audio --connect --quantize --help --version\n");
+    EXPECT_EQ(bash("tilebeat --quantize \"\"", 2), "off beat bar\n");
+    EXPECT_EQ(bash("tilebeat render --b", 2), "--bpm\n");
+    EXPECT_EQ(bash("tilebeat render --bpm \"\"", 3), "\n");
     EXPECT_EQ(bash("tilebeat --audio \"\"", 2), "auto jack pipewire device null\n");
     EXPECT_EQ(bash("tilebeat --connect \"\"", 2), "playback none\n");
     // As bash splits "--audio=" and "--audio=j" at the equals sign.
@@ -187,6 +191,11 @@ TEST_F(Installation, CompletesTheCommandsAndOptionsInEveryShell)
         fish("tilebeat "), "list\tPrint the loops in loop order\nrender\tPlay one loop into a WAV file\n");
     EXPECT_EQ(fish("tilebeat --connect "),
         "none\tWhat the JACK ports connect to\nplayback\tWhat the JACK ports connect to\n");
+    EXPECT_EQ(fish("tilebeat --quantize "),
+        "bar\tWhere a tap starts while a loop plays\nbeat\tWhere a tap starts while a loop plays\n"
+        "off\tWhere a tap starts while a loop plays\n");
+    EXPECT_NE(fish("tilebeat render --").find("--bpm\t"), std::string::npos);
+    EXPECT_EQ(fish("tilebeat list --").find("--bpm\t"), std::string::npos);
     EXPECT_NE(fish("tilebeat render --").find("--loop\t"), std::string::npos);
     EXPECT_NE(fish("tilebeat render --").find("--loops\t"), std::string::npos);
     EXPECT_NE(fish("tilebeat list --").find("--long\t"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -178,6 +179,66 @@ TEST_F(RenderCommand, VolumesAndTemposOutsideTheirRangesAreRefused)
         EXPECT_EQ(outcome.status, 2) << option;
         EXPECT_NE(outcome.output.find("must be a number from"), std::string::npos) << outcome.output;
         EXPECT_FALSE(std::filesystem::exists(wavPath)) << option;
+    }
+}
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+TEST_F(RenderCommand, ASessionTempoPlaysTheLoopAtItOverItsOwnAsTheSameRateWould)
+{
+    // A loop of 2 s with no onsets: one bar at 120 BPM, from its length.
+    auto folder = directory.path() / "loops";
+    std::filesystem::create_directory(folder);
+    writeSoundFile(folder / "pad.wav", sine(440, 88200), SoundFormat::Wav16);
+    auto renderAt = [&](const std::string& option, const char* name) {
+        auto wavPath = directory.path() / name;
+        auto outcome
+            = run("render --loops " + folder.string() + " --loop 0 " + option + " -o " + wavPath.string());
+        EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.output;
+        EXPECT_EQ(outcome.output, "") << option;
+        return fileBytes(wavPath);
+    };
+    auto shortest = [](double number) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, number).ptr);
+    };
+    for (double bpm : { 120.0, 150.0, 100.0, 97.5 }) {
+        SCOPED_TRACE(bpm);
+        auto atBpm = renderAt("--bpm " + shortest(bpm), "bpm.wav");
+        auto atRate = renderAt("--tempo=" + shortest(bpm / 120), "rate.wav");
+        EXPECT_GT(atBpm.size(), 44100u);
+        EXPECT_TRUE(atBpm == atRate) << "the two renders differ";
+    }
+}
+
+TEST_F(RenderCommand, ASessionTempoIsRefusedBesideARateOrWhenTheLoopsTempoCannotBeFound)
+{
+    auto wavPath = directory.path() / "out.wav";
+    struct Case {
+        const char* options;
+        int status;
+        const char* said;
+    };
+    for (auto [options, status, said] : std::initializer_list<Case> {
+             { "--loop 0 --bpm 120 --tempo 1", 2, "--tempo and --bpm cannot be given together" },
+             { "--loop 0 --tempo 1 --bpm=120", 2, "--tempo and --bpm cannot be given together" },
+             { "--loop 0 --bpm 0", 2, "--bpm must be a number from 1 to 1000, not '0'" },
+             { "--loop 0 --bpm 1000.5", 2, "--bpm must be a number from 1 to 1000" },
+             { "--loop 0 --bpm nan", 2, "--bpm must be a number from 1 to 1000" },
+             // s2.mp3 holds no sound to find a tempo in.
+             { "--loop 1 --bpm 120", 1, "cannot find the tempo of loop 1: " },
+             { "--loop 0 --bpm 1", 1, "the rate must be from 1/32 to 32" },
+         }) {
+        SCOPED_TRACE(options);
+        auto outcome = run(render(std::string(options) + " -o " + wavPath.string()));
+        EXPECT_EQ(outcome.status, status);
+        EXPECT_NE(outcome.output.find(said), std::string::npos) << outcome.output;
+        EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+        EXPECT_FALSE(std::filesystem::exists(wavPath));
     }
 }
 

@@ -256,6 +256,41 @@ TEST_F(SessionManager, TheMidiMapIsRestoredFromTheSessionAndSavedThereNotInTheUs
     EXPECT_EQ(std::filesystem::last_write_time(userMap), userMapBefore);
 }
 
+TEST_F(SessionManager, TheBeatGridsSettingsAreTheSessionsAndAChangeFromMidiIsSavedThere)
+{
+    {
+        DefaultsFile saved(stateFile());
+        saved.setObject("beat", "quantize");
+        saved.setObject(std::int64_t(3), "beatsPerBar");
+        saved.setObject(true, "legato");
+        ASSERT_TRUE(saved.synchronize());
+        DefaultsFile map(pathPrefix() / "midi-map.plist");
+        map.setObject("control 20", "match tempos");
+        ASSERT_TRUE(map.synchronize());
+    }
+    NsmServer server(pathPrefix().string(), clientId);
+    // The quantise given at start wins over the session's, as part of the state the session opens with.
+    auto tilebeat = start(server, "tilebeat.log", {}, { "--quantize", "bar" });
+    ASSERT_TRUE(server.waitFor("/reply")) << log("tilebeat.log");
+    MidiTestClient pads({ .midiIn = "nTEST:midi_in", .midiOut = "nTEST:midi_out", .audio = "nTEST:out_1" });
+    pads.send({ 0xB0, 20, 127 });
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_dirty")) << log("tilebeat.log");
+    EXPECT_FALSE(DefaultsFile(stateFile()).valueForKey("matchTempos")) << "written before the save";
+    ASSERT_TRUE(save(server, 1)) << log("tilebeat.log");
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_clean")) << log("tilebeat.log");
+    DefaultsFile saved(stateFile());
+    EXPECT_EQ(saved.valueForKey("matchTempos"), DefaultsValue(true));
+    EXPECT_EQ(saved.valueForKey("quantize"), DefaultsValue("bar"));
+    EXPECT_EQ(saved.valueForKey("beatsPerBar"), DefaultsValue(std::int64_t(3)));
+    EXPECT_EQ(saved.valueForKey("legato"), DefaultsValue(true));
+
+    // Off again is a change from the save.
+    pads.send({ 0xB0, 20, 127 });
+    EXPECT_TRUE(server.waitFor("/nsm/client/is_dirty", 2)) << log("tilebeat.log");
+    EXPECT_EQ(tilebeat->stop(SIGTERM), 0) << log("tilebeat.log");
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "config" / "tilebeat" / "defaults.plist"));
+}
+
 TEST_F(SessionManager, TheStateFollowsTheTilesOfTheWatchedFolder)
 {
     auto folder = directory.path() / "loops";

@@ -135,4 +135,39 @@ TEST_F(LoopBank, EveryLoopGetsItsHeadAtTheSlidersTempo)
     }));
 }
 
+// Match tempos: each loop at its own rate, set as one change, which each loop's head and play follow.
+TEST_F(LoopBank, EachLoopPlaysAtItsOwnRateWithItsHeadAtIt)
+{
+    testing::internal::CaptureStdout();
+    AudioViewModel model(tempo, volume);
+    const std::vector<double> rates { 1.5, 0.75, 1.25 };
+    model.setRate(1.0f, rates);
+    EXPECT_EQ(model.rate(), 1.0f);
+    EXPECT_TRUE(eventually([&] {
+        for (std::size_t loop = 0; loop < rates.size(); ++loop) {
+            const auto* head = static_cast<FilePlayer&>(*model.loopPlayers()[loop]).heads().current();
+            if (!head || head->rate != rates[loop])
+                return false;
+        }
+        return true;
+    }));
+
+    for (std::size_t loop : { 0u, 1u }) {
+        SCOPED_TRACE(loop);
+        auto& player = static_cast<FilePlayer&>(*model.loopPlayers()[loop]);
+        model.playLoop(static_cast<std::int64_t>(loop));
+        std::vector<float> heard;
+        while (player.isPlaying()) {
+            auto period = pull(256);
+            heard.insert(heard.end(), period.begin(), period.end());
+        }
+        auto played = static_cast<double>(player.renderedFrames());
+        EXPECT_NEAR(played, 44100 / 4 / rates[loop], 64);
+        // The pitch stays the loop's own: s1 at 1000 Hz, s2 at 500 Hz.
+        EXPECT_NEAR(measureFrequency(heard, 0, static_cast<std::size_t>(played) - 512, 44100),
+            loop == 0 ? 1000 : 500, 10);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 } // namespace

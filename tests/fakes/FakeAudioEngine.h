@@ -3,6 +3,7 @@
 #include "platform/sound/AudioGraph.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,11 +170,19 @@ struct FakeAudioEngine final : AudioEngine {
         calls.push_back("connect " + static_cast<Player&>(*timePitch.input).name);
         static_cast<Mixer&>(*mixer).inputs.push_back(std::move(node));
     }
-    void setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate) override
+    // One call, "rates" and each node's rate, as the real engine takes them as one change.
+    void setRates(
+        const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates) override
     {
-        calls.push_back("rates " + std::to_string(rate));
-        for (const auto& node : nodes)
-            node->setRate(rate);
+        // As the real engine's fatal error.
+        if (rates.size() != nodes.size())
+            std::abort();
+        std::string call = "rates";
+        for (std::size_t node = 0; node < nodes.size(); ++node) {
+            call += " " + std::to_string(rates[node]);
+            nodes[node]->setRate(rates[node]);
+        }
+        calls.push_back(call);
     }
     void setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& loopPlayers, double gain) override
     {

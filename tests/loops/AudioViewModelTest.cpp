@@ -20,7 +20,7 @@ TEST_F(AudioViewModelTest, BuildsOneChainPerLoopInNumericOrderAndStartsTheEngine
         ElementsAre("mixer", "open s1.mp3", "open s2.mp3", "open s10.mp3", "player s1.mp3 reopening",
             "time-pitch s1.mp3", "player s2.mp3 reopening", "time-pitch s2.mp3", "player s10.mp3 reopening",
             "time-pitch s10.mp3", "connect s1.mp3", "connect s2.mp3", "connect s10.mp3", "output", "start",
-            "volumes 0.750000", "rates 1.000000"));
+            "volumes 0.750000", "rates 1.000000 1.000000 1.000000"));
     ASSERT_EQ(model->loopCount(), 3u);
     ASSERT_EQ(platform.engine.timePitches.size(), 3u);
     EXPECT_EQ(platform.engine.output, platform.engine.mixers.front());
@@ -77,8 +77,7 @@ TEST_F(AudioViewModelTest, AnEmptyListStillMakesTheMixerTheOutputAndStartsTheEng
     platform.bundle.setLoopFiles({});
     build();
     EXPECT_TRUE(model->loopPlayers().empty());
-    EXPECT_THAT(
-        platform.engine.calls, ElementsAre("mixer", "output", "start", "volumes 0.750000", "rates 1.000000"));
+    EXPECT_THAT(platform.engine.calls, ElementsAre("mixer", "output", "start", "volumes 0.750000", "rates"));
     EXPECT_FALSE(model->firstPlayingIndex());
 }
 

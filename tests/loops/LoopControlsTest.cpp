@@ -27,7 +27,7 @@ protected:
         build();
         controls = std::make_unique<LoopControls>(
             *model, LoopControls::Range { 0.5f, 1.5f }, LoopControls::Range { 0.0f, 1.0f });
-        for (auto* name : { "tempo", "volume", "lit", "tiles", "end", "tile tempo" })
+        for (auto* name : { "tempo", "volume", "lit", "tiles", "end", "tile tempo", "grid" })
             told[name] = 0;
         controls->addTempoListener([this] { ++told["tempo"]; });
         controls->addVolumeListener([this] { ++told["volume"]; });
@@ -35,6 +35,7 @@ protected:
         controls->addTilesListener([this] { ++told["tiles"]; });
         controls->addLoopEndListener([this] { ++told["end"]; });
         controls->addTileTempoListener([this] { ++told["tile tempo"]; });
+        controls->addGridSettingsListener([this] { ++told["grid"]; });
         platform.engine.calls.clear();
     }
     std::string playTile(std::size_t tile)
@@ -45,6 +46,19 @@ protected:
     }
 
     void findTempo(std::size_t tile, double bpm) { tempi.tell(tile, { bpm, 4, TempoSource::Length }); }
+    void matchTempos(bool on)
+    {
+        auto settings = controls->gridSettings();
+        settings.matchTempos = on;
+        controls->setGridSettings(settings);
+    }
+    std::vector<double> rates() const
+    {
+        std::vector<double> rates;
+        for (std::size_t loop = 0; loop < controls->tileCount(); ++loop)
+            rates.push_back(platform.engine.outputRate(loop));
+        return rates;
+    }
 
     FakeLoopTempi tempi;
     std::unique_ptr<LoopControls> controls;
@@ -56,7 +70,7 @@ TEST_F(LoopControlsTest, ATempoOrVolumeMoveIsOneSettingOfTheEngineThatEveryListe
     make();
     controls->setTempo(1.25f);
     controls->setVolume(0.5f);
-    EXPECT_THAT(platform.engine.calls, ElementsAre("rates 1.250000", "volumes 0.500000"));
+    EXPECT_THAT(platform.engine.calls, ElementsAre("rates 1.250000 1.250000 1.250000", "volumes 0.500000"));
     for (std::size_t loop = 0; loop < 3; ++loop) {
         EXPECT_EQ(platform.engine.outputRate(loop), 1.25);
         EXPECT_EQ(player(loop).volume, 0.5);
@@ -256,6 +270,103 @@ TEST_F(LoopControlsTest, NewTilesHaveTheirTempiFoundAgainAndTheOldOnesAreTooLate
     controls.reset();
     oldTiles(1, { 120, 4, TempoSource::Length });
     findTempo(1, 120);
+}
+
+TEST_F(LoopControlsTest, MatchTemposPlaysEveryTileAtTheMostCommonTempoAtTheRateOnceTheTempiAreFound)
+{
+    make({ "s0.mp3", "s1.mp3", "s2.mp3", "s3.mp3" });
+    EXPECT_FALSE(controls->gridSettings().matchTempos);
+    matchTempos(true);
+    EXPECT_EQ(told["grid"], 1);
+    EXPECT_EQ(platform.defaults.stored.at("matchTempos"), DefaultsValue(true));
+    // Nothing is known yet: every tile plays at the tempo's rate, and the engine is not asked again.
+    EXPECT_THAT(platform.engine.calls, IsEmpty());
+
+    // A tile whose own tempo is found keeps the tempo's rate until the most common one is known too.
+    findTempo(0, 120);
+    findTempo(2, 90);
+    findTempo(3, 100);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.0, 1.0));
+    EXPECT_THAT(platform.engine.calls, IsEmpty());
+    findTempo(1, 120);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 120.0 / 90, 1.2));
+    EXPECT_EQ(platform.engine.calls.size(), 1u);
+
+    // A move of the tempo is still one change of the engine, each tile at its own rate.
+    platform.engine.calls.clear();
+    controls->setTempo(1.25f);
+    EXPECT_THAT(platform.engine.calls, ElementsAre("rates 1.250000 1.250000 1.666667 1.500000"));
+    EXPECT_EQ(told["tempo"], 1);
+    // Every tile sounds at the session tempo, and the label says so whichever is lit.
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 150);
+    playTile(2);
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 150);
+
+    // Off again: every tile at the tempo's rate, the lit one's own tempo at it.
+    platform.engine.calls.clear();
+    matchTempos(false);
+    EXPECT_THAT(platform.engine.calls, ElementsAre("rates 1.250000 1.250000 1.250000 1.250000"));
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90 * 1.25);
+    EXPECT_EQ(platform.defaults.stored.at("matchTempos"), DefaultsValue(false));
+    EXPECT_EQ(told["grid"], 2);
+}
+
+TEST_F(LoopControlsTest, MatchTemposChangesNothingWhenEveryTileHasOneTempo)
+{
+    make();
+    tempi.findAll(120);
+    controls->setTempo(0.75f);
+    platform.engine.calls.clear();
+    matchTempos(true);
+    EXPECT_THAT(platform.engine.calls, IsEmpty());
+    EXPECT_THAT(rates(), ElementsAre(0.75, 0.75, 0.75));
+    EXPECT_DOUBLE_EQ(*controls->sessionTempo(), 90);
+}
+
+TEST_F(LoopControlsTest, MatchTemposFromTheDefaultsHoldsForNewTilesOnceTheirTempiAreFound)
+{
+    platform.defaults.setObject(true, "matchTempos");
+    make();
+    EXPECT_TRUE(controls->gridSettings().matchTempos);
+    findTempo(0, 120);
+    findTempo(1, 120);
+    findTempo(2, 80);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.5));
+
+    // New tiles start at the tempo's rate, as the model builds them, until their tempi are found.
+    testing::internal::CaptureStdout();
+    controls->openBundledLoops();
+    testing::internal::GetCapturedStdout();
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.0));
+    tempi.findAll(100);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 1.0, 1.0));
+    findTempo(1, 50);
+    EXPECT_THAT(rates(), ElementsAre(1.0, 2.0, 1.0));
+}
+
+TEST_F(LoopControlsTest, TheGridSettingsAreKeptInTheDefaultsAndBeatsPerBarStaysInItsRange)
+{
+    make();
+    GridSettings settings {
+        .matchTempos = false, .quantize = Quantize::Bar, .beatsPerBar = 7, .legato = true
+    };
+    controls->setGridSettings(settings);
+    EXPECT_EQ(controls->gridSettings(), settings);
+    EXPECT_EQ(platform.defaults.textForKey("quantize"), "bar");
+    EXPECT_EQ(platform.defaults.valueForKey("beatsPerBar"), DefaultsValue(std::int64_t(7)));
+    EXPECT_EQ(platform.defaults.valueForKey("legato"), DefaultsValue(true));
+    EXPECT_EQ(controls->gridSettings().beatsPerLine(), 7u);
+    EXPECT_EQ(told["grid"], 1);
+    // The same settings again are no news.
+    controls->setGridSettings(settings);
+    EXPECT_EQ(told["grid"], 1);
+
+    settings.beatsPerBar = 0;
+    controls->setGridSettings(settings);
+    EXPECT_EQ(controls->gridSettings().beatsPerBar, GridSettings::minimumBeatsPerBar);
+    settings.beatsPerBar = 1000;
+    controls->setGridSettings(settings);
+    EXPECT_EQ(controls->gridSettings().beatsPerBar, GridSettings::maximumBeatsPerBar);
 }
 
 TEST_F(LoopControlsTest, PressesAndReleasesPlayEachTileAsItsModeWants)

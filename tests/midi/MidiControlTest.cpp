@@ -13,6 +13,8 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -456,6 +458,40 @@ TEST_F(MidiLearnMenusTest, TheSlidersAndStopLearnAndForget)
     EXPECT_EQ(slider("volumeSlider").value(), 1.0f);
     // Nothing is left to forget.
     EXPECT_FALSE(choose(child<QWidget>("volumeSlider"), "Forget MIDI"));
+}
+
+TEST_F(MidiLearnMenusTest, MatchTemposAndQuantiseAreLearntAndStepOnEachPress)
+{
+    auto& controls = controller().loopControls();
+    ASSERT_TRUE(choose(child<QWidget>("matchTemposSwitch"), "Learn MIDI"));
+    EXPECT_TRUE(notice().text().contains("Match tempos"));
+    press({ 0xB0, 80, 127 });
+    EXPECT_EQ(midi().map().triggerOf({ .kind = MidiTarget::Kind::MatchTempos }),
+        (MidiTrigger { .kind = MidiTrigger::Kind::ControlChange, .number = 80 }));
+    EXPECT_FALSE(controls.gridSettings().matchTempos) << "the learnt press changes nothing";
+
+    // A button's press turns it on, its release (value 0) does nothing, the next press turns it off.
+    press({ 0xB0, 80, 127 });
+    EXPECT_TRUE(controls.gridSettings().matchTempos);
+    EXPECT_TRUE(child<QCheckBox>("matchTemposSwitch").isChecked());
+    press({ 0xB0, 80, 0 });
+    EXPECT_TRUE(controls.gridSettings().matchTempos);
+    press({ 0xB0, 80, 127 });
+    EXPECT_FALSE(controls.gridSettings().matchTempos);
+
+    ASSERT_TRUE(choose(child<QWidget>("quantizeControl"), "Learn MIDI"));
+    press({ 0x90, 70, 100 });
+    auto& quantize = child<QComboBox>("quantizeControl");
+    for (auto* shown : { "Beat", "Bar", "Off" }) {
+        press({ 0x90, 70, 100 });
+        // A note-on of velocity 0 is a note-off: no press.
+        press({ 0x90, 70, 0 });
+        EXPECT_EQ(quantize.currentText(), shown);
+    }
+    EXPECT_EQ(DefaultsFile(mapFile()).valueForKey("quantize"), DefaultsValue("note 70"));
+    ASSERT_TRUE(choose(quantize, "Forget MIDI"));
+    press({ 0x90, 70, 100 });
+    EXPECT_EQ(quantize.currentText(), "Off");
 }
 
 } // namespace

@@ -26,6 +26,8 @@ constexpr MidiTarget tile(std::size_t index)
 constexpr MidiTarget stop { .kind = MidiTarget::Kind::Stop };
 constexpr MidiTarget volume { .kind = MidiTarget::Kind::VolumeSlider };
 constexpr MidiTarget tempo { .kind = MidiTarget::Kind::TempoSlider };
+constexpr MidiTarget matchTempos { .kind = MidiTarget::Kind::MatchTempos };
+constexpr MidiTarget quantize { .kind = MidiTarget::Kind::Quantize };
 
 TEST(MidiMap, TheDefaultMapSuitsPadControllers)
 {
@@ -39,6 +41,8 @@ TEST(MidiMap, TheDefaultMapSuitsPadControllers)
     EXPECT_EQ(map.targetOf(note(7)), std::nullopt);
     EXPECT_EQ(map.targetOf(control(36)), std::nullopt);
     EXPECT_EQ(map.mappedNotes(), (std::vector<std::uint8_t> { 35, 36, 37, 38 }));
+    EXPECT_EQ(map.triggerOf(matchTempos), std::nullopt);
+    EXPECT_EQ(map.triggerOf(quantize), std::nullopt);
 }
 
 TEST(MidiMap, TilesPastTheLastNoteHaveNone)
@@ -71,8 +75,12 @@ TEST(MidiMap, ASavedMapLoadsAsItWas)
     map.bind(note(60), tile(2));
     map.bind(note(36), tempo);
     map.forget(volume);
+    map.bind(control(20), matchTempos);
+    map.bind(note(70), quantize);
     FakeUserDefaults defaults;
     EXPECT_TRUE(map.save(defaults));
+    EXPECT_EQ(defaults.textForKey("match tempos"), "control 20");
+    EXPECT_EQ(defaults.textForKey("quantize"), "note 70");
     EXPECT_EQ(defaults.textForKey("tile 2"), "note 60");
     EXPECT_EQ(defaults.textForKey("tempo"), "note 36");
     EXPECT_EQ(defaults.textForKey("tile 0"), "none");
@@ -81,7 +89,7 @@ TEST(MidiMap, ASavedMapLoadsAsItWas)
 
     MidiMap loaded(3);
     loaded.load(defaults);
-    for (auto target : { tile(0), tile(1), tile(2), stop, volume, tempo })
+    for (auto target : { tile(0), tile(1), tile(2), stop, volume, tempo, matchTempos, quantize })
         EXPECT_EQ(loaded.triggerOf(target), map.triggerOf(target)) << target.key();
 }
 

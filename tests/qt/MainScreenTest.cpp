@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -263,6 +266,61 @@ TEST_F(MainScreenTest, TheSessionTempoShowsBesideTheTempoLabelWhateverMovesTheTe
     EXPECT_EQ(sessionTempo.text(), "125.0 BPM");
 }
 
+TEST_F(MainScreenTest, TheBeatGridsControlsShowItsSettingsAndSetThemFromTheMouseAndTheKeyboard)
+{
+    platform.defaults.setObject("beat", "quantize");
+    platform.defaults.setObject(std::int64_t(3), "beatsPerBar");
+    open(3);
+    auto& match = child<QCheckBox>("matchTemposSwitch");
+    auto& quantize = child<QComboBox>("quantizeControl");
+    auto& beats = child<QSpinBox>("beatsPerBarStepper");
+    auto& legato = child<QCheckBox>("legatoSwitch");
+    auto& sessionTempo = child<QLabel>("lblSessionTempo");
+    auto& controls = controller().loopControls();
+    for (QWidget* widget : { static_cast<QWidget*>(&match), static_cast<QWidget*>(&quantize),
+             static_cast<QWidget*>(&beats), static_cast<QWidget*>(&legato) })
+        EXPECT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    EXPECT_FALSE(match.isChecked());
+    EXPECT_EQ(quantize.currentText(), "Beat");
+    EXPECT_EQ(beats.value(), 3);
+    // The beats of a bar count only for Bar, legato only while a tap waits for a line.
+    EXPECT_FALSE(beats.isEnabled());
+    EXPECT_TRUE(legato.isEnabled());
+
+    tempi.tell(0, { 120, 4, TempoSource::Name });
+    tempi.tell(1, { 120, 4, TempoSource::Name });
+    tempi.tell(2, { 90, 4, TempoSource::Name });
+    click(cell(2));
+    EXPECT_EQ(sessionTempo.text(), "90.0 BPM");
+    click(match);
+    EXPECT_TRUE(controls.gridSettings().matchTempos);
+    EXPECT_EQ(platform.defaults.stored.at("matchTempos"), DefaultsValue(true));
+    EXPECT_DOUBLE_EQ(platform.engine.outputRate(2), 120.0 / 90);
+    EXPECT_EQ(sessionTempo.text(), "120.0 BPM");
+
+    quantize.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&quantize, Qt::Key_Down);
+    EXPECT_EQ(controls.gridSettings().quantize, Quantize::Bar);
+    EXPECT_TRUE(beats.isEnabled());
+    QTest::keyClick(&beats, Qt::Key_Up);
+    EXPECT_EQ(controls.gridSettings().beatsPerBar, 4);
+    EXPECT_EQ(beats.text(), "4 beats");
+    click(legato);
+    EXPECT_EQ(controls.gridSettings(),
+        (GridSettings { .matchTempos = true, .quantize = Quantize::Bar, .beatsPerBar = 4, .legato = true }));
+    EXPECT_EQ(platform.defaults.stored.at("quantize"), DefaultsValue("bar"));
+
+    // Settings moved from elsewhere (MIDI) show, without coming back as a change of the controls.
+    controls.setGridSettings({ .quantize = Quantize::Off, .beatsPerBar = 12 });
+    EXPECT_FALSE(match.isChecked());
+    EXPECT_EQ(quantize.currentText(), "Off");
+    EXPECT_EQ(beats.value(), 12);
+    EXPECT_FALSE(legato.isChecked());
+    EXPECT_FALSE(legato.isEnabled());
+    EXPECT_EQ(controls.gridSettings().beatsPerBar, 12);
+    EXPECT_EQ(sessionTempo.text(), "90.0 BPM");
+}
+
 TEST_F(MainScreenTest, TheKeyboardPlaysTheFocusedTileAndEscapeStops)
 {
     open(5);
@@ -336,8 +394,11 @@ bool isAmber(QColor colour)
 
 TEST_F(MainScreenTest, EveryControlShowsARingWhileItHasTheFocus)
 {
+    // Every control enabled: the beats of a bar and legato are only with Bar.
+    platform.defaults.setObject("bar", "quantize");
     open(3);
-    for (auto name : { "stopButton", "webBtn", "tempoSlider", "volumeSlider" }) {
+    for (auto name : { "stopButton", "webBtn", "tempoSlider", "volumeSlider", "quantizeControl",
+             "beatsPerBarStepper", "legatoSwitch", "matchTemposSwitch" }) {
         SCOPED_TRACE(name);
         auto& control = child<QWidget>(name);
         // The left edge, half-way down, where a ring passes.
@@ -357,7 +418,7 @@ TEST_F(MainScreenTest, AFocusedButtonKeepsItsFaceAndShowsTheRingOnlyAtItsEdge)
     // Inside the button, beside its label, where no ring passes.
     auto face = [](QWidget& button) { return button.grab().toImage().pixelColor(24, button.height() / 2); };
     auto stopFace = face(stop), webFace = face(web);
-    // Tabbing there from the control before it, as the style draws its keyboard marks only for the
+    // Tabbing there from the control before Stop, as the style draws its keyboard marks only for the
     // keyboard.
     child<QWidget>("syncStartStop").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

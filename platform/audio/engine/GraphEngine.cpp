@@ -7,6 +7,7 @@
 #include "platform/audio/files/LoopAudio.h"
 #include "platform/audio/files/LoopFile.h"
 #include "platform/audio/stretch/StretchStream.h"
+#include "platform/core/FatalError.h"
 #include "platform/core/MainQueue.h"
 #include "platform/sound/AudioSessionInterruption.h"
 #include "platform/ui/Application.h"
@@ -314,10 +315,14 @@ void GraphEngine::stop(FilePlayer& player)
     send({ VoiceCommand::Kind::Stop, play });
 }
 
-void GraphEngine::setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate)
+void GraphEngine::setRates(
+    const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates)
 {
-    for (const auto& node : nodes)
-        static_cast<TimePitch&>(*node).setRateUntold(rate);
+    if (rates.size() != nodes.size())
+        fatalError("setRates: " + std::to_string(rates.size()) + " rates for " + std::to_string(nodes.size())
+            + " nodes");
+    for (std::size_t node = 0; node < nodes.size(); ++node)
+        static_cast<TimePitch&>(*nodes[node]).setRateUntold(rates[node]);
     if (nodes.empty())
         return;
     // The workers look at every loop's rate when they wake, so one wake serves them all.

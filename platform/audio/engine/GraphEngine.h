@@ -56,7 +56,8 @@ public:
     std::shared_ptr<MixerNode> makeMixer() override;
     void connect(std::shared_ptr<TimePitchNode> node, std::shared_ptr<MixerNode> mixer) override;
     void setOutput(std::shared_ptr<MixerNode> mixer) override;
-    void setRates(const std::vector<std::shared_ptr<TimePitchNode>>& nodes, double rate) override;
+    void setRates(
+        const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates) override;
     void setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& players, double gain) override;
     void applyTogether(const std::function<void()>& changes) override;
     [[nodiscard]] std::optional<Error> start() override;
