@@ -28,6 +28,7 @@ SyncChoice::SyncChoice(UserDefaults& defaults, LoopControls& controls)
     controls.addTempoListener(whileAlive(&SyncChoice::tellTempo));
     controls.addLitTileListener(whileAlive(&SyncChoice::tellPlaying));
     controls.addLoopEndListener(whileAlive(&SyncChoice::tellPlaying));
+    controls.addGridSettingsListener(whileAlive(&SyncChoice::followBeatsPerBar));
 }
 
 SyncChoice::~SyncChoice() = default;
@@ -94,8 +95,9 @@ void SyncChoice::make(const Registered& source)
 {
     // The old source leaves before the new one joins: two Link sessions of one program would be peers.
     m_source.reset();
+    m_beatsPerBar = static_cast<unsigned>(m_controls.gridSettings().beatsPerBar);
     m_source = source.factory({ .tempo = m_controls.sessionTempo().value_or(120),
-        .beatsPerBar = beatsPerBar,
+        .beatsPerBar = m_beatsPerBar,
         .shareStartStop = sharesStartStop() });
     m_chosen = source.option.name;
     m_followed = false;
@@ -131,7 +133,7 @@ std::optional<SyncChoice::Display> SyncChoice::poll()
         logError("lost " + title + ": the loops keep " + (tempo ? beatsPerMinuteText(*tempo) : "their tempo")
             + " until it is back");
     }
-    return Display { title, status, m_source->beat(), m_lost };
+    return Display { title, status, m_source->beat(), m_beatsPerBar, m_lost };
 }
 
 void SyncChoice::followTempo(double beatsPerMinute)
@@ -167,6 +169,13 @@ void SyncChoice::followTransport(bool rolling)
     }
     if (auto loop = m_controls.loopToResume())
         m_controls.playTile(*loop);
+}
+
+void SyncChoice::followBeatsPerBar()
+{
+    auto* source = registered(m_chosen);
+    if (source && static_cast<unsigned>(m_controls.gridSettings().beatsPerBar) != m_beatsPerBar)
+        make(*source);
 }
 
 void SyncChoice::tellPlaying()

@@ -27,10 +27,9 @@ public:
     // Whether a source that shares start and stop with its peers (Link) does so.
     static constexpr auto startStopKey = "syncStartStop";
     static constexpr auto none = "none";
-    // Link's quantum and where the beat indicator starts again, until the beat grid has a setting.
-    static constexpr unsigned beatsPerBar = 4;
 
-    // What a source is made with.
+    // What a source is made with; the beats per bar are the beat grid's (Link's quantum), and a change
+    // of them makes the source again.
     struct Settings {
         double tempo = 120;
         unsigned beatsPerBar = 4;
@@ -75,6 +74,8 @@ public:
         std::string title;
         SyncSource::Status status;
         std::optional<double> beat;
+        // The beat grid's, which the source was made with (Link's quantum).
+        unsigned beatsPerBar = 4;
         // The source followed once and is lost now.
         bool lost = false;
     };
@@ -94,6 +95,7 @@ private:
     void tellTempo();
     void followTransport(bool rolling);
     void tellPlaying();
+    void followBeatsPerBar();
 
     UserDefaults& m_defaults;
     LoopControls& m_controls;
@@ -105,6 +107,8 @@ private:
     // While the tempo is moved to the source's: that move is not tilebeat's to tell it.
     bool m_followingTempo = false;
     std::vector<std::function<void()>> m_choiceListeners;
+    // The beat grid's beats per bar that the source was made with: another makes it again.
+    unsigned m_beatsPerBar = 4;
     // The choice as the controls' listeners see it: they may outlive it.
     std::shared_ptr<SyncChoice*> m_self = std::make_shared<SyncChoice*>(this);
 };

@@ -31,11 +31,10 @@ std::string statusText(const SyncChoice::Display& display)
 }
 
 // One light per beat of the bar, the beat that sounds lit.
-QString beatLights(std::optional<double> beat)
+QString beatLights(std::optional<double> beat, unsigned bar)
 {
-    if (!beat)
+    if (!beat || bar == 0)
         return {};
-    auto bar = SyncChoice::beatsPerBar;
     auto lit = static_cast<unsigned>(std::fmod(std::floor(*beat), bar) + (*beat < 0 ? bar : 0)) % bar;
     QString lights;
     for (unsigned light = 0; light < bar; ++light)
@@ -92,7 +91,8 @@ void SyncPanel::showSource()
 {
     auto display = m_choice.poll();
     m_status->setText(display ? QString::fromStdString(statusText(*display)) : QString());
-    m_beat->setText(display && display->status.following ? beatLights(display->beat) : QString());
+    m_beat->setText(
+        display && display->status.following ? beatLights(display->beat, display->beatsPerBar) : QString());
 }
 
 } // namespace tilebeat

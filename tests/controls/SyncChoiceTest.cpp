@@ -155,6 +155,17 @@ TEST_F(SyncChoiceTest, ShowsTheSourcesTempoPeersAndBeatAndTheSliderFollowsItsTem
     refresh();
     EXPECT_EQ(child<QLabel>("lblSyncBeat").text(), QString::fromUtf8("●○○○"));
 
+    // The beat grid's bar is the source's.
+    auto grid = controller().loopControls().gridSettings();
+    grid.beatsPerBar = 3;
+    controller().loopControls().setGridSettings(grid);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made.back().settings.beatsPerBar, 3u);
+    latest->current = { .following = true, .tempo = 150, .peers = 2 };
+    latest->now = 13.6;
+    refresh();
+    EXPECT_EQ(child<QLabel>("lblSyncBeat").text(), QString::fromUtf8("○●○"));
+
     // A move of tilebeat's goes to the source.
     controller().loopControls().setTempo(1.1f);
     ASSERT_EQ(latest->requested.size(), 1u);
