@@ -34,6 +34,8 @@ constexpr auto midiOnPipeWireCommand = "midi-on-pipewire";
 int runMidiOnPipeWire(const Fixtures&, const std::filesystem::path& result);
 // The tilebeat program on a private X server and D-Bus, one loop played by its media keys.
 std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::path& log);
+// Quantised starts against the beat grid, on a private JACK server of its own.
+std::vector<Finding> measureQuantisedStart(const Fixtures&);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
 // pitch and length against the tool.
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);

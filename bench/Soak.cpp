@@ -63,6 +63,7 @@ public:
     std::string name() const override { return m_output->name(); }
     unsigned sampleRate() const override { return m_output->sampleRate(); }
     unsigned periodFrames() const override { return m_output->periodFrames(); }
+    std::uint32_t latencyFrames() const noexcept override { return m_output->latencyFrames(); }
     std::optional<Error> start(AudioRenderer& renderer, unsigned preferredPeriodFrames) override
     {
         m_renderer = &renderer;

@@ -4,6 +4,7 @@
 #include "platform/core/ProcessWide.h"
 #include "platform/core/Url.h"
 #include "platform/sound/AudioSession.h"
+#include "platform/sound/BeatSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,16 @@ enum class Buffering {
     WholeFile,
 };
 
+// How starts wait for the beat grid.
+struct LaunchGrid {
+    // The beats from one line of the grid to the next (1 for every beat, the beats per bar for every
+    // bar); 0: a play starts at once.
+    unsigned beatsPerLine = 0;
+    // A start that waited begins the new loop where the one it replaces stands, in beats since that one's
+    // first frame, within the new loop's length.
+    bool legato = false;
+};
+
 enum class FileReopening {
     Off,
     FromUrl,
@@ -41,7 +52,8 @@ enum class FileReopening {
 
 // What the library tells a player's handler about its plays, on the main thread, once a play.
 enum class PlayEvent {
-    // A play that the audio thread started (`AudioThreadStarts`) has begun.
+    // A play that the audio thread started (`AudioThreadStarts`), or one that waited for the beat grid,
+    // has begun.
     StartedOnAudioThread,
     // A play reached the end it was asked to play to, by itself: the player no longer plays.
     ReachedEnd,
@@ -62,9 +74,17 @@ public:
     // Plays the file from `startSeconds` to `endSeconds`, starting now; an end of 0 means the end of
     // the file. The player reports playing from this call on, until it is stopped or reaches the end.
     virtual void play(double startSeconds, double endSeconds) = 0;
-    // Stops at once and reports not playing; does nothing when the player does not play.
+    // Stops at once and reports not playing; does nothing when the player does not play. A start that
+    // waits for the beat grid is cancelled, and only it.
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // A play was asked for while the engine has a launch grid, and the audio thread has not begun it
+    // yet: it waits for its line. Once it begins, the handler is told (`PlayEvent::StartedOnAudioThread`)
+    // and the player reports playing.
+    virtual bool isWaiting() const = 0;
+    // The loop's length in beats, which gives the grid of its plays; 0 (the default) when unknown: its
+    // plays then give no grid.
+    virtual void setBeats(double beats) = 0;
     // The file's length at rate 1.0, in seconds; with whole-file buffering, once it is prepared.
     virtual double duration() = 0;
     // Told of the events of this player's plays, on the main queue.
@@ -151,6 +171,16 @@ public:
     // Makes the plays and stops called inside `changes` reach the audio thread together, in one period:
     // a stop of one loop and the play of another then leave no silent period between them.
     virtual void applyTogether(const std::function<void()>& changes) = 0;
+    // From now on, while there is a beat grid, every start (`PlayerNode::play`, and
+    // `AudioThreadStarts::startPlay`) waits for the grid's next line and begins there to the frame, on
+    // the audio thread, fading out every other player of the output on that frame: the caller does not
+    // stop them. With no grid a start begins at once, and fades the others out as well. Stops stay
+    // immediate and cancel what waits; a newer start replaces the one that waits.
+    virtual void setLaunchGrid(LaunchGrid) = 0;
+    // The grid starts wait for: with none (the default), that of the loop that sounds, from its first
+    // frame in whole beats at the rate it plays; else `source`'s, which must outlive the engine's output
+    // (stop the engine, or set another source and let a period pass, before it goes).
+    virtual void setBeatSource(BeatSource* source) = 0;
     // Makes `mixer` feed the engine's output, and applies the audio session again.
     virtual void setOutput(std::shared_ptr<MixerNode> mixer) = 0;
 

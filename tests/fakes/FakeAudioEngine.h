@@ -39,16 +39,25 @@ struct FakeAudioEngine final : AudioEngine {
             // As the real engine: a play while the engine is stopped does nothing.
             if (!engine.running)
                 return;
+            if (engine.launchGrid.beatsPerLine > 0) {
+                engine.wait(*this);
+                return;
+            }
             playing = true;
             ++plays;
         }
         void stop() override
         {
-            if (playing)
+            if (waiting)
+                engine.record("cancel " + name);
+            else if (playing)
                 engine.record("stop " + name);
             playing = false;
+            waiting = false;
         }
         bool isPlaying() const override { return playing; }
+        bool isWaiting() const override { return waiting; }
+        void setBeats(double value) override { beats = value; }
         double duration() override { return seconds; }
         void setPlayEventHandler(std::function<void(PlayEvent)> handler) override
         {
@@ -57,6 +66,18 @@ struct FakeAudioEngine final : AudioEngine {
         std::optional<double> playedFraction() const override
         {
             return playing ? std::optional<double>(fraction) : std::nullopt;
+        }
+
+        // The audio thread begins the play: every other player stops, and the main queue tells the handler.
+        void begin()
+        {
+            for (auto& other : engine.players)
+                static_cast<Player&>(*other).playing = false;
+            waiting = false;
+            playing = true;
+            ++plays;
+            if (eventHandler)
+                eventHandler(PlayEvent::StartedOnAudioThread);
         }
 
         // The loop has rendered its last frame, and the main queue tells the player's handler.
@@ -77,6 +98,8 @@ struct FakeAudioEngine final : AudioEngine {
         bool prepared = false;
         double volume = 1.0;
         bool playing = false;
+        bool waiting = false;
+        double beats = 0;
         double fraction = 0;
         int plays = 0;
         std::function<void(PlayEvent)> eventHandler;
@@ -94,21 +117,21 @@ struct FakeAudioEngine final : AudioEngine {
             auto& player = static_cast<Player&>(node);
             if (!engine.running || !player.prepared)
                 return false;
-            for (auto& other : engine.players)
-                static_cast<Player&>(*other).playing = false;
             engine.calls.push_back("audio-thread play " + player.name + " at " + std::to_string(frameOffset));
-            player.playing = true;
-            ++player.plays;
-            if (player.eventHandler)
-                player.eventHandler(PlayEvent::StartedOnAudioThread);
+            if (engine.launchGrid.beatsPerLine > 0)
+                engine.wait(player);
+            else
+                player.begin();
             return true;
         }
         bool stopAll(std::uint32_t frameOffset) noexcept override
         {
             if (!engine.running)
                 return false;
-            for (auto& player : engine.players)
+            for (auto& player : engine.players) {
                 static_cast<Player&>(*player).playing = false;
+                static_cast<Player&>(*player).waiting = false;
+            }
             engine.calls.push_back("audio-thread stop at " + std::to_string(frameOffset));
             return true;
         }
@@ -190,6 +213,25 @@ struct FakeAudioEngine final : AudioEngine {
         for (const auto& player : loopPlayers)
             player->setVolume(gain);
     }
+    void setLaunchGrid(LaunchGrid grid) override { launchGrid = grid; }
+    void setBeatSource(BeatSource* source) override { beatSource = source; }
+    // As the audio thread would once the grid reaches the next line: the start that waits begins.
+    void reachLine()
+    {
+        for (auto& player : players) {
+            if (static_cast<Player&>(*player).waiting) {
+                static_cast<Player&>(*player).begin();
+                return;
+            }
+        }
+    }
+    // A newer start replaces the one that waits.
+    void wait(Player& player)
+    {
+        for (auto& other : players)
+            static_cast<Player&>(*other).waiting = false;
+        player.waiting = true;
+    }
     void setOutput(std::shared_ptr<MixerNode> mixer) override
     {
         calls.push_back("output");
@@ -257,6 +299,8 @@ struct FakeAudioEngine final : AudioEngine {
     std::optional<Error> sessionError;
     bool running = false;
     bool playbackWhileMuted = false;
+    LaunchGrid launchGrid;
+    BeatSource* beatSource = nullptr;
     // Every player and time-pitch node made, in the order they were made.
     std::vector<std::shared_ptr<PlayerNode>> players;
     std::vector<std::shared_ptr<TimePitchNode>> timePitches;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace tilebeat {
@@ -31,6 +33,28 @@ inline testing::AssertionResult recordsTheLoopFrom(
     if (!std::equal(loop.begin(), loop.begin() + compared, recording.begin() + at))
         return testing::AssertionFailure() << "the recording from frame " << at << " is not the loop";
     return testing::AssertionSuccess();
+}
+
+// Where `reads` starts in `recording` from frame `from` on, matched over its first 512 frames.
+inline std::optional<std::size_t> findStart(
+    const std::vector<float>& recording, const std::vector<float>& reads, std::size_t from = 0)
+{
+    constexpr std::size_t matched = 512;
+    for (std::size_t at = from; at + matched <= recording.size(); ++at) {
+        if (std::equal(reads.begin(), reads.begin() + matched, recording.begin() + static_cast<std::ptrdiff_t>(at)))
+            return at;
+    }
+    return std::nullopt;
+}
+
+// The first frame from `from` on at which `recording` is no longer `reads` played from `from`.
+inline std::size_t firstDifference(const std::vector<float>& recording, std::size_t from, const std::vector<float>& reads)
+{
+    std::size_t frame = 0;
+    while (from + frame < recording.size() && frame < reads.size()
+        && std::abs(recording[from + frame] - reads[frame]) < 1e-6f)
+        ++frame;
+    return from + frame;
 }
 
 } // namespace tilebeat

@@ -59,6 +59,14 @@ Signal sine(double frequency, std::size_t frames, unsigned sampleRate, unsigned 
     return signal;
 }
 
+Signal toneFromItsPeak(double frequency, std::size_t frames, unsigned sampleRate)
+{
+    auto quarter = static_cast<std::size_t>(std::lround(sampleRate / frequency / 4));
+    auto tone = sine(frequency, frames + quarter, sampleRate, 2, 0.3f);
+    tone.samples.erase(tone.samples.begin(), tone.samples.begin() + static_cast<std::ptrdiff_t>(2 * quarter));
+    return tone;
+}
+
 Signal clicks(double bpm, double seconds, unsigned sampleRate)
 {
     auto frames = static_cast<std::size_t>(std::lround(seconds * sampleRate));

@@ -22,6 +22,9 @@ struct Signal {
 
 Signal sine(double frequency, std::size_t frames, unsigned sampleRate = 44100, unsigned channels = 2,
     float amplitude = 0.5f);
+// A steady stereo tone whose first frame is near its peak: a play that begins adds to the first frame it
+// sounds on, so that a recording shows where it begins.
+Signal toneFromItsPeak(double frequency, std::size_t frames, unsigned sampleRate = 44100);
 // Stereo clicks on every beat at `bpm` over `seconds` from the first frame: bursts of a 2 kHz tone that
 // die away within about 60 ms, as a drum machine's rim shot would.
 Signal clicks(double bpm, double seconds, unsigned sampleRate = 44100);

@@ -50,7 +50,7 @@ void FilePlayer::play(double startSeconds, double endSeconds)
 
 void FilePlayer::stop()
 {
-    if (!isPlaying())
+    if (!isPlaying() && !isWaiting())
         return;
     m_voice.markStopped();
     m_commands.stop(*this);

@@ -29,6 +29,8 @@ public:
     void play(double startSeconds, double endSeconds) override;
     void stop() override;
     bool isPlaying() const override { return m_voice.isPlaying(); }
+    bool isWaiting() const override { return m_voice.isWaiting(); }
+    void setBeats(double beats) override { m_voice.setBeats(beats); }
     std::optional<double> playedFraction() const override;
     void setPlayEventHandler(std::function<void(PlayEvent)> handler) override
     {

@@ -147,7 +147,7 @@ std::optional<Error> GraphEngine::start()
 
     auto periodFrames
         = static_cast<unsigned>(std::lround(m_session.preferredIOBufferDuration() * sampleRate()));
-    if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
+    if (auto error = startOutput(periodFrames))
         return error;
     if (!loopsAreAt(sampleRate())) {
         // The output came back at another rate: the loops are converted for it in the background. Their
@@ -163,7 +163,7 @@ std::optional<Error> GraphEngine::start()
         }
         m_headMaker.setPlayers(m_renderedPlayers);
         m_copies.setPlayers(m_renderedPlayers);
-        if (auto error = m_output->start(m_renderer, std::max(periodFrames, 1u)))
+        if (auto error = startOutput(periodFrames))
             return error;
     }
     m_periodFrames.store(m_output->periodFrames(), std::memory_order_relaxed);
@@ -186,6 +186,12 @@ bool GraphEngine::loopsAreAt(unsigned rate)
 {
     return std::all_of(m_renderedPlayers.begin(), m_renderedPlayers.end(),
         [rate](const auto& player) { return player->loopAudio().sampleRate() == rate; });
+}
+
+std::optional<Error> GraphEngine::startOutput(unsigned periodFrames)
+{
+    m_renderer.setOutput(*m_output, sampleRate());
+    return m_output->start(m_renderer, std::max(periodFrames, 1u));
 }
 
 void GraphEngine::stopOutput()
@@ -283,7 +289,7 @@ PlayRequest GraphEngine::request(
     auto* stream = m_streams.take();
     if (stream)
         stream->begin(audio, fromFrame, endFrame, repeats, rate, voice.liveRate(), ownUntil);
-    return { &voice, &audio, fromFrame, endFrame, repeats, rate, head, stream, 0 };
+    return { &voice, &audio, fromFrame, endFrame, repeats, rate, head, stream, 0, m_renderer.hasLaunchGrid() };
 }
 
 void GraphEngine::play(FilePlayer& player, double startSeconds, double endSeconds)
@@ -300,7 +306,7 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     auto fromFrame = frameAt(startSeconds);
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
     auto play = request(player, audio, fromFrame, endFrame);
-    play.generation = player.voice().beginPlay();
+    play.generation = play.onGrid ? player.voice().beginWaitingPlay() : player.voice().beginPlay();
     m_playedPlayers.push_back(&player);
     send({ VoiceCommand::Kind::Play, play });
 }

@@ -60,6 +60,8 @@ public:
         const std::vector<std::shared_ptr<TimePitchNode>>& nodes, const std::vector<double>& rates) override;
     void setVolumes(const std::vector<std::shared_ptr<PlayerNode>>& players, double gain) override;
     void applyTogether(const std::function<void()>& changes) override;
+    void setLaunchGrid(LaunchGrid grid) override { m_renderer.setLaunchGrid(grid.beatsPerLine, grid.legato); }
+    void setBeatSource(BeatSource* source) override { m_renderer.setBeatSource(source); }
     [[nodiscard]] std::optional<Error> start() override;
     [[nodiscard]] std::optional<Error> stop() override;
     bool isRunning() const override { return m_running; }
@@ -85,6 +87,7 @@ private:
     [[nodiscard]] std::optional<Error> applySession();
     bool isRendered(const FilePlayer&) const;
     bool loopsAreAt(unsigned rate);
+    [[nodiscard]] std::optional<Error> startOutput(unsigned periodFrames);
     void stopOutput();
     void restartOutput();
     void send(const VoiceCommand&);

@@ -1,12 +1,13 @@
 #include "platform/audio/engine/GraphRenderer.h"
 
+#include "platform/audio/engine/OutputDriver.h"
 #include "platform/audio/engine/Play.h"
-#include "platform/audio/engine/Voice.h"
 #include "platform/audio/stretch/StretchStream.h"
 #include "platform/audio/stretch/StretchStreamPool.h"
 #include "platform/pool/WorkerThread.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tilebeat {
 
@@ -22,6 +23,19 @@ GraphRenderer::GraphRenderer(StretchStreamPool& streams, StretchTiming timing)
     , m_timing(timing)
     , m_scratch(4 * largestBlock)
 {
+}
+
+void GraphRenderer::setOutput(const OutputDriver& output, unsigned sampleRate)
+{
+    m_output = &output;
+    m_sampleRate = sampleRate;
+    m_frame = 0;
+}
+
+void GraphRenderer::setLaunchGrid(unsigned beatsPerLine, bool legato)
+{
+    m_legato.store(legato, std::memory_order_relaxed);
+    m_beatsPerLine.store(beatsPerLine, std::memory_order_relaxed);
 }
 
 void GraphRenderer::setVoices(std::vector<Voice*> voices)
@@ -42,6 +56,9 @@ void GraphRenderer::endEverything()
             stream->finish();
     }
     m_pendingCount = 0;
+    if (m_waiting.play.stream)
+        m_waiting.play.stream->finish();
+    m_waiting = {};
     for (auto* voice : m_voices)
         voice->end();
     // No cycle comes to give the finished streams back.
@@ -62,7 +79,13 @@ bool GraphRenderer::send(const VoiceCommand* commands, std::size_t count)
 
 bool GraphRenderer::startAt(const PlayRequest& play, std::uint32_t frameOffset) noexcept
 {
-    return addPending({ play, frameOffset });
+    if (m_pendingCount == m_pending.size())
+        return false;
+    // A start on the grid is counted now, so that its player reports waiting until it begins.
+    auto counted = play;
+    if (play.onGrid)
+        counted.generation = play.voice->beginWaitingPlay();
+    return addPending({ counted, frameOffset });
 }
 
 bool GraphRenderer::stopAllAt(std::uint32_t frameOffset) noexcept
@@ -84,29 +107,41 @@ bool GraphRenderer::addPending(const PendingChange& change) noexcept
     return true;
 }
 
-void GraphRenderer::start(const PlayRequest& play) noexcept
+void GraphRenderer::start(const PlayRequest& play, std::size_t frameOffset, Onset onset) noexcept
 {
-    // Two loops never sound at full level together: the new play waits for every fade.
+    // Two loops never sound at full level together: the new play waits for every fade, unless it must
+    // begin on its line.
     std::size_t fading = 0;
-    for (const auto* voice : m_voices)
-        fading = std::max(fading, voice->fadeFramesLeft());
-    play.voice->start(*play.audio, play.fromFrame, play.endFrame, play.repeats, play.rate, play.head,
-        play.stream, play.generation, fading);
+    if (onset == Onset::AfterFades) {
+        for (const auto* voice : m_voices)
+            fading = std::max(fading, voice->fadeFramesLeft());
+    }
+    auto& voice = *play.voice;
+    voice.start(*play.audio, play.fromFrame, play.endFrame, play.repeats, play.rate, play.head, play.stream,
+        play.generation, fading, onset);
+    m_ownGrid.begin(voice, play.generation, m_cycle.firstFrame + frameOffset + voice.framesBeforeStart(),
+        play.fromFrame, play.audio->frameCount());
 }
 
-void GraphRenderer::apply(const VoiceCommand& command) noexcept
+void GraphRenderer::apply(const VoiceCommand& command, std::optional<BeatPosition> grid) noexcept
 {
     switch (command.kind) {
     case VoiceCommand::Kind::Play:
-        start(command.play);
+        if (command.play.onGrid)
+            waitOrStart(command.play, 0, grid);
+        else
+            start(command.play, 0, Onset::AfterFades);
         return;
     case VoiceCommand::Kind::Stop:
-        command.play.voice->stop(command.play.generation);
+        if (m_waiting.play.voice == command.play.voice && m_waiting.play.generation == command.play.generation)
+            dropWaiting();
+        else
+            command.play.voice->stop(command.play.generation);
         return;
     }
 }
 
-void GraphRenderer::applyPending(const PendingChange& pending) noexcept
+void GraphRenderer::applyPending(const PendingChange& pending, std::size_t frameOffset) noexcept
 {
     for (auto* other : m_voices) {
         if (other != pending.play.voice)
@@ -116,27 +151,152 @@ void GraphRenderer::applyPending(const PendingChange& pending) noexcept
         return;
     auto& voice = *pending.play.voice;
     auto play = pending.play;
-    play.generation = voice.beginPlay();
-    start(play);
+    // A start on the grid was counted when it was asked for.
+    if (!play.onGrid)
+        play.generation = voice.beginPlay();
+    start(play, frameOffset, pending.onset);
     tell(VoiceEvent::Kind::StartedOnAudioThread, voice, play.generation);
+}
+
+std::optional<BeatPosition> GraphRenderer::gridPosition(const CycleTiming& cycle) noexcept
+{
+    // The sounding loop's grid follows every cycle, so that it anchors again on the cycle of a rate move.
+    auto own = m_ownGrid.position(cycle);
+    if (!hasLaunchGrid() && !m_waiting.play.voice)
+        return std::nullopt;
+    if (auto* source = m_source.load(std::memory_order_acquire))
+        return source->position(cycle);
+    return own;
+}
+
+void GraphRenderer::waitOrStart(
+    const PlayRequest& play, std::size_t frameOffset, std::optional<BeatPosition> grid) noexcept
+{
+    if (grid) {
+        dropWaiting();
+        m_waiting = { play, std::nullopt };
+        return;
+    }
+    if (addPending({ play, frameOffset, Onset::AfterFades }))
+        return;
+    if (play.stream)
+        play.stream->finish();
+    play.voice->drop(play.generation);
+}
+
+void GraphRenderer::takeGridStarts(std::optional<BeatPosition> grid) noexcept
+{
+    // In the order of their frames: a later start replaces the one that waits, a later stop of every loop
+    // cancels it. Without a grid, the starts stay where they were asked for.
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < m_pendingCount; ++index) {
+        const auto& pending = m_pending[index];
+        if (!pending.play.voice)
+            dropWaiting();
+        if (grid && pending.play.voice && pending.play.onGrid) {
+            waitOrStart(pending.play, pending.frameOffset, grid);
+            continue;
+        }
+        m_pending[kept++] = pending;
+    }
+    m_pendingCount = kept;
+}
+
+void GraphRenderer::placeWaiting(std::optional<BeatPosition> grid) noexcept
+{
+    if (!m_waiting.play.voice)
+        return;
+    auto beatsPerLine = m_beatsPerLine.load(std::memory_order_relaxed);
+    if (!grid || beatsPerLine == 0) {
+        // The grid has gone: nothing is left to be in time with.
+        auto play = m_waiting.play;
+        m_waiting = {};
+        waitOrStart(play, 0, std::nullopt);
+        return;
+    }
+    if (grid->beatsPerFrame <= 0)
+        return;
+    if (!m_waiting.lineBeat) {
+        // A start asked for on a line begins there; the tolerance keeps rounding from skipping a line.
+        m_waiting.lineBeat = std::ceil(grid->beat / beatsPerLine - 1e-9) * beatsPerLine;
+        if (m_legato.load(std::memory_order_relaxed))
+            moveToLegato(m_waiting, *grid);
+    }
+    // Found again in every cycle, so that a grid whose tempo or phase moves is followed.
+    auto offset = std::llround((*m_waiting.lineBeat - grid->beat) / grid->beatsPerFrame);
+    if (offset >= static_cast<long long>(m_cycle.frames))
+        return;
+    // With no room, it tries again in the next cycle, at once.
+    if (addPending({ m_waiting.play, static_cast<std::size_t>(std::max(offset, 0LL)), Onset::OnItsFrame }))
+        m_waiting = {};
+}
+
+void GraphRenderer::moveToLegato(WaitingStart& waiting, const BeatPosition& grid) noexcept
+{
+    auto& play = waiting.play;
+    auto own = m_ownGrid.position(m_cycle);
+    double beats = play.voice->beats();
+    auto loopFrames = play.audio->frameCount();
+    if (!own || beats <= 0 || loopFrames == 0)
+        return;
+    // Where the sounding loop will stand at the line, at the pace of both grids until then.
+    double framesToLine = (*waiting.lineBeat - grid.beat) / grid.beatsPerFrame;
+    double beat = own->beat + framesToLine * own->beatsPerFrame;
+    if (beat < 0)
+        return;
+    auto fromFrame = std::min(
+        static_cast<std::size_t>(std::llround(std::fmod(beat, beats) / beats * static_cast<double>(loopFrames))),
+        loopFrames - 1);
+    if (fromFrame == play.fromFrame)
+        return;
+    // The head and the whole play stretched ahead start only at the first frame, and a stream where its
+    // play does: the play takes a stream of its own from there, or keeps its first frame.
+    if (play.stream || play.rate != 1.0) {
+        auto* stream = m_streams.take();
+        if (!stream)
+            return;
+        stream->begin(*play.audio, fromFrame, play.endFrame, play.repeats, play.rate, play.voice->liveRate(),
+            play.rate == 1.0 ? StretchStream::noIndex : 0);
+        if (play.stream)
+            play.stream->finish();
+        play.stream = stream;
+    }
+    play.head = nullptr;
+    play.fromFrame = fromFrame;
+}
+
+void GraphRenderer::dropWaiting() noexcept
+{
+    if (!m_waiting.play.voice)
+        return;
+    if (m_waiting.play.stream)
+        m_waiting.play.stream->finish();
+    m_waiting.play.voice->drop(m_waiting.play.generation);
+    m_waiting = {};
 }
 
 void GraphRenderer::render(float* left, float* right, std::size_t frames) noexcept
 {
+    m_cycle = { m_frame, frames, m_sampleRate, m_output ? m_output->latencyFrames() : 0 };
+    m_frame += frames;
+    auto grid = gridPosition(m_cycle);
+    takeGridStarts(grid);
     VoiceCommand command;
     while (m_commands.pop(command))
-        apply(command);
+        apply(command, grid);
     // Frames for this cycle, and for a cross-over that begins in it.
     if (m_timing == StretchTiming::InCycle)
         m_streams.forEach([&](StretchStream& stream) { stream.work(frames + Play::crossFrames, 0); });
 
-    // Starts and stops asked for by the audio thread split the cycle at their frames.
+    placeWaiting(grid);
+    // Starts and stops asked for by the audio thread, and starts on the grid's lines, split the cycle at
+    // their frames.
     std::size_t done = 0;
     for (std::size_t index = 0; index < m_pendingCount; ++index) {
         auto at = std::min(m_pending[index].frameOffset, frames);
         mix(left + done, right + done, at - done);
         done = at;
-        applyPending(m_pending[index]);
+        applyPending(m_pending[index], at);
     }
     m_pendingCount = 0;
     mix(left + done, right + done, frames - done);

@@ -29,8 +29,8 @@ public:
     virtual unsigned sampleRate() const = 0;
     // The period the output runs at; the preferred one unless the output imposes its own.
     virtual unsigned periodFrames() const = 0;
-    // Frames between the renderer's filling a frame and its leaving the speaker, as the output last
-    // reported them; 0 where it cannot tell. Any thread, the audio thread included: never locks.
+    // Any thread, the audio thread included (an atomic read): frames from rendering a frame to its leaving
+    // the speaker; 0 for an output that cannot tell.
     virtual std::uint32_t latencyFrames() const noexcept { return 0; }
 
     // Starts pulling `renderer`, which must outlive `stop`. `preferredPeriodFrames` is the audio session's

@@ -9,15 +9,24 @@ bool Voice::isPlaying() const
 {
     auto current = generation();
     return current != 0 && current != m_stoppedGeneration
-        && current != m_overGeneration.load(std::memory_order_acquire);
+        && current != m_overGeneration.load(std::memory_order_acquire) && !isWaiting();
+}
+
+bool Voice::isWaiting() const
+{
+    auto current = generation();
+    return current != 0 && current == m_waitingGeneration.load(std::memory_order_acquire)
+        && current != m_stoppedGeneration && current != m_overGeneration.load(std::memory_order_acquire)
+        && current != m_begunGeneration.load(std::memory_order_acquire);
 }
 
 void Voice::start(const DecodedAudio& audio, std::size_t fromFrame, std::size_t endFrame, bool repeats,
-    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation,
-    std::size_t othersFading)
+    double rate, const LoopHead* head, StretchStream* stream, std::uint32_t generation, std::size_t othersFading,
+    Onset onset)
 {
     fadeOut();
-    m_startsAfter = std::max(othersFading, fadeFramesLeft());
+    m_startsAfter = onset == Onset::AfterFades ? std::max(othersFading, fadeFramesLeft()) : 0;
+    m_begunGeneration.store(generation, std::memory_order_release);
     m_renderedFrames.store(0, std::memory_order_release);
     m_sounding.start(audio, fromFrame, endFrame, repeats, rate, head, stream, generation);
     publishReads();

@@ -1,0 +1,151 @@
+// Quantised starts against the beat grid: on a private dummy JACK server, loop A plays, and loop B, asked
+// for at a point spread over A's beat, waits for A's next beat line; a recording client finds where B
+// begins (the first frame at which the recording is no longer A's frames) against where the line falls
+// (A's first frame plus whole beats at its rate, to the nearest frame). The anchor is the same switch
+// unquantised, a stop of A and a play of B together, in the same run: how far from a line a tap lands.
+
+#include "bench/Figures.h"
+#include "bench/Measure.h"
+#include "bench/PlayedFrames.h"
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/jack/JackOutput.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/PolledMainQueue.h"
+#include "tests/audio/LoopGraph.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/RecordedLoop.h"
+#include "tests/support/RecordingClient.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace tilebeat {
+
+namespace {
+
+constexpr std::array<unsigned, 3> periods { 64, 256, 1024 };
+constexpr std::array<double, 4> rates { 0.5, 1.0, 1.5, 2.0 };
+constexpr int rounds = 5;
+constexpr int switchesPerRound = 10;
+// A loop of 2 s, 8 beats at 240 BPM: a beat line every 11025 frames at 1.0x.
+constexpr std::size_t loopFrames = 88200;
+constexpr double loopBeats = 8;
+
+struct Switches {
+    // Frames from each switch to the nearest line of A's grid, quantised, round by round.
+    std::vector<std::vector<double>> quantised;
+    // The same unquantised: from the switch to A's next line.
+    std::vector<double> atOnce;
+};
+
+class SwitchRun {
+public:
+    SwitchRun(const Fixtures& fixtures, unsigned periodFrames, double rate)
+        : m_server(periodFrames)
+        , m_rate(rate)
+    {
+        MainQueue::install(&m_mainQueue);
+        auto output = JackOutput::open();
+        if (output.isError())
+            throw std::runtime_error(output.error().message);
+        m_engine = std::make_unique<GraphEngine>(m_session, std::move(output.value()));
+        m_players = startTwoTones(*m_engine, fixtures.scratch(), loopFrames, loopBeats, rate);
+        m_aReads = framesPlayedAtRest(*m_players[0], rate);
+        (void)framesPlayedAtRest(*m_players[1], rate);
+    }
+    ~SwitchRun()
+    {
+        m_engine.reset();
+        MainQueue::install(nullptr);
+    }
+    SwitchRun(const SwitchRun&) = delete;
+    SwitchRun& operator=(const SwitchRun&) = delete;
+
+    // From each switch (the first frame that is no longer A) to A's grid: the nearest line, or the next.
+    std::vector<double> offsets(bool quantised)
+    {
+        m_engine->setLaunchGrid({ quantised ? 1u : 0u, false });
+        double beatFrames = loopFrames / loopBeats / m_rate;
+        double beatSeconds = beatFrames / 44100;
+        RecordingClient recorder(switchesPerRound * (3 * beatSeconds + 0.3) + 2);
+        recorder.listenTo("tilebeat:out_1");
+        for (int index = 0; index < switchesPerRound; ++index) {
+            m_players[0]->play(0, 0);
+            eventually([&] { return m_players[0]->isPlaying(); });
+            // Spread over A's second beat.
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(beatSeconds * (1 + (index + 0.5) / switchesPerRound)));
+            m_engine->applyTogether([&] {
+                if (!quantised)
+                    m_players[0]->stop();
+                m_players[1]->play(0, 0);
+            });
+            eventually([&] {
+                m_mainQueue.runPendingTasks();
+                return m_players[1]->isPlaying();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_engine->applyTogether([&] {
+                for (auto& player : m_players)
+                    player->stop();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        recorder.stop();
+        auto recorded = recorder.recorded();
+        std::vector<double> found;
+        std::size_t from = 0;
+        for (int index = 0; index < switchesPerRound; ++index) {
+            auto aAt = findStart(recorded, m_aReads, from);
+            if (!aAt)
+                throw std::runtime_error("loop A's start is not in the recording");
+            auto switchAt = firstDifference(recorded, *aAt, m_aReads);
+            double sinceA = static_cast<double>(switchAt - *aAt);
+            double line = quantised ? std::round(sinceA / beatFrames) : std::ceil(sinceA / beatFrames);
+            found.push_back(std::abs(sinceA - std::round(line * beatFrames)));
+            from = switchAt;
+        }
+        return found;
+    }
+
+private:
+    JackServer m_server;
+    double m_rate;
+    PolledMainQueue m_mainQueue;
+    LinuxAudioSession m_session;
+    std::unique_ptr<GraphEngine> m_engine;
+    std::vector<std::shared_ptr<FilePlayer>> m_players;
+    std::vector<float> m_aReads;
+};
+
+} // namespace
+
+std::vector<Finding> measureQuantisedStart(const Fixtures& fixtures)
+{
+    std::vector<Finding> findings;
+    for (auto periodFrames : periods) {
+        for (auto rate : rates) {
+            SwitchRun run(fixtures, periodFrames, rate);
+            std::vector<double> worsts;
+            for (int round = 0; round < rounds; ++round) {
+                auto offsets = run.offsets(true);
+                worsts.push_back(*std::max_element(offsets.begin(), offsets.end()));
+            }
+            double worst = *std::max_element(worsts.begin(), worsts.end());
+            auto atOnce = run.offsets(false);
+            findings.push_back({ "26 quantised start",
+                "period " + std::to_string(periodFrames) + ", rate " + rateText(rate) + ", worst of "
+                    + std::to_string(rounds * switchesPerRound) + " (median of the " + std::to_string(rounds)
+                    + " rounds' worsts: " + std::to_string(static_cast<long>(median(worsts))) + ")",
+                { worst, "frames" }, "unquantised, to the next line (median)",
+                Measurement { median(atOnce), "frames" }, std::nullopt, "0 frames", worst == 0 });
+        }
+    }
+    return findings;
+}
+
+} // namespace tilebeat

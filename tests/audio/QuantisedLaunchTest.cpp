@@ -1,0 +1,322 @@
+// Starts that wait for the beat grid, on the JACK output of a private dummy server, heard by a recording
+// client: where the new loop's first frame lands against the grid, and what sounds around it.
+
+#include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/GraphEngine.h"
+#include "platform/audio/engine/Play.h"
+#include "platform/jack/JackOutput.h"
+#include "platform/linux/LinuxAudioSession.h"
+#include "platform/linux/PolledMainQueue.h"
+#include "tests/audio/LoopGraph.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/RecordedLoop.h"
+#include "tests/support/RecordingClient.h"
+#include "tests/support/TestAudio.h"
+
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tilebeat;
+
+namespace {
+
+// Two bars of 4/4 at 120 BPM.
+constexpr std::size_t loopFrames = 4 * 44100;
+constexpr double loopBeats = 8;
+constexpr unsigned beatsPerBar = 4;
+
+// A grid shared with others, as a sync source gives it: a steady tempo from an origin frame, which the
+// test may move while a start waits.
+class SteadyBeatSource final : public BeatSource {
+public:
+    explicit SteadyBeatSource(double framesPerBeat)
+        : m_framesPerBeat(framesPerBeat)
+    {
+    }
+    std::optional<BeatPosition> position(const CycleTiming& cycle) noexcept override
+    {
+        auto heard = static_cast<double>(cycle.firstFrame + cycle.latencyFrames);
+        return BeatPosition { (heard - m_origin.load()) / m_framesPerBeat, 1 / m_framesPerBeat };
+    }
+    void shift(double frames) { m_origin.store(m_origin.load() + frames); }
+
+private:
+    double m_framesPerBeat;
+    std::atomic<double> m_origin = 0;
+};
+
+struct Case {
+    unsigned periodFrames;
+    double rate;
+};
+
+void PrintTo(const Case& tried, std::ostream* out)
+{
+    *out << tried.periodFrames << " frames, " << tried.rate << "x";
+}
+
+// Where a play of `reads` from `from` began in `recording` after frame `after`, found from the frames
+// past its fade-in over the old play's fade: a dropout elsewhere in the recording leaves it in place.
+std::optional<std::size_t> findBeginning(
+    const std::vector<float>& recording, const std::vector<float>& reads, std::size_t from, std::size_t after)
+{
+    auto past = std::vector<float>(reads.begin() + static_cast<std::ptrdiff_t>(from + Play::fadeFrames), reads.end());
+    auto found = findStart(recording, past, after);
+    if (!found)
+        return std::nullopt;
+    return *found - Play::fadeFrames;
+}
+
+class QuantisedLaunch : public testing::Test {
+protected:
+    explicit QuantisedLaunch(Case asked)
+        : tried(asked)
+        , server(asked.periodFrames)
+    {
+        MainQueue::install(&mainQueue);
+    }
+    ~QuantisedLaunch() override
+    {
+        engine.reset();
+        MainQueue::install(nullptr);
+    }
+
+    // Loops A (440 Hz) and B (1 kHz) into the engine's output, at the case's rate, each with its whole
+    // play stretched ahead at that rate, so that the recording can be compared with what each play reads.
+    void launch()
+    {
+        auto output = JackOutput::open();
+        ASSERT_FALSE(output.isError()) << output.error().message;
+        engine = std::make_unique<GraphEngine>(session, std::move(output.value()));
+        double rate = tried.rate;
+        players = startTwoTones(*engine, directory.path(), loopFrames, loopBeats, rate);
+        ASSERT_TRUE(eventually(
+            [&] {
+                return std::all_of(players.begin(), players.end(), [&](const auto& player) {
+                    return rate == 1.0 || (player->voice().copy() && player->voice().copy()->rate == rate);
+                });
+            },
+            std::chrono::seconds(20)));
+    }
+
+    // What a play of `player` reads, from its first frame.
+    std::vector<float> played(FilePlayer& player) const
+    {
+        if (tried.rate == 1.0)
+            return player.audio().left;
+        return player.voice().copy()->left;
+    }
+    double barFrames() const { return loopFrames / loopBeats * beatsPerBar / tried.rate; }
+
+    void askForBWhileAPlays()
+    {
+        players[0]->play(0, 0);
+        EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+        players[1]->play(0, 0);
+        ASSERT_TRUE(players[1]->isWaiting());
+    }
+    // Until `recorder` has heard a bar and more after frame `from`, and the main queue has told what
+    // happened.
+    void waitPastTheLine(const RecordingClient& recorder, std::size_t from)
+    {
+        EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= from + barFrames() + 8192; }));
+        mainQueue.runPendingTasks();
+    }
+
+    // Plays A, then B once A has sounded for `after` seconds; returns the recording once B has sounded
+    // for a while.
+    std::vector<float> switchFromAToB(double after, const std::function<void()>& whileBWaits = {})
+    {
+        RecordingClient recorder(12);
+        recorder.listenTo("tilebeat:out_1");
+        players[0]->play(0, 0);
+        EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        players[1]->play(0, 0);
+        EXPECT_TRUE(players[1]->isWaiting());
+        EXPECT_FALSE(players[1]->isPlaying());
+        if (whileBWaits)
+            whileBWaits();
+        EXPECT_TRUE(eventually([&] {
+            mainQueue.runPendingTasks();
+            return players[1]->isPlaying();
+        }, std::chrono::seconds(10)));
+        EXPECT_FALSE(players[1]->isWaiting());
+        auto begunAt = recorder.recordedFrames();
+        EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= begunAt + 3 * 4096; }));
+        return recorder.recorded();
+    }
+
+    Case tried;
+    JackServer server;
+    TemporaryDirectory directory;
+    PolledMainQueue mainQueue;
+    LinuxAudioSession session;
+    std::unique_ptr<GraphEngine> engine;
+    std::vector<std::shared_ptr<FilePlayer>> players;
+};
+
+class QuantisedLaunchTest : public QuantisedLaunch, public testing::WithParamInterface<Case> {
+protected:
+    QuantisedLaunchTest()
+        : QuantisedLaunch(GetParam())
+    {
+    }
+};
+
+// The rest at one period and rate.
+class QuantisedLaunchAt256 : public QuantisedLaunch {
+protected:
+    QuantisedLaunchAt256()
+        : QuantisedLaunch({ 256, 1.0 })
+    {
+    }
+};
+
+// Whether the recording from `line` on is the old play fading over `Play::fadeFrames` under the new one
+// from `newFrom`, then the new one alone: no silent frame, and nothing of the old one after its fade.
+testing::AssertionResult switchesAt(const std::vector<float>& recorded, std::size_t line,
+    const std::vector<float>& oldReads, std::size_t oldAt, const std::vector<float>& newReads, std::size_t newFrom)
+{
+    constexpr std::size_t compared = 4096;
+    if (line + compared > recorded.size() || newFrom + compared > newReads.size())
+        return testing::AssertionFailure() << "the recording ends too soon after frame " << line;
+    for (std::size_t frame = 0; frame < compared; ++frame) {
+        float expected = newReads[newFrom + frame];
+        if (frame < Play::fadeFrames) {
+            float level = static_cast<float>(Play::fadeFrames - frame) / Play::fadeFrames;
+            expected += oldReads[line - oldAt + frame] * level;
+        }
+        if (std::abs(recorded[line + frame] - expected) > 1e-5f)
+            return testing::AssertionFailure() << "frame " << frame << " from the line is " << recorded[line + frame]
+                                               << ", not " << expected;
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST_P(QuantisedLaunchTest, TheNewLoopBeginsOnTheBarLineToTheFrame)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    auto recorded = switchFromAToB(0.2);
+    if (!recordingKeepsUp)
+        return;
+    auto aReads = played(*players[0]);
+    auto bReads = played(*players[1]);
+    auto aAt = findStart(recorded, aReads);
+    ASSERT_TRUE(aAt.has_value());
+    auto line = findBeginning(recorded, bReads, 0, *aAt);
+    ASSERT_TRUE(line.has_value());
+    // The first bar line of A's play: B was asked for within its first bar.
+    EXPECT_EQ(*line - *aAt, static_cast<std::size_t>(std::llround(barFrames())));
+    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, bReads, 0));
+}
+
+TEST_F(QuantisedLaunchAt256, AStopOfTheWaitingPlayerCancelsOnlyItsStart)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    RecordingClient recorder(12);
+    recorder.listenTo("tilebeat:out_1");
+    askForBWhileAPlays();
+    players[1]->stop();
+    EXPECT_FALSE(players[1]->isWaiting());
+    EXPECT_FALSE(players[1]->isPlaying());
+    // Past the bar line, A still sounds, alone.
+    auto stoppedAt = recorder.recordedFrames();
+    waitPastTheLine(recorder, stoppedAt);
+    EXPECT_TRUE(players[0]->isPlaying());
+    EXPECT_FALSE(players[1]->isPlaying());
+    if (!recordingKeepsUp)
+        return;
+    auto recorded = recorder.recorded();
+    auto aReads = played(*players[0]);
+    auto aAt = findStart(recorded, aReads);
+    ASSERT_TRUE(aAt.has_value());
+    EXPECT_FALSE(findBeginning(recorded, played(*players[1]), 0, 0).has_value());
+    auto line = *aAt + static_cast<std::size_t>(barFrames());
+    EXPECT_GT(rootMeanSquare(recorded, line, line + 4096), 0.1);
+}
+
+TEST_F(QuantisedLaunchAt256, AStopOfEveryPlayerStopsAtOnceAndCancelsTheWaitingStart)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    RecordingClient recorder(12);
+    recorder.listenTo("tilebeat:out_1");
+    askForBWhileAPlays();
+    engine->applyTogether([&] {
+        for (auto& player : players)
+            player->stop();
+    });
+    EXPECT_FALSE(players[0]->isPlaying());
+    EXPECT_FALSE(players[1]->isWaiting());
+    auto stoppedAt = recorder.recordedFrames();
+    waitPastTheLine(recorder, stoppedAt);
+    EXPECT_FALSE(players[1]->isPlaying());
+    if (!recordingKeepsUp)
+        return;
+    // Silence from a fade after the stop on, through the line where B would have begun.
+    auto recorded = recorder.recorded();
+    auto lastSound = std::find_if(recorded.rbegin(), recorded.rend(), [](float sample) { return sample != 0; });
+    auto silentFrom = static_cast<std::size_t>(recorded.rend() - lastSound);
+    EXPECT_LT(silentFrom, stoppedAt + tried.periodFrames * 3 + Play::fadeFrames);
+}
+
+TEST_F(QuantisedLaunchAt256, LegatoBeginsTheNewLoopWhereTheOldOneStands)
+{
+    launch();
+    engine->setLaunchGrid({ 1, true });
+    // Past A's second beat, so that B begins at its third.
+    auto recorded = switchFromAToB(1.1);
+    if (!recordingKeepsUp)
+        return;
+    auto aReads = played(*players[0]);
+    auto aAt = findStart(recorded, aReads);
+    ASSERT_TRUE(aAt.has_value());
+    // B's own frames from A's third beat, on A's third beat line.
+    auto beatFrames = loopFrames / static_cast<std::size_t>(loopBeats);
+    const auto& bReads = players[1]->audio().left;
+    auto line = findBeginning(recorded, bReads, 3 * beatFrames, *aAt);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line - *aAt, 3 * beatFrames);
+    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, bReads, 3 * beatFrames));
+}
+
+TEST_F(QuantisedLaunchAt256, AStartFollowsTheSharedGridAsItMoves)
+{
+    launch();
+    // 240 BPM: a bar a second.
+    SteadyBeatSource source(11025);
+    engine->setBeatSource(&source);
+    engine->setLaunchGrid({ beatsPerBar, false });
+    constexpr double shift = 5000;
+    // A waits for the source's line too; B's line moves while it waits.
+    auto recorded = switchFromAToB(0.1, [&] {
+        source.shift(shift);
+        EXPECT_TRUE(players[1]->isWaiting());
+    });
+    engine->setBeatSource(nullptr);
+    if (!recordingKeepsUp)
+        return;
+    auto aReads = played(*players[0]);
+    auto aAt = findStart(recorded, aReads);
+    ASSERT_TRUE(aAt.has_value());
+    auto line = findBeginning(recorded, played(*players[1]), 0, *aAt);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ((*line - *aAt - static_cast<std::size_t>(shift)) % 44100, 0u) << *line - *aAt;
+    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, played(*players[1]), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodsAndRates, QuantisedLaunchTest,
+    testing::Values(Case { 64, 0.5 }, Case { 256, 0.5 }, Case { 1024, 0.5 }, Case { 64, 1.0 }, Case { 256, 1.0 },
+        Case { 1024, 1.0 }, Case { 64, 1.5 }, Case { 256, 1.5 }, Case { 1024, 1.5 }),
+    [](const testing::TestParamInfo<Case>& named) {
+        return std::to_string(named.param.periodFrames) + "Frames"
+            + std::to_string(static_cast<int>(named.param.rate * 10)) + "Tenths";
+    });
+
+} // namespace
