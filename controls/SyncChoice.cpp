@@ -1,6 +1,8 @@
 #include "controls/SyncChoice.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
+#include "platform/sound/AudioGraph.h"
 #include "screens/main/SliderMapping.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace {
 
 // A tempo closer than this is the same: Link carries whole microseconds per beat.
 constexpr double sameTempo = 0.001;
+// Longer than any output's period: the audio thread has read the engine's new beat source by then.
+constexpr auto retiredSourceLifetime = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -31,7 +35,19 @@ SyncChoice::SyncChoice(UserDefaults& defaults, LoopControls& controls)
     controls.addGridSettingsListener(whileAlive(&SyncChoice::followBeatsPerBar));
 }
 
-SyncChoice::~SyncChoice() = default;
+SyncChoice::~SyncChoice()
+{
+    retire();
+}
+
+void SyncChoice::retire()
+{
+    if (!m_source)
+        return;
+    AudioEngine::shared().setBeatSource(nullptr);
+    MainQueue::shared().asyncAfter(
+        retiredSourceLifetime, [retired = std::shared_ptr<SyncSource>(std::move(m_source))] {});
+}
 
 void SyncChoice::registerSource(Option option, Factory factory)
 {
@@ -69,7 +85,7 @@ void SyncChoice::choose(const std::string& name)
     if (source) {
         make(*source);
     } else {
-        m_source.reset();
+        retire();
         m_chosen = none;
     }
     for (const auto& listener : m_choiceListeners)
@@ -93,12 +109,12 @@ void SyncChoice::shareStartStop(bool share)
 
 void SyncChoice::make(const Registered& source)
 {
-    // The old source leaves before the new one joins: two Link sessions of one program would be peers.
-    m_source.reset();
+    retire();
     m_beatsPerBar = static_cast<unsigned>(m_controls.gridSettings().beatsPerBar);
     m_source = source.factory({ .tempo = m_controls.sessionTempo().value_or(120),
         .beatsPerBar = m_beatsPerBar,
         .shareStartStop = sharesStartStop() });
+    AudioEngine::shared().setBeatSource(m_source.get());
     m_chosen = source.option.name;
     m_followed = false;
     m_lost = false;

@@ -3,7 +3,8 @@
 // The one source of tempo and beats that the loops follow, as the user chose it, kept in the defaults
 // (a session's state inside one) under `syncSource`: "none", the loops' own, or a source registered
 // under its name ("link", "jack", "midi"), which is offered only once it is registered. While the
-// source follows, the session tempo is its tempo (the tempo slider moves to it); a tempo move of
+// source follows, the session tempo is its tempo (the tempo slider moves to it) and quantised starts
+// wait for its beat grid (the audio engine's beat source); a tempo move of
 // tilebeat's goes to the source, and so does the session tempo until the source has followed once; a start of
 // the source's transport plays the remembered loop, a stop stops; tilebeat's own starts and stops are told to
 // it. A source that is lost leaves the loops at the last tempo: standard error says so once, and the loops
@@ -67,7 +68,7 @@ public:
         m_choiceListeners.push_back(std::move(listener));
     }
 
-    // Null for none; the grid that quantised launches wait for.
+    // Null for none; the audio engine's beat source, the grid that quantised launches wait for.
     SyncSource* source() const { return m_source.get(); }
 
     struct Display {
@@ -91,6 +92,8 @@ private:
 
     const Registered* registered(const std::string& name) const;
     void make(const Registered&);
+    // The engine lets go of the source, which goes once the audio thread cannot be reading it any more.
+    void retire();
     void followTempo(double beatsPerMinute);
     void tellTempo();
     void followTransport(bool rolling);

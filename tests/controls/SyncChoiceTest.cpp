@@ -78,6 +78,7 @@ TEST_F(SyncChoiceTest, OffersNoneAndTheRegisteredSourcesAndKeepsTheChoiceInTheDe
     EXPECT_EQ(made[0].settings.beatsPerBar, 4u);
     EXPECT_FALSE(made[0].settings.shareStartStop);
     EXPECT_EQ(choice->source(), latest);
+    EXPECT_EQ(platform.engine.beatSource, latest) << "quantised starts do not wait for the source's grid";
 
     // Another helper's source joins the list once it registers.
     choice->registerSource({ "jack", "JACK transport" }, factory("jack"));
@@ -85,9 +86,15 @@ TEST_F(SyncChoiceTest, OffersNoneAndTheRegisteredSourcesAndKeepsTheChoiceInTheDe
     EXPECT_EQ(sources.itemText(2), "JACK transport");
     EXPECT_EQ(sources.currentText(), "Ableton Link");
 
+    // The audio thread may still be reading the old grid for a period.
+    bool gone = false;
+    latest->destroyed = &gone;
     choose("None");
     EXPECT_EQ(platform.defaults.values["syncSource"], DefaultsValue("none"));
     EXPECT_EQ(choice->source(), nullptr);
+    EXPECT_EQ(platform.engine.beatSource, nullptr);
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone; }, 2000));
     EXPECT_EQ(status(), "");
 }
 

@@ -9,6 +9,12 @@ namespace tilebeat {
 // A sync source whose status the test sets. Like Link, a requested tempo becomes the source's tempo;
 // the grid follows the status.
 struct FakeSyncSource final : SyncSource {
+    ~FakeSyncSource() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
+
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override
     {
         if (!current.following)
@@ -34,6 +40,8 @@ struct FakeSyncSource final : SyncSource {
     std::vector<double> requested;
     std::function<void(bool rolling)> transport;
     std::vector<bool> told;
+    // Set when the source goes.
+    bool* destroyed = nullptr;
 };
 
 } // namespace tilebeat
