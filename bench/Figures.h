@@ -41,6 +41,8 @@ std::vector<Finding> measureQuantisedStart(const Fixtures&);
 std::vector<Finding> measureOfflineStretch(const Fixtures&, const std::filesystem::path& log);
 // The drift of a loop that repeats, and the steps at its joins.
 std::vector<Finding> measureLoopRepeats(const Fixtures&);
+// The MIDI clock's tempo line over jittered clocks from a seeded sender.
+std::vector<Finding> measureMidiClock();
 // Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
 // and the CPU Link takes.
 std::vector<Finding> measureLink();

@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 27) is taken,
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 28) is taken,
 // with the figures measured beside it.
 
 #include "bench/BankLoad.h"
@@ -26,9 +26,9 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 27;
+constexpr int lastFigure = 28;
 
-// Measures every figure, or only figure `only` (1 to 27) and those measured with it, when given.
+// Measures every figure, or only figure `only` (1 to 28) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -72,7 +72,8 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 22, "22, playhead", [&] { return measurePlayhead(fixtures, log); } },
         { 24, "24 to 25, loop repeats", [&] { return measureLoopRepeats(fixtures); } },
         { 26, "26, quantised start", [&] { return measureQuantisedStart(fixtures); } },
-        { 27, "27, Link (about six minutes)", [] { return measureLink(); } },
+        { 27, "27, MIDI clock", [] { return measureMidiClock(); } },
+        { 28, "28, Link (about six minutes)", [] { return measureLink(); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;

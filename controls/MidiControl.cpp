@@ -55,10 +55,12 @@ MidiControl::MidiControl(
         if (alive.lock())
             tilesChanged();
     });
-    m_controls.addTileModeListener([this, alive = std::weak_ptr(m_alive)] {
+    auto updateRouting = [this, alive = std::weak_ptr(m_alive)] {
         if (alive.lock())
             m_midi.routing().update(m_map, padPlayers());
-    });
+    };
+    m_controls.addTileModeListener(updateRouting);
+    m_controls.addGridSettingsListener(updateRouting);
     showLitTile();
 }
 
@@ -95,7 +97,7 @@ void MidiControl::forget(MidiTarget target)
 void MidiControl::turnPadsOff()
 {
     m_padsOff = true;
-    if (!m_midi.send(litPadMessages(m_map, std::nullopt)) || !m_midi.waitUntilSent(padsOffTimeout))
+    if (!m_midi.send(litPadMessages(m_map, {})) || !m_midi.waitUntilSent(padsOffTimeout))
         std::cerr << "tilebeat: warning: the controller's pads could not all be turned off\n";
 }
 
@@ -189,11 +191,12 @@ void MidiControl::tilesChanged()
 
 std::vector<std::shared_ptr<PlayerNode>> MidiControl::padPlayers() const
 {
-    // A Toggle tile's press may stop it, which is the main thread's to decide: the audio thread does not
-    // start it.
+    // A Toggle tile's press may stop it, and with a launch grid any press may cancel a start that waits:
+    // the main thread decides those, and the audio thread does not start such tiles.
     auto players = m_controls.tilePlayers();
+    bool quantised = m_controls.gridSettings().beatsPerLine() > 0;
     for (std::size_t tile = 0; tile < players.size(); ++tile) {
-        if (m_controls.tileMode(tile) == PlayMode::Toggle)
+        if (quantised || m_controls.tileMode(tile) == PlayMode::Toggle)
             players[tile] = nullptr;
     }
     return players;
@@ -202,7 +205,7 @@ std::vector<std::shared_ptr<PlayerNode>> MidiControl::padPlayers() const
 void MidiControl::applyMap()
 {
     m_midi.routing().update(m_map, padPlayers());
-    m_shownLitTile.reset();
+    m_shownLitTiles.reset();
     showLitTile();
 }
 
@@ -230,11 +233,17 @@ void MidiControl::showLitTile()
 {
     if (m_padsOff)
         return;
-    auto lit = m_controls.litTile();
-    if (m_shownLitTile && *m_shownLitTile == lit)
+    // A pad whose tile waits for the beat grid blinks with the tile.
+    std::vector<std::size_t> lit;
+    auto waiting = m_controls.waitingTile();
+    if (auto litTile = m_controls.litTile(); litTile && litTile != waiting)
+        lit.push_back(*litTile);
+    if (waiting && m_controls.waitingTileShowsLit())
+        lit.push_back(*waiting);
+    if (m_shownLitTiles == lit)
         return;
     if (m_midi.send(litPadMessages(m_map, lit)))
-        m_shownLitTile = lit;
+        m_shownLitTiles = lit;
 }
 
 } // namespace tilebeat

@@ -59,7 +59,7 @@ private:
     MidiMap m_map;
     std::optional<MidiTarget> m_learning;
     // What the pads were last told to show; none at first, so that they are told at once.
-    std::optional<std::optional<std::size_t>> m_shownLitTile;
+    std::optional<std::vector<std::size_t>> m_shownLitTiles;
     // After quit, the pads stay dark.
     bool m_padsOff = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -198,7 +198,7 @@ void SyncChoice::tellPlaying()
 {
     // Stop darkens the lit tile before its loops have stopped.
     if (m_source)
-        m_source->tellPlaying(m_controls.isPlaying() && m_controls.litTile());
+        m_source->announceTransport(m_controls.isPlaying() && m_controls.litTile());
 }
 
 } // namespace tilebeat

@@ -319,12 +319,26 @@ void AudioViewModel::playLoop(std::int64_t index)
     if (!isValidIndex(index))
         fatalError("playLoop: no loop at index " + std::to_string(index));
 
-    // The new loop starts right after the old one's fade, which begins in the same period.
-    AudioEngine::shared().applyTogether([&] {
-        stopEveryPlayer();
-        m_players[index]->play(0, 0);
-    });
-    notePlaying(index);
+    auto& player = *m_players[index];
+    if (m_launchGrid.beatsPerLine > 0) {
+        // The engine fades the loop that sounds out on the frame the new one begins, on the grid's line.
+        player.play(0, 0);
+    } else {
+        // The new loop starts right after the old one's fade, which begins in the same period.
+        AudioEngine::shared().applyTogether([&] {
+            stopEveryPlayer();
+            player.play(0, 0);
+        });
+    }
+    // A play that waits is noted when it begins, as one the audio thread starts.
+    if (!player.isWaiting())
+        notePlaying(index);
+}
+
+void AudioViewModel::setLaunchGrid(LaunchGrid grid)
+{
+    m_launchGrid = grid;
+    AudioEngine::shared().setLaunchGrid(grid);
 }
 
 void AudioViewModel::notePlaying(std::int64_t index)

@@ -65,9 +65,13 @@ public:
     // Where the loops that play came from: the user's own loops have no tile images.
     LoopSource loopSource() const { return m_loopSource; }
 
-    // Stops every loop, then plays loop `index` once from its beginning.
+    // Stops every loop, then plays loop `index` from its beginning. With a launch grid the play may
+    // wait for the grid's next line instead, the loop that sounds going on until then; it is noted as
+    // playing once it begins.
     // Precondition: 0 <= index < loopCount().
     void playLoop(std::int64_t index);
+    // How plays wait for the beat grid; at once by default.
+    void setLaunchGrid(LaunchGrid);
     // Stops every loop. The remembered loop stays.
     void stopAllLoops();
     // Every loop was stopped on the audio thread: what `stopAllLoops` does besides.
@@ -166,6 +170,7 @@ private:
     std::vector<std::shared_ptr<TimePitchNode>> m_timePitches;
     float m_rate;
     float m_volume;
+    LaunchGrid m_launchGrid;
     std::optional<std::size_t> m_litLoop;
     // Only its address is used: it marks the model's own observation of the connection state.
     std::int64_t m_audiobusConnectedChanged = 0;

@@ -1,5 +1,6 @@
 #include "loops/LoopControls.h"
 
+#include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sound/AudioGraph.h"
 #include "platform/sound/LoopTempi.h"
@@ -35,28 +36,84 @@ void LoopControls::playTile(std::size_t tile)
     if (tile >= tileCount() || !AudioEngine::shared().isRunning())
         return;
     m_model.playLoop(static_cast<std::int64_t>(tile));
+    if (tileWaits(tile))
+        blinkWhileWaiting();
 }
 
 void LoopControls::pressTile(std::size_t tile)
 {
     if (tile >= tileCount())
         return;
-    if (tileMode(tile) == PlayMode::Toggle && tilePlays(tile))
+    if (tileWaits(tile)) {
+        // Stopping a start that waits cancels it alone: what sounds goes on.
+        m_model.loopPlayers()[tile]->stop();
+        tell(m_litTileListeners);
+    } else if (tileMode(tile) == PlayMode::Toggle && tilePlays(tile)) {
         stop();
-    else
+    } else {
         playTile(tile);
+    }
 }
 
 void LoopControls::releaseTile(std::size_t tile)
 {
+    if (tile >= tileCount() || tileMode(tile) != PlayMode::Gate)
+        return;
     // Starting a tile stops the others, so a Gate tile that plays is the only one that does.
-    if (tile < tileCount() && tileMode(tile) == PlayMode::Gate && tilePlays(tile))
+    if (tilePlays(tile))
         stop();
+    else if (tileWaits(tile))
+        pressTile(tile);
 }
 
 bool LoopControls::tilePlays(std::size_t tile) const
 {
     return m_model.loopPlayers()[tile]->isPlaying();
+}
+
+bool LoopControls::tileWaits(std::size_t tile) const
+{
+    return m_model.loopPlayers()[tile]->isWaiting();
+}
+
+std::optional<std::size_t> LoopControls::waitingTile() const
+{
+    for (std::size_t tile = 0; tile < tileCount(); ++tile) {
+        if (tileWaits(tile))
+            return tile;
+    }
+    return std::nullopt;
+}
+
+void LoopControls::blinkWhileWaiting()
+{
+    m_blinkShowsLit = true;
+    tell(m_litTileListeners);
+    if (m_blinking)
+        return;
+    m_blinking = true;
+    blinkLater();
+}
+
+void LoopControls::blinkLater()
+{
+    // Twice a beat at 120 BPM: quick enough to tell from a lit tile at a glance.
+    constexpr auto blinkPhase = std::chrono::milliseconds(250);
+    MainQueue::shared().asyncAfter(blinkPhase, [controls = std::weak_ptr(m_self)] {
+        auto alive = controls.lock();
+        if (!alive)
+            return;
+        auto& self = **alive;
+        if (!self.waitingTile()) {
+            // The start began or was cancelled; what ended the wait has told the listeners.
+            self.m_blinking = false;
+            self.m_blinkShowsLit = false;
+            return;
+        }
+        self.m_blinkShowsLit = !self.m_blinkShowsLit;
+        tell(self.m_litTileListeners);
+        self.blinkLater();
+    });
 }
 
 PlayMode LoopControls::tileMode(std::size_t tile) const
@@ -156,7 +213,7 @@ void LoopControls::applyRates(float rate)
 
 void LoopControls::applyLaunchGrid()
 {
-    // The audio engine has no launch grid yet: a tap starts at once, whatever the settings say.
+    m_model.setLaunchGrid({ .beatsPerLine = m_grid.beatsPerLine(), .legato = m_grid.legato });
 }
 
 std::optional<LoopTempo> LoopControls::tileTempo(std::size_t tile) const
@@ -207,6 +264,8 @@ void LoopControls::findTileTempi()
             if (!alive || tile >= (*alive)->m_tileTempi.size())
                 return;
             (*alive)->m_tileTempi[tile] = tempo;
+            // The loop's beats give the grid its plays wait for.
+            (*alive)->m_model.loopPlayers()[tile]->setBeats(tempo.beats);
             (*alive)->applyRates((*alive)->tempo());
             tell((*alive)->m_tileTempoListeners);
         });

@@ -41,8 +41,9 @@ public:
     // (any more) is ignored.
     void playTile(std::size_t tile);
     // A press and a release of tile `tile` (a mouse button, a key, a pad): what plays follows the tile's
-    // mode. A press starts a tile (a Toggle tile that plays stops instead); a release stops a Gate tile
-    // that plays. Ignored for a tile that does not exist.
+    // mode. A press starts a tile (a Toggle tile that plays stops instead, and a tile that waits for the
+    // beat grid's line waits no more); a release stops a Gate tile that plays or waits. Ignored for a
+    // tile that does not exist.
     void pressTile(std::size_t tile);
     void releaseTile(std::size_t tile);
     // Once for a tile not set otherwise; a tile keeps its mode while its file stays among the tiles.
@@ -57,6 +58,10 @@ public:
     // no tile was lit since the loops were opened.
     std::optional<std::size_t> loopToResume() const;
     std::optional<std::size_t> litTile() const { return m_model.litLoop(); }
+    // The tile whose start waits for the beat grid's next line, if any. It blinks meanwhile: whether it
+    // shows lit now. Lit-tile listeners hear of both.
+    std::optional<std::size_t> waitingTile() const;
+    bool waitingTileShowsLit() const { return m_blinkShowsLit; }
 
     float tempo() const { return m_model.rate(); }
     Range tempoRange() const { return m_tempoRange; }
@@ -132,6 +137,10 @@ private:
     // Lets each tile's player repeat or not, as its mode wants.
     void applyTileModes();
     bool tilePlays(std::size_t tile) const;
+    bool tileWaits(std::size_t tile) const;
+    // Blinks the waiting tile until it waits no more.
+    void blinkWhileWaiting();
+    void blinkLater();
     std::optional<double> mostCommonTileTempo() const;
     // Each tile's rate at the tempo's rate `rate`, and the engine's setting of them when they changed.
     std::vector<double> tileRates(float rate) const;
@@ -152,6 +161,8 @@ private:
     // The modes other than Once, by the path of the tile's file.
     std::map<std::string, PlayMode> m_tileModes;
     GridSettings m_grid;
+    bool m_blinkShowsLit = false;
+    bool m_blinking = false;
     // Entry n is the rate tile n plays at.
     std::vector<double> m_tileRates;
     // Entry n is tile n's tempo, while it is not found yet none.

@@ -12,6 +12,7 @@ JackMidi::JackMidi()
 
 void JackMidi::process(jack_nframes_t frames) noexcept
 {
+    m_ports.periodBegan(frames, jack_get_sample_rate(JackClient::shared().handle()));
     readInput(frames);
     writeOutput(frames);
     m_ports.periodEnded();
@@ -25,8 +26,8 @@ void JackMidi::readInput(jack_nframes_t frames) noexcept
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, index) != 0)
             continue;
-        m_parser.parseEvent(event.buffer, event.size, event.time,
-            [&](const MidiMessage& message) { m_ports.receive(message); });
+        auto receive = [&](const MidiMessage& message) { m_ports.receive(message); };
+        m_parser.parseEvent(event.buffer, event.size, event.time, receive, receive);
     }
 }
 
@@ -34,10 +35,15 @@ void JackMidi::writeOutput(jack_nframes_t frames) noexcept
 {
     auto* buffer = jack_port_get_buffer(JackClient::shared().midiOutputPort(), frames);
     jack_midi_clear_buffer(buffer);
-    m_ports.sendWaiting([&](const MidiMessage& message) {
+    auto write = [&](const MidiMessage& message) {
         const jack_midi_data_t bytes[] = { message.status, message.data1, message.data2 };
-        return jack_midi_event_write(buffer, 0, bytes, sizeof bytes) == 0;
+        return jack_midi_event_write(buffer, message.frame, bytes, message.size()) == 0;
+    };
+    m_ports.sendWaiting([&](MidiMessage message) {
+        message.frame = 0;
+        return write(message);
     });
+    m_ports.sendClock(frames, jack_get_sample_rate(JackClient::shared().handle()), write);
 }
 
 } // namespace tilebeat

@@ -133,7 +133,7 @@ void LinkSync::shareStartStop(bool share)
     m_session->link.enableStartStopSync(share);
 }
 
-void LinkSync::tellPlaying(bool playing)
+void LinkSync::announceTransport(bool playing)
 {
     auto& session = *m_session;
     session.playing = playing;

@@ -34,7 +34,7 @@ public:
     // Whether peers' starts and stops reach the transport handler, and tilebeat's reach the peers.
     void shareStartStop(bool share);
     // Told to the peers while start and stop are shared.
-    void tellPlaying(bool playing) override;
+    void announceTransport(bool playing) override;
 
     // Link's clock, in microseconds (CLOCK_MONOTONIC_RAW), as host times are counted.
     static std::int64_t hostMicros();

@@ -1,17 +1,20 @@
 #include "platform/midi/LitPads.h"
 
+#include <algorithm>
+
 namespace tilebeat {
 
-std::vector<MidiMessage> litPadMessages(const MidiMap& map, std::optional<std::size_t> litTile)
+std::vector<MidiMessage> litPadMessages(const MidiMap& map, const std::vector<std::size_t>& litTiles)
 {
-    std::optional<MidiTrigger> lit;
-    if (litTile)
-        lit = map.triggerOf({ .kind = MidiTarget::Kind::Tile, .tile = *litTile });
+    auto isLit = [&](std::uint8_t note) {
+        return std::any_of(litTiles.begin(), litTiles.end(), [&](std::size_t tile) {
+            auto trigger = map.triggerOf({ .kind = MidiTarget::Kind::Tile, .tile = tile });
+            return trigger && trigger->kind == MidiTrigger::Kind::Note && trigger->number == note;
+        });
+    };
     std::vector<MidiMessage> messages;
-    for (auto note : map.mappedNotes()) {
-        bool on = lit && lit->kind == MidiTrigger::Kind::Note && lit->number == note;
-        messages.push_back(on ? MidiMessage::noteOn(note, 127) : MidiMessage::noteOff(note));
-    }
+    for (auto note : map.mappedNotes())
+        messages.push_back(isLit(note) ? MidiMessage::noteOn(note, 127) : MidiMessage::noteOff(note));
     return messages;
 }
 

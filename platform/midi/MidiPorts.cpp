@@ -24,6 +24,13 @@ void MidiPorts::setAudioThreadStarts(AudioThreadStarts* starts)
     m_starts = starts;
 }
 
+void MidiPorts::setClockPort(MidiClockPort* port)
+{
+    m_clockPort.store(port);
+    while (m_clockPortInUse.load())
+        std::this_thread::yield();
+}
+
 bool MidiPorts::send(const std::vector<MidiMessage>& messages)
 {
     bool allQueued = true;
@@ -54,8 +61,17 @@ bool MidiPorts::waitUntilSent(std::chrono::milliseconds timeout) const
     return waitFor([&] { return m_periods.load() >= sentBy + 2; });
 }
 
+void MidiPorts::periodBegan(std::uint32_t frames, unsigned sampleRate) noexcept
+{
+    useClockPort([&](MidiClockPort& port) { port.periodBegan(frames, sampleRate); });
+}
+
 void MidiPorts::receive(const MidiMessage& message) noexcept
 {
+    if (message.isClock()) {
+        useClockPort([&](MidiClockPort& port) { port.receive(message); });
+        return;
+    }
     // Note-offs end the plays of gated tiles.
     if (!message.isNoteOn() && !message.isNoteOff() && !message.isControlChange())
         return;

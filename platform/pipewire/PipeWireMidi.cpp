@@ -59,7 +59,7 @@ void PipeWireMidi::process(void* self, spa_io_position* position) noexcept
     auto& midi = *static_cast<PipeWireMidi*>(self);
     if (position)
         midi.readInput(*position);
-    midi.writeOutput();
+    midi.writeOutput(position);
 }
 
 void PipeWireMidi::readInput(const spa_io_position& position) noexcept
@@ -79,23 +79,26 @@ void PipeWireMidi::readInput(const spa_io_position& position) noexcept
             if (control->type != SPA_CONTROL_Midi)
                 continue;
             auto* bytes = static_cast<const std::uint8_t*>(SPA_POD_BODY(&control->value));
-            m_parser.parseEvent(
-                bytes, SPA_POD_BODY_SIZE(&control->value), control->offset, [&](const MidiMessage& message) {
-                    // When the audio stream falls behind, what does not fit is dropped.
-                    (void)m_received.push({ position.clock.position, cycleEnd, message });
-                });
+            auto receive = [&](const MidiMessage& message) {
+                // When the audio stream falls behind, what does not fit is dropped.
+                (void)m_received.push({ position.clock.position, cycleEnd, message });
+            };
+            m_parser.parseEvent(bytes, SPA_POD_BODY_SIZE(&control->value), control->offset, receive, receive);
         }
     }
     pw_filter_queue_buffer(m_input, buffer);
 }
 
-void PipeWireMidi::writeOutput() noexcept
+void PipeWireMidi::writeOutput(const spa_io_position* position) noexcept
 {
+    auto frames = position ? static_cast<std::uint32_t>(position->clock.duration) : 0;
+    auto rate = position ? position->clock.rate.denom : 0;
     auto* buffer = pw_filter_dequeue_buffer(m_output);
     if (!buffer) {
         // The port has no buffers while nothing is linked to it: what waits goes nowhere, as it does
         // from a JACK port that nothing is connected to, rather than wait for a controller forever.
         m_ports.sendWaiting([](const MidiMessage&) { return true; });
+        m_ports.sendClock(frames, rate, [](const MidiMessage&) { return true; });
         return;
     }
     auto& data = buffer->buffer->datas[0];
@@ -104,14 +107,19 @@ void PipeWireMidi::writeOutput() noexcept
         spa_pod_builder_init(&builder, data.data, data.maxsize);
         spa_pod_frame frame {};
         spa_pod_builder_push_sequence(&builder, &frame, 0);
-        m_ports.sendWaiting([&](const MidiMessage& message) {
+        auto write = [&](const MidiMessage& message) {
             if (builder.state.offset + controlSize > data.maxsize)
                 return false;
             const std::uint8_t bytes[] = { message.status, message.data1, message.data2 };
-            spa_pod_builder_control(&builder, 0, SPA_CONTROL_Midi);
-            spa_pod_builder_bytes(&builder, bytes, sizeof bytes);
+            spa_pod_builder_control(&builder, message.frame, SPA_CONTROL_Midi);
+            spa_pod_builder_bytes(&builder, bytes, message.size());
             return true;
+        };
+        m_ports.sendWaiting([&](MidiMessage message) {
+            message.frame = 0;
+            return write(message);
         });
+        m_ports.sendClock(frames, rate, write);
         spa_pod_builder_pop(&builder, &frame);
         data.chunk->offset = 0;
         data.chunk->stride = 1;
@@ -122,6 +130,7 @@ void PipeWireMidi::writeOutput() noexcept
 
 void PipeWireMidi::receiveDue(const spa_io_position& position, std::uint32_t frames) noexcept
 {
+    m_ports.periodBegan(frames, position.clock.rate.denom);
     auto now = position.clock.position;
     Received received;
     while (m_next || m_received.pop(received)) {

@@ -6,8 +6,9 @@
 // it links a stream's: it finds no format to set on them.
 // Both nodes run on the connection's one real-time thread, in the same cycles but in either order, so
 // what comes in on `midi_in` is started by the audio stream one period later, on the same frame of
-// its period: every note waits the same, one period. What the process's MIDI ports send goes out on
-// `midi_out`. Made and destroyed with the connection's loop locked.
+// its period: every note waits the same, one period, and so does MIDI clock. What the process's MIDI
+// ports send goes out on `midi_out`, the clock at its frames. Made and destroyed with the connection's
+// loop locked.
 
 #include "platform/core/SingleProducerQueue.h"
 #include "platform/midi/MidiPorts.h"
@@ -49,7 +50,7 @@ private:
 
     static void process(void* self, spa_io_position*) noexcept;
     void readInput(const spa_io_position&) noexcept;
-    void writeOutput() noexcept;
+    void writeOutput(const spa_io_position*) noexcept;
 
     MidiPorts& m_ports;
     pw_filter* m_filter = nullptr;

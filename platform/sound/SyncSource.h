@@ -30,9 +30,9 @@ public:
     virtual void requestTempo(double beatsPerMinute) = 0;
     // Told when the source's transport starts (true) or stops (false), where it has one.
     virtual void setTransportHandler(std::function<void(bool rolling)>) = 0;
-    // tilebeat started (true) or stopped (false) its loops: a source whose peers share start and stop
-    // (Link), or one that tilebeat leads, passes it on; the others ignore it.
-    virtual void tellPlaying(bool) { }
+    // tilebeat's own transport started (a loop began to play) or stopped (every loop stopped): a source
+    // that tilebeat leads, or whose peers share start and stop (Link), passes it on; others ignore it.
+    virtual void announceTransport(bool /*rolling*/) { }
 };
 
 } // namespace tilebeat

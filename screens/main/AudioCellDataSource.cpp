@@ -13,8 +13,10 @@ constexpr int imageViewTag = 1;
 
 } // namespace
 
-AudioCellDataSource::AudioCellDataSource(std::shared_ptr<AudioViewModel> audioViewModel)
+AudioCellDataSource::AudioCellDataSource(
+    std::shared_ptr<AudioViewModel> audioViewModel, const LoopControls& controls)
     : m_audioViewModel(std::move(audioViewModel))
+    , m_controls(controls)
 {
 }
 
@@ -34,16 +36,21 @@ CollectionViewCell& AudioCellDataSource::cellForItemAtIndexPath(
 
     auto lit = m_audioViewModel ? m_audioViewModel->litLoop() : std::nullopt;
     bool active = lit && static_cast<std::int64_t>(*lit) == row;
+    auto waiting = m_controls.waitingTile();
+    auto look = active ? TileLook::Lit : TileLook::Idle;
+    if (waiting && static_cast<std::int64_t>(*waiting) == row)
+        look = TileLook::Waiting;
+    bool showsLit = look == TileLook::Lit || (look == TileLook::Waiting && m_controls.waitingTileShowsLit());
     // The image is set every time, so a reused cell never keeps the image of its previous tile.
     if (imageView)
-        imageView->setImage(tileImage(row, active));
+        imageView->setImage(tileImage(row, showsLit));
     if (active && m_audioViewModel)
         m_audioViewModel->currentPlayerIndex = row;
 
     // After a loop that cannot be read, the engine does not run: no tile can play.
     cell.setEnabled(!m_audioViewModel || !m_audioViewModel->loadError);
     auto fileName = m_audioViewModel ? m_audioViewModel->loopFileNames.at(static_cast<std::size_t>(row)) : "";
-    cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, active));
+    cell.setAccessibilityLabel(loopAccessibilityLabel(row, fileName, look));
     // A tile drawn from the sound may show its name cut short; the bundled tiles need no name.
     bool userLoop = m_audioViewModel && m_audioViewModel->loopSource() == LoopSource::UserLoops;
     cell.setToolTip(userLoop ? fileName : "");
@@ -63,13 +70,15 @@ const Image* AudioCellDataSource::tileImage(std::int64_t row, bool active) const
     return ImageLibrary::shared().imageNamed(name);
 }
 
-std::string loopAccessibilityLabel(std::int64_t row, const std::string& fileName, bool active)
+std::string loopAccessibilityLabel(std::int64_t row, const std::string& fileName, TileLook look)
 {
     auto label = "Loop " + std::to_string(row);
     if (!fileName.empty())
         label += ", " + fileName;
-    if (active)
+    if (look == TileLook::Lit)
         label += ", active";
+    if (look == TileLook::Waiting)
+        label += ", waiting";
     return label;
 }
 

@@ -36,7 +36,7 @@ void ViewController::viewDidLoad()
     m_loopControls = std::make_unique<LoopControls>(*audioViewModel,
         LoopControls::Range { tempo.minimumValue(), tempo.maximumValue() },
         LoopControls::Range { volume.minimumValue(), volume.maximumValue() });
-    audioCollectionDataSource = std::make_shared<AudioCellDataSource>(audioViewModel);
+    audioCollectionDataSource = std::make_shared<AudioCellDataSource>(audioViewModel, *m_loopControls);
     audioCollectionDelegate = std::make_shared<AudioCellDelegate>(*m_loopControls);
     collectionView->setDelegate(audioCollectionDelegate.get());
     collectionView->setDataSource(audioCollectionDataSource.get());

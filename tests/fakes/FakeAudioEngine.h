@@ -40,8 +40,13 @@ struct FakeAudioEngine final : AudioEngine {
             if (!engine.running)
                 return;
             if (engine.launchGrid.beatsPerLine > 0) {
-                engine.wait(*this);
-                return;
+                if (engine.hasGrid()) {
+                    engine.wait(*this);
+                    return;
+                }
+                // With no grid to wait for, the start is at once, and the engine stops the others.
+                for (auto& other : engine.players)
+                    static_cast<Player&>(*other).playing = false;
             }
             playing = true;
             ++plays;
@@ -118,7 +123,7 @@ struct FakeAudioEngine final : AudioEngine {
             if (!engine.running || !player.prepared)
                 return false;
             engine.calls.push_back("audio-thread play " + player.name + " at " + std::to_string(frameOffset));
-            if (engine.launchGrid.beatsPerLine > 0)
+            if (engine.launchGrid.beatsPerLine > 0 && engine.hasGrid())
                 engine.wait(player);
             else
                 player.begin();
@@ -224,6 +229,14 @@ struct FakeAudioEngine final : AudioEngine {
                 return;
             }
         }
+    }
+    // As the real engine: a shared grid, or a loop that sounds and knows its beats.
+    bool hasGrid() const
+    {
+        return beatSource || std::any_of(players.begin(), players.end(), [](const auto& player) {
+            auto& each = static_cast<const Player&>(*player);
+            return each.playing && each.beats > 0;
+        });
     }
     // A newer start replaces the one that waits.
     void wait(Player& player)

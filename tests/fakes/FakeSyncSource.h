@@ -32,7 +32,7 @@ struct FakeSyncSource final : SyncSource {
     {
         transport = std::move(handler);
     }
-    void tellPlaying(bool playing) override { told.push_back(playing); }
+    void announceTransport(bool playing) override { told.push_back(playing); }
 
     Status current;
     // The beat while the source follows.

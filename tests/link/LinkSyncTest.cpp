@@ -213,9 +213,9 @@ TEST_F(LinkSyncTest, SharesStartAndStopOnlyWhenAsked)
         return heard == std::vector<bool> { true, false };
     }));
 
-    sync->tellPlaying(true);
+    sync->announceTransport(true);
     EXPECT_TRUE(eventually([&] { return peer->status().playing; }));
-    sync->tellPlaying(false);
+    sync->announceTransport(false);
     EXPECT_TRUE(eventually([&] { return !peer->status().playing; }));
     mainQueue.runAll();
     EXPECT_EQ(heard, (std::vector<bool> { true, false })) << "tilebeat's own start came back to it";

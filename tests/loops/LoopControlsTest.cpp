@@ -438,4 +438,61 @@ TEST_F(LoopControlsTest, ATileKeepsItsModeWhileItsFileStaysAmongTheTiles)
     controls->releaseTile(7);
 }
 
+TEST_F(LoopControlsTest, AQuantisedTapWaitsBlinkingForTheLineAndASecondTapOrStopCancelsIt)
+{
+    make();
+    controls->setGridSettings({ .quantize = Quantize::Bar, .beatsPerBar = 4 });
+    EXPECT_EQ(platform.engine.launchGrid.beatsPerLine, 4u);
+    tempi.findAll(120);
+    EXPECT_EQ(player(0).beats, 4);
+
+    // Nothing sounds: the first tap starts at once and sets the grid.
+    (void)playTile(0);
+    EXPECT_TRUE(player(0).playing);
+    EXPECT_EQ(controls->litTile(), 0u);
+
+    // The next waits, and the tile that sounds goes on, lit, until the line.
+    told["lit"] = 0;
+    controls->pressTile(1);
+    EXPECT_TRUE(player(0).playing);
+    EXPECT_EQ(controls->litTile(), 0u);
+    EXPECT_EQ(controls->waitingTile(), 1u);
+    EXPECT_TRUE(controls->waitingTileShowsLit());
+    EXPECT_EQ(told["lit"], 1);
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_FALSE(controls->waitingTileShowsLit());
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_TRUE(controls->waitingTileShowsLit());
+    EXPECT_EQ(told["lit"], 3);
+
+    // A second tap cancels the start alone.
+    controls->pressTile(1);
+    EXPECT_TRUE(platform.engine.called("cancel s1.mp3"));
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_TRUE(player(0).playing);
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_FALSE(controls->waitingTileShowsLit());
+
+    // On the line the new tile begins and lights.
+    testing::internal::CaptureStdout();
+    controls->pressTile(2);
+    platform.engine.reachLine();
+    EXPECT_TRUE(player(2).playing);
+    EXPECT_FALSE(player(0).playing);
+    EXPECT_EQ(controls->litTile(), 2u);
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+
+    // Stop is immediate and cancels what waits.
+    controls->pressTile(1);
+    controls->stop();
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(player(1).waiting);
+    EXPECT_FALSE(player(2).playing);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+
+    // Off again, a tap starts at once.
+    controls->setGridSettings({});
+    EXPECT_EQ(platform.engine.launchGrid.beatsPerLine, 0u);
+}
+
 } // namespace

@@ -266,6 +266,39 @@ TEST_F(MidiControlTest, ThePadsShowTheLitTileAndGoDarkAtQuit)
     EXPECT_EQ(padsTold(4), allOff);
 }
 
+TEST_F(MidiControlTest, APadWhoseTileWaitsForTheBarBlinksAndItsNextPressCancels)
+{
+    StartsOnTheMainQueue starts;
+    start(3, &starts);
+    (void)padsTold(4);
+    auto& controls = controller().loopControls();
+    controls.setGridSettings({ .quantize = Quantize::Bar });
+    tempi.findAll(120);
+    press({ 0x90, 36, 100 });
+    EXPECT_TRUE(platform.engine.player(0).playing);
+    (void)padsTold(4);
+
+    // With a launch grid the main thread starts the pads' tiles, as a press may cancel what waits.
+    press({ 0x90, 38, 100 });
+    EXPECT_TRUE(platform.engine.player(2).waiting);
+    for (const auto& call : platform.engine.calls)
+        EXPECT_EQ(call.find("audio-thread play"), std::string::npos) << call;
+    const Bytes waitingOn { 0x90, 38, 127 };
+    const Bytes waitingOff { 0x80, 38, 0 };
+    auto told = padsTold(8);
+    ASSERT_GE(told.size(), 8u);
+    // The tile that sounds stays lit while the waiting one blinks.
+    EXPECT_EQ(told[1], (Bytes { 0x90, 36, 127 }));
+    EXPECT_EQ(told[5], (Bytes { 0x90, 36, 127 }));
+    EXPECT_NE(told[3], told[7]);
+    for (auto& shown : { told[3], told[7] })
+        EXPECT_TRUE(shown == waitingOn || shown == waitingOff);
+
+    press({ 0x90, 38, 100 });
+    EXPECT_FALSE(platform.engine.player(2).waiting);
+    EXPECT_TRUE(platform.engine.player(0).playing);
+}
+
 TEST_F(MidiControlTest, TheMapAndThePadsFollowTheTilesWheneverTheLoopsChange)
 {
     start(5);

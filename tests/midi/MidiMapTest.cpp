@@ -106,16 +106,18 @@ TEST(MidiMap, UnreadableValuesAndMissingKeysKeepTheDefaults)
     EXPECT_EQ(map.triggerOf(tile(1)), note(37));
 }
 
-TEST(LitPads, TheLitTilesNoteIsOnAndEveryOtherMappedNoteOff)
+TEST(LitPads, TheLitTilesNotesAreOnAndEveryOtherMappedNoteOff)
 {
     MidiMap map(3);
     map.bind(control(20), tile(2));
-    EXPECT_EQ(litPadMessages(map, 1),
+    EXPECT_EQ(litPadMessages(map, { 1 }),
         (std::vector { MidiMessage::noteOff(35), MidiMessage::noteOff(36), MidiMessage::noteOn(37, 127) }));
+    EXPECT_EQ(litPadMessages(map, { 0, 1 }),
+        (std::vector { MidiMessage::noteOff(35), MidiMessage::noteOn(36, 127), MidiMessage::noteOn(37, 127) }));
     // A tile bound to a control change has no pad to light.
-    EXPECT_EQ(litPadMessages(map, 2),
+    EXPECT_EQ(litPadMessages(map, { 2 }),
         (std::vector { MidiMessage::noteOff(35), MidiMessage::noteOff(36), MidiMessage::noteOff(37) }));
-    EXPECT_EQ(litPadMessages(map, std::nullopt), litPadMessages(map, 2));
+    EXPECT_EQ(litPadMessages(map, {}), litPadMessages(map, { 2 }));
 }
 
 TEST(MidiRouting, NoteOnsOfTilesStartTheirPlayersExceptWhileLearning)

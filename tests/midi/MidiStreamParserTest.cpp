@@ -62,6 +62,44 @@ INSTANTIATE_TEST_SUITE_P(Streams, MidiStreamParserCases,
         Case { "DataWithoutStatus", { { 36, 100 }, {}, { 0x91, 38, 1 } }, { at(2, 0x91, 38, 1) } }),
     [](const testing::TestParamInfo<Case>& parameter) { return parameter.param.name; });
 
+struct ClockCase {
+    const char* name;
+    std::vector<Bytes> events;
+    std::vector<MidiMessage> channel;
+    std::vector<MidiMessage> clock;
+};
+
+class MidiClockStreamCases : public testing::TestWithParam<ClockCase> { };
+
+TEST_P(MidiClockStreamCases, GivesMidiClocksMessagesToTheirOwnSink)
+{
+    MidiStreamParser parser;
+    std::vector<MidiMessage> channel;
+    std::vector<MidiMessage> clock;
+    std::uint32_t frame = 0;
+    for (auto& event : GetParam().events)
+        parser.parseEvent(
+            event.data(), event.size(), frame++,
+            [&](const MidiMessage& message) { channel.push_back(message); },
+            [&](const MidiMessage& message) { clock.push_back(message); });
+    EXPECT_EQ(channel, GetParam().channel);
+    EXPECT_EQ(clock, GetParam().clock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, MidiClockStreamCases,
+    testing::Values(ClockCase { "Transport", { { 0xFA, 0xF8 }, { 0xFB }, { 0xFC } }, {},
+                        { at(0, 0xFA, 0), at(0, 0xF8, 0), at(1, 0xFB, 0), at(2, 0xFC, 0) } },
+        ClockCase { "ClockWithinARunningStatusMessage", { { 0x90, 36, 0xF8, 100, 37, 0xF8, 90 } },
+            { at(0, 0x90, 36, 100), at(0, 0x90, 37, 90) }, { at(0, 0xF8, 0), at(0, 0xF8, 0) } },
+        ClockCase { "OtherRealTimeBytes", { { 0xF9, 0xFD, 0xFE, 0xFF } }, {}, {} },
+        ClockCase { "SongPosition", { { 0xF2, 0x25, 0x01 } }, {}, { at(0, 0xF2, 0x25, 0x01) } },
+        ClockCase { "SongPositionHasNoRunningStatus", { { 0xF2, 1, 2, 3, 4 } }, {}, { at(0, 0xF2, 1, 2) } },
+        ClockCase { "SongPositionCutShort", { { 0xF2, 1 }, { 2 }, { 0xF2, 0x90, 36, 1 } },
+            { at(2, 0x90, 36, 1) }, {} },
+        ClockCase { "SongPositionEndsRunningStatus", { { 0x90, 36, 100, 0xF2, 0, 0, 37, 100 } },
+            { at(0, 0x90, 36, 100) }, { at(0, 0xF2, 0, 0) } }),
+    [](const testing::TestParamInfo<ClockCase>& parameter) { return parameter.param.name; });
+
 TEST(MidiStreamParser, AFloodOfEventsLeavesItReadyForTheNextNote)
 {
     MidiStreamParser parser;

@@ -385,6 +385,34 @@ TEST_F(MainScreenTest, AGateTilePlaysWhileTheMouseButtonOrTheKeyIsHeld)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(MainScreenTest, ATileThatWaitsForTheBarBlinksUntilItStartsOrIsCancelled)
+{
+    open(5);
+    auto& controls = controller().loopControls();
+    controls.setGridSettings({ .quantize = Quantize::Bar });
+    tempi.findAll(120);
+    click(cell(0));
+    click(cell(3));
+    EXPECT_EQ(cell(3).accessibleName(), "Loop 3, s3.mp3, waiting");
+    EXPECT_EQ(cell(0).accessibleName(), "Loop 0, s0.mp3, active");
+    // Lit and dark in turn, beside the tile that sounds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 0 }; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeTiles() == std::vector<std::int64_t> { 0, 3 }; }));
+
+    click(cell(3));
+    EXPECT_EQ(cell(3).accessibleName(), "Loop 3, s3.mp3");
+    QTest::qWait(600);
+    EXPECT_THAT(activeTiles(), ElementsAre(0));
+
+    click(cell(2));
+    testing::internal::CaptureStdout();
+    platform.engine.reachLine();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cell(2).accessibleName(), "Loop 2, s2.mp3, active");
+    QTest::qWait(600);
+    EXPECT_THAT(activeTiles(), ElementsAre(2));
+}
+
 // The theme's amber, which marks the focus.
 bool isAmber(QColor colour)
 {

@@ -112,7 +112,27 @@ void MidiTestClient::stopRepeating()
     m_repeating = false;
 }
 
+void MidiTestClient::sendAtFrames(std::vector<TimedEvent> events)
+{
+    std::lock_guard guard(m_lock);
+    m_timed = std::move(events);
+    m_timedSent = 0;
+}
+
+std::uint64_t MidiTestClient::frameTime() const
+{
+    return jack_frame_time(m_pads);
+}
+
 std::vector<MidiTestClient::Bytes> MidiTestClient::takeReceived()
+{
+    std::vector<Bytes> received;
+    for (auto& event : takeReceivedAtFrames())
+        received.push_back(std::move(event.bytes));
+    return received;
+}
+
+std::vector<MidiTestClient::TimedEvent> MidiTestClient::takeReceivedAtFrames()
 {
     std::lock_guard guard(m_lock);
     return std::exchange(m_received, {});
@@ -143,11 +163,21 @@ int MidiTestClient::processPads(jack_nframes_t frames, void* client)
     auto* output = jack_port_get_buffer(self.m_midiOut, frames);
     jack_midi_clear_buffer(output);
     std::lock_guard guard(self.m_lock);
+    std::uint64_t periodStart = jack_last_frame_time(self.m_pads);
     auto* input = jack_port_get_buffer(self.m_midiIn, frames);
     for (std::uint32_t index = 0; index < jack_midi_get_event_count(input); ++index) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, input, index) == 0)
-            self.m_received.emplace_back(event.buffer, event.buffer + event.size);
+            self.m_received.push_back(
+                { periodStart + event.time, { event.buffer, event.buffer + event.size } });
+    }
+    for (; self.m_timedSent < self.m_timed.size(); ++self.m_timedSent) {
+        auto& event = self.m_timed[self.m_timedSent];
+        if (event.frame >= periodStart + frames)
+            break;
+        auto offset = static_cast<std::uint32_t>(event.frame > periodStart ? event.frame - periodStart : 0);
+        if (jack_midi_event_write(output, offset, event.bytes.data(), event.bytes.size()) != 0)
+            break;
     }
     if (self.m_sendPending || self.m_repeating) {
         self.m_sent = { .periodStart = jack_last_frame_time(self.m_pads), .events = 0 };

@@ -53,8 +53,20 @@ public:
     void repeatEveryPeriod(const std::vector<Event>&);
     void stopRepeating();
 
+    // Sends each event at its frame time, from the next period on, in place of those still to go; an
+    // event whose frame has passed goes at the period's start. The events are in order of frame.
+    struct TimedEvent {
+        std::uint64_t frame = 0;
+        Bytes bytes;
+    };
+    void sendAtFrames(std::vector<TimedEvent>);
+    // The server's frame time now.
+    std::uint64_t frameTime() const;
+
     // The events received from tilebeat:midi_out so far, and forgets them.
     std::vector<Bytes> takeReceived();
+    // As `takeReceived`, with the frame time each came at.
+    std::vector<TimedEvent> takeReceivedAtFrames();
 
     // The recording of tilebeat:out_1 since `startRecording`, from the frame time `recordingStart`.
     // Recording starts with the client, and anew from the next period on each `startRecording`.
@@ -94,7 +106,9 @@ private:
     bool m_sendPending = false;
     bool m_repeating = false;
     Sent m_sent;
-    std::vector<Bytes> m_received;
+    std::vector<TimedEvent> m_timed;
+    std::size_t m_timedSent = 0;
+    std::vector<TimedEvent> m_received;
 
     std::vector<float> m_samples;
     // Only the recorder's callback writes the recording; it starts anew when asked.
