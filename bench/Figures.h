@@ -48,5 +48,8 @@ std::vector<Finding> measureLoopRepeats(const Fixtures&);
 std::vector<Finding> measureMidiClock();
 // The JACK transport's sync source against jack_transport as the timebase master, on a private server.
 std::vector<Finding> measureJackTimebase();
+// Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
+// and the CPU Link takes.
+std::vector<Finding> measureLink();
 
 } // namespace tilebeat

@@ -41,6 +41,7 @@ double processCpuSeconds()
     return secondsOn(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+
 void sleepUntil(double seconds)
 {
     timespec until {};

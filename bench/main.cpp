@@ -26,7 +26,7 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 28;
+constexpr int lastFigure = 29;
 
 // Measures every figure, or only figure `only` (1 to 28) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
@@ -75,6 +75,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 26, "26, quantised start", [&] { return measureQuantisedStart(fixtures); } },
         { 27, "27, MIDI clock", [] { return measureMidiClock(); } },
         { 28, "28, JACK timebase", [] { return measureJackTimebase(); } },
+        { 29, "29, Link (about six minutes)", [] { return measureLink(); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;

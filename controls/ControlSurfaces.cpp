@@ -1,6 +1,7 @@
 #include "controls/ControlSurfaces.h"
 
 #include "controls/TransportFollowing.h"
+#include "platform/link/LinkSync.h"
 
 #include <QMainWindow>
 
@@ -10,8 +11,15 @@ ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, Se
     MidiPorts* midi, AudioThreadStarts* starts, UserDefaults& midiMap)
     : m_mediaKeys(std::make_unique<MediaKeys>(controls, window))
     , m_tileMenus(std::make_unique<TileMenus>(window, controls))
+    , m_syncChoice(std::make_unique<SyncChoice>(UserDefaults::shared(), controls))
 {
     letTransportSeePlayback(controls);
+    m_syncChoice->registerSource({ "link", "Ableton Link" }, [](const SyncChoice::Settings& settings) {
+        auto link = std::make_unique<LinkSync>(settings.tempo, settings.beatsPerBar);
+        link->shareStartStop(settings.shareStartStop);
+        return link;
+    });
+    m_syncPanel = std::make_unique<SyncPanel>(window, *m_syncChoice);
     if (session)
         session->follow(window, controls);
     if (!midi)

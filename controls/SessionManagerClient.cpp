@@ -1,5 +1,6 @@
 #include "controls/SessionManagerClient.h"
 
+#include "controls/SyncChoice.h"
 #include "loops/AudioViewModel.h"
 #include "platform/core/MainQueue.h"
 
@@ -96,7 +97,8 @@ void SessionManagerClient::follow(QMainWindow& window, LoopControls& controls)
 SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
-        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_controls->tempo(), m_controls->volume(),
+        m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_defaults.valueForKey(SyncChoice::sourceKey),
+        m_defaults.valueForKey(SyncChoice::startStopKey), m_controls->tempo(), m_controls->volume(),
         m_controls->gridSettings() };
 }
 

@@ -2,9 +2,9 @@
 
 // tilebeat in a session manager's session (NSM, when NSM_URL is set). The session's state file,
 // `state.plist` in the folder the server names, holds the user's defaults (the loop folder, the
-// remembered loop and the beat grid's settings) and the tempo and volume, `midi-map.plist` beside it the
-// MIDI map and `loops.plist` the loops' own settings; nothing of the session is read from or written to
-// the user's own settings. They are written only when the server asks for a save. The server learns when
+// remembered loop, the beat grid's settings and the sync source) and the tempo and volume, `midi-map.plist`
+// beside it the MIDI map and `loops.plist` the loops' own settings; nothing of the session is read from or
+// written to the user's own settings. They are written only when the server asks for a save. The server learns when
 // the state differs from the one saved last and when it is back, and may show and hide the window;
 // closing the window hides it, as the session, not the user, ends the client. Main thread only; the
 // server's requests are carried over to it.
@@ -48,6 +48,8 @@ private:
     struct State {
         std::optional<DefaultsValue> loopFolder;
         std::optional<DefaultsValue> activeLoop;
+        std::optional<DefaultsValue> syncSource;
+        std::optional<DefaultsValue> syncStartStop;
         float tempo;
         float volume;
         GridSettings grid;

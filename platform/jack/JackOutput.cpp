@@ -88,6 +88,10 @@ void JackOutput::process(jack_nframes_t frames) noexcept
     if (m_rendering.load() && ports[0] && ports[1]) {
         auto* left = static_cast<float*>(jack_port_get_buffer(ports[0], frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(ports[1], frames));
+        // Read in every cycle: a new connection or a server's new period changes it.
+        jack_latency_range_t latency;
+        jack_port_get_latency_range(ports[0], JackPlaybackLatency, &latency);
+        m_latencyFrames.store(latency.max);
         m_renderer->render(left, right, frames);
     }
     m_callbacksInside.fetch_sub(1);

@@ -22,6 +22,8 @@ public:
     std::string name() const override { return "JACK"; }
     unsigned sampleRate() const override { return m_sampleRate; }
     unsigned periodFrames() const override { return m_periodFrames; }
+    // The playback latency JACK gives the left port: the server's own and that of what it is connected to.
+    std::uint32_t latencyFrames() const noexcept override { return m_latencyFrames.load(); }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
 
@@ -35,6 +37,7 @@ private:
     // Whether the renderer may be called, and how many process callbacks are running.
     std::atomic<bool> m_rendering = false;
     std::atomic<int> m_callbacksInside = 0;
+    std::atomic<std::uint32_t> m_latencyFrames = 0;
 };
 
 } // namespace tilebeat

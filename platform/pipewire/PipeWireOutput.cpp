@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -68,6 +69,8 @@ struct PipeWireOutput::Stream {
     bool stopping = false;
 
     static void process(void* self) noexcept;
+    // Audio thread: the stream's time, which PipeWire updates in every cycle without locking.
+    std::uint32_t latencyFrames() const noexcept;
     static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) noexcept;
     static void ioChanged(void* self, std::uint32_t id, void* area, std::uint32_t size) noexcept;
 };
@@ -181,6 +184,7 @@ void PipeWireOutput::Stream::process(void* self) noexcept
         auto frames = std::min(channels.datas[0].maxsize, channels.datas[1].maxsize) / sizeof(float);
         if (buffer->requested)
             frames = std::min<std::size_t>(frames, buffer->requested);
+        stream.output.m_latencyFrames.store(stream.latencyFrames());
         if (auto* position = stream.position.load())
             stream.midi->receiveDue(*position, static_cast<std::uint32_t>(frames));
         stream.renderer.render(
@@ -193,6 +197,16 @@ void PipeWireOutput::Stream::process(void* self) noexcept
         }
     }
     pw_stream_queue_buffer(stream.stream, buffer);
+}
+
+std::uint32_t PipeWireOutput::Stream::latencyFrames() const noexcept
+{
+    pw_time time {};
+    if (pw_stream_get_time_n(stream, &time, sizeof time) != 0 || time.rate.denom == 0 || time.delay < 0)
+        return 0;
+    // The delay counts in the graph's rate, which need not be the stream's.
+    auto delay = static_cast<double>(time.delay) * time.rate.num * output.m_sampleRate / time.rate.denom;
+    return static_cast<std::uint32_t>(std::lround(delay) + static_cast<long>(time.buffered));
 }
 
 void PipeWireOutput::Stream::stateChanged(

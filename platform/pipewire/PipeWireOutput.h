@@ -12,6 +12,7 @@
 #include "platform/core/ErrorOr.h"
 #include "platform/sound/OutputClient.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tilebeat {
@@ -25,6 +26,8 @@ public:
     std::string name() const override { return "PipeWire"; }
     unsigned sampleRate() const override { return m_sampleRate; }
     unsigned periodFrames() const override { return m_periodFrames; }
+    // The delay PipeWire reports from the stream to the device, and what its resampler holds.
+    std::uint32_t latencyFrames() const noexcept override { return m_latencyFrames.load(); }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
 
@@ -38,6 +41,7 @@ private:
     OutputClient m_client;
     unsigned m_periodFrames = 0;
     std::unique_ptr<Stream> m_stream;
+    std::atomic<std::uint32_t> m_latencyFrames = 0;
 };
 
 } // namespace tilebeat

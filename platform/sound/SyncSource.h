@@ -22,13 +22,16 @@ public:
 
     // Polled by the window and the loops a few dozen times a second.
     virtual Status status() const = 0;
+    // The beat on the source's grid now (bar lines on whole multiples of the beats per bar), for the
+    // window's beat indicator; none without a grid, or from a source that does not tell it.
+    virtual std::optional<double> beat() const { return std::nullopt; }
     // A tempo move from the slider, MIDI or the media keys: a source that takes tempo changes (Link, or
     // one that tilebeat leads) passes it on; one that tilebeat only follows ignores it.
     virtual void requestTempo(double beatsPerMinute) = 0;
     // Told when the source's transport starts (true) or stops (false), where it has one.
     virtual void setTransportHandler(std::function<void(bool rolling)>) = 0;
     // tilebeat's own transport started (a loop began to play) or stopped (every loop stopped): a source
-    // that tilebeat leads passes it on; others ignore it.
+    // that tilebeat leads, or whose peers share start and stop (Link), passes it on; others ignore it.
     virtual void announceTransport(bool /*rolling*/) { }
 };
 

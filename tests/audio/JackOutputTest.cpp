@@ -13,6 +13,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/RecordedLoop.h"
 #include "tests/support/RecordingClient.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestAudio.h"
 
 #include <atomic>
@@ -87,6 +88,18 @@ TEST_F(JackOutputTest, PlaysTheLoopIntoTheClientsPortsAtTheServersPeriod)
     EXPECT_EQ(engine->output().periodFrames(), 1024u);
     EXPECT_EQ(engine->sampleRate(), 44100u);
     playAndHear();
+}
+
+// What the server says of the port, which reaches the dummy driver's playback ports.
+TEST_F(JackOutputTest, ReportsThePlaybackLatencyTheServerGivesItsPort)
+{
+    auto listed = runCommand(std::string(boundedJackTool) + "jack_lsp -l tilebeat:out_1").output;
+    auto stated = listed.find("port playback latency = [ ");
+    ASSERT_NE(stated, std::string::npos) << listed;
+    auto latency = static_cast<std::uint32_t>(std::stoul(listed.substr(stated + 26)));
+    EXPECT_GE(latency, 1024u) << "the dummy driver's playback ports delay at least a period";
+    EXPECT_TRUE(eventually([&] { return engine->output().latencyFrames() == latency; }))
+        << engine->output().latencyFrames() << " frames, where the server says " << latency;
 }
 
 TEST_F(JackOutputTest, StartsAgainByItselfWhenTheServerComesBack)

@@ -215,6 +215,27 @@ TEST_P(QuantisedLaunchTest, TheNewLoopBeginsOnTheBarLineToTheFrame)
     EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, bReads, 0));
 }
 
+// A sync source with no peer, master or clock now: the starts wait for the sounding loop's own bar.
+TEST_F(QuantisedLaunchAt256, ASharedGridThatIsLostLeavesTheLoopsOwn)
+{
+    class LostBeatSource final : public BeatSource {
+    public:
+        std::optional<BeatPosition> position(const CycleTiming&) noexcept override { return std::nullopt; }
+    } lost;
+    launch();
+    engine->setBeatSource(&lost);
+    engine->setLaunchGrid({ beatsPerBar, false });
+    auto recorded = switchFromAToB(0.2);
+    engine->setBeatSource(nullptr);
+    if (!recordingKeepsUp)
+        return;
+    auto aAt = findStart(recorded, played(*players[0]));
+    ASSERT_TRUE(aAt.has_value());
+    auto line = findBeginning(recorded, played(*players[1]), 0, *aAt);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line - *aAt, static_cast<std::size_t>(std::llround(barFrames())));
+}
+
 TEST_F(QuantisedLaunchAt256, AStopOfTheWaitingPlayerCancelsOnlyItsStart)
 {
     launch();

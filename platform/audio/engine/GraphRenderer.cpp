@@ -164,8 +164,11 @@ std::optional<BeatPosition> GraphRenderer::gridPosition(const CycleTiming& cycle
     auto own = m_ownGrid.position(cycle);
     if (!hasLaunchGrid() && !m_waiting.play.voice)
         return std::nullopt;
-    if (auto* source = m_source.load(std::memory_order_acquire))
-        return source->position(cycle);
+    // A shared grid that is lost for now (no peer, no master, no clock) leaves the loop's own.
+    if (auto* source = m_source.load(std::memory_order_acquire)) {
+        if (auto shared = source->position(cycle))
+            return shared;
+    }
     return own;
 }
 
