@@ -1,7 +1,10 @@
 #include "controls/ControlSurfaces.h"
 
 #include "controls/TransportFollowing.h"
+#include "platform/jack/JackClient.h"
+#include "platform/jack/JackTransportSync.h"
 #include "platform/link/LinkSync.h"
+#include "platform/midi/MidiClockSync.h"
 
 #include <QMainWindow>
 
@@ -19,6 +22,15 @@ ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, Se
         link->shareStartStop(settings.shareStartStop);
         return link;
     });
+    // The JACK transport's bars and beats are read in the JACK client's own cycles.
+    if (JackClient::isInstalled() && JackClient::shared().isOpen())
+        m_syncChoice->registerSource({ "jack", "JACK transport" }, [](const SyncChoice::Settings& settings) {
+            return makeJackTransportSync({ .beatsPerBar = settings.beatsPerBar, .tempo = settings.tempo });
+        });
+    if (midi)
+        m_syncChoice->registerSource({ "midi", "MIDI clock" }, [midi](const SyncChoice::Settings& settings) {
+            return makeMidiClockSync(*midi, false, settings.tempo);
+        });
     m_syncPanel = std::make_unique<SyncPanel>(window, *m_syncChoice);
     if (session)
         session->follow(window, controls);
