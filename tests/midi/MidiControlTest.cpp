@@ -466,6 +466,24 @@ protected:
     std::unique_ptr<ControlSurfaces> surfaces;
 };
 
+std::vector<std::string> syncOptions(const ControlSurfaces& surfaces)
+{
+    std::vector<std::string> names;
+    for (const auto& option : surfaces.syncChoice().options())
+        names.push_back(option.name);
+    return names;
+}
+
+TEST_F(MidiLearnMenusTest, TheJackTransportAndMidiClockAreOfferedBesideLinkWhileJackCarriesMidi)
+{
+    EXPECT_THAT(syncOptions(*surfaces), ElementsAre("none", "link", "jack", "midi"));
+}
+
+TEST_F(TileMenusTest, WithoutJackOrMidiOnlyLinkIsOffered)
+{
+    EXPECT_THAT(syncOptions(*surfaces), ElementsAre("none", "link"));
+}
+
 TEST_F(TileMenusTest, ATilesMenuSetsItsModeWithoutMidi)
 {
     ASSERT_TRUE(choose(cell(1), "Loop"));
