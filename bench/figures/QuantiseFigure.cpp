@@ -1,6 +1,6 @@
 // Quantised starts against the beat grid: on a private dummy JACK server, loop A plays, and loop B, asked
 // for at a point spread over A's beat, waits for A's next beat line; a recording client finds where B
-// begins (the first frame at which the recording is no longer A's frames) against where the line falls
+// begins (from B's own frames past the fade-in) against where the line falls
 // (A's first frame plus whole beats at its rate, to the nearest frame). The anchor is the same switch
 // unquantised, a stop of A and a play of B together, in the same run: how far from a line a tap lands.
 
@@ -55,7 +55,7 @@ public:
         m_engine = std::make_unique<GraphEngine>(m_session, std::move(output.value()));
         m_players = startTwoTones(*m_engine, fixtures.scratch(), loopFrames, loopBeats, rate);
         m_aReads = framesPlayedAtRest(*m_players[0], rate);
-        (void)framesPlayedAtRest(*m_players[1], rate);
+        m_bReads = framesPlayedAtRest(*m_players[1], rate);
     }
     ~SwitchRun()
     {
@@ -103,7 +103,11 @@ public:
             auto aAt = findStart(recorded, m_aReads, from);
             if (!aAt)
                 throw std::runtime_error("loop A's start is not in the recording");
-            auto switchAt = firstDifference(recorded, *aAt, m_aReads);
+            // B is found by its own frames past the fade, so that a dropout under A does not look like B.
+            auto bAt = findBeginning(recorded, m_bReads, 0, *aAt);
+            if (!bAt)
+                throw std::runtime_error("loop B's start is not in the recording");
+            auto switchAt = *bAt;
             double sinceA = static_cast<double>(switchAt - *aAt);
             double line = quantised ? std::round(sinceA / beatFrames) : std::ceil(sinceA / beatFrames);
             found.push_back(std::abs(sinceA - std::round(line * beatFrames)));
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<GraphEngine> m_engine;
     std::vector<std::shared_ptr<FilePlayer>> m_players;
     std::vector<float> m_aReads;
+    std::vector<float> m_bReads;
 };
 
 } // namespace

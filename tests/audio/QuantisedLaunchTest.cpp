@@ -58,18 +58,6 @@ void PrintTo(const Case& tried, std::ostream* out)
     *out << tried.periodFrames << " frames, " << tried.rate << "x";
 }
 
-// Where a play of `reads` from `from` began in `recording` after frame `after`, found from the frames
-// past its fade-in over the old play's fade: a dropout elsewhere in the recording leaves it in place.
-std::optional<std::size_t> findBeginning(
-    const std::vector<float>& recording, const std::vector<float>& reads, std::size_t from, std::size_t after)
-{
-    auto past = std::vector<float>(reads.begin() + static_cast<std::ptrdiff_t>(from + Play::fadeFrames), reads.end());
-    auto found = findStart(recording, past, after);
-    if (!found)
-        return std::nullopt;
-    return *found - Play::fadeFrames;
-}
-
 class QuantisedLaunch : public testing::Test {
 protected:
     explicit QuantisedLaunch(Case asked)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/engine/Play.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -47,14 +49,16 @@ inline std::optional<std::size_t> findStart(
     return std::nullopt;
 }
 
-// The first frame from `from` on at which `recording` is no longer `reads` played from `from`.
-inline std::size_t firstDifference(const std::vector<float>& recording, std::size_t from, const std::vector<float>& reads)
+// Where a play of `reads` from `from` began in `recording` after frame `after`, found from the frames
+// past its fade-in over the old play's fade: a dropout elsewhere in the recording leaves it in place.
+inline std::optional<std::size_t> findBeginning(
+    const std::vector<float>& recording, const std::vector<float>& reads, std::size_t from, std::size_t after)
 {
-    std::size_t frame = 0;
-    while (from + frame < recording.size() && frame < reads.size()
-        && std::abs(recording[from + frame] - reads[frame]) < 1e-6f)
-        ++frame;
-    return from + frame;
+    auto past = std::vector<float>(reads.begin() + static_cast<std::ptrdiff_t>(from + Play::fadeFrames), reads.end());
+    auto found = findStart(recording, past, after);
+    if (!found)
+        return std::nullopt;
+    return *found - Play::fadeFrames;
 }
 
 } // namespace tilebeat

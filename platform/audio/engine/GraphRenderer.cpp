@@ -40,6 +40,8 @@ void GraphRenderer::setLaunchGrid(unsigned beatsPerLine, bool legato)
 
 void GraphRenderer::setVoices(std::vector<Voice*> voices)
 {
+    // The voice the grid follows may be among those that go.
+    m_ownGrid.forget();
     m_voices = std::move(voices);
 }
 

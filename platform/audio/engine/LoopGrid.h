@@ -21,6 +21,8 @@ public:
     // None once that play no longer sounds. The beat is that of the cycle's first frame as rendered: the
     // loop's frames leave the speaker with the same delay.
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
+    // The play's voice is going away (the output is stopped): there is no grid until the next begins.
+    void forget() noexcept { m_voice = nullptr; }
 
 private:
     const Voice* m_voice = nullptr;
