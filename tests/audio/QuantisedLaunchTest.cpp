@@ -48,6 +48,9 @@ private:
     std::atomic<double> m_origin = 0;
 };
 
+constexpr const char* heardUnlikePlayed
+    = "the recording missed cycles in every attempt, so what it heard cannot be set against what was played";
+
 struct Case {
     unsigned periodFrames;
     double rate;
@@ -115,27 +118,45 @@ protected:
     }
 
     // Plays A, then B once A has sounded for `after` seconds; returns the recording once B has sounded
-    // for a while.
-    std::vector<float> switchFromAToB(double after, const std::function<void()>& whileBWaits = {})
+    // for a while. After an xrun what was heard no longer lines up with what was played, so a switch
+    // the machine could not keep up with is played again, a few times at most; none when the recording
+    // cannot keep up at all.
+    std::optional<std::vector<float>> switchFromAToB(double after, const std::function<void()>& whileBWaits = {})
     {
-        RecordingClient recorder(12);
-        recorder.listenTo("tilebeat:out_1");
-        players[0]->play(0, 0);
-        EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
-        std::this_thread::sleep_for(std::chrono::duration<double>(after));
-        players[1]->play(0, 0);
-        EXPECT_TRUE(players[1]->isWaiting());
-        EXPECT_FALSE(players[1]->isPlaying());
-        if (whileBWaits)
-            whileBWaits();
-        EXPECT_TRUE(eventually([&] {
-            mainQueue.runPendingTasks();
-            return players[1]->isPlaying();
-        }, std::chrono::seconds(10)));
-        EXPECT_FALSE(players[1]->isWaiting());
-        auto begunAt = recorder.recordedFrames();
-        EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= begunAt + 3 * 4096; }));
-        return recorder.recorded();
+        constexpr int attempts = 5;
+        for (int attempt = 1;; ++attempt) {
+            RecordingClient recorder(12);
+            recorder.listenTo("tilebeat:out_1");
+            players[0]->play(0, 0);
+            EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+            std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            players[1]->play(0, 0);
+            EXPECT_TRUE(players[1]->isWaiting());
+            EXPECT_FALSE(players[1]->isPlaying());
+            if (whileBWaits)
+                whileBWaits();
+            EXPECT_TRUE(eventually([&] {
+                mainQueue.runPendingTasks();
+                return players[1]->isPlaying();
+            }, std::chrono::seconds(10)));
+            EXPECT_FALSE(players[1]->isWaiting());
+            auto begunAt = recorder.recordedFrames();
+            EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= begunAt + 3 * 4096; }));
+            if (!recordingKeepsUp)
+                return std::nullopt;
+            if (recorder.xruns() == 0)
+                return recorder.recorded();
+            if (attempt == attempts)
+                return std::nullopt;
+            for (auto& player : players)
+                player->stop();
+            EXPECT_TRUE(eventually([&] {
+                mainQueue.runPendingTasks();
+                return !players[0]->isPlaying() && !players[1]->isPlaying();
+            }));
+            // Past the stop's fade, so that A begins again out of silence.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     Case tried;
@@ -190,17 +211,17 @@ TEST_P(QuantisedLaunchTest, TheNewLoopBeginsOnTheBarLineToTheFrame)
     launch();
     engine->setLaunchGrid({ beatsPerBar, false });
     auto recorded = switchFromAToB(0.2);
-    if (!recordingKeepsUp)
-        return;
+    if (!recorded)
+        GTEST_SKIP() << heardUnlikePlayed;
     auto aReads = played(*players[0]);
     auto bReads = played(*players[1]);
-    auto aAt = findStart(recorded, aReads);
+    auto aAt = findStart(*recorded, aReads);
     ASSERT_TRUE(aAt.has_value());
-    auto line = findBeginning(recorded, bReads, 0, *aAt);
+    auto line = findBeginning(*recorded, bReads, 0, *aAt);
     ASSERT_TRUE(line.has_value());
     // The first bar line of A's play: B was asked for within its first bar.
     EXPECT_EQ(*line - *aAt, static_cast<std::size_t>(std::llround(barFrames())));
-    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, bReads, 0));
+    EXPECT_TRUE(switchesAt(*recorded, *line, aReads, *aAt, bReads, 0));
 }
 
 // A sync source with no peer, master or clock now: the starts wait for the sounding loop's own bar.
@@ -215,11 +236,11 @@ TEST_F(QuantisedLaunchAt256, ASharedGridThatIsLostLeavesTheLoopsOwn)
     engine->setLaunchGrid({ beatsPerBar, false });
     auto recorded = switchFromAToB(0.2);
     engine->setBeatSource(nullptr);
-    if (!recordingKeepsUp)
-        return;
-    auto aAt = findStart(recorded, played(*players[0]));
+    if (!recorded)
+        GTEST_SKIP() << heardUnlikePlayed;
+    auto aAt = findStart(*recorded, played(*players[0]));
     ASSERT_TRUE(aAt.has_value());
-    auto line = findBeginning(recorded, played(*players[1]), 0, *aAt);
+    auto line = findBeginning(*recorded, played(*players[1]), 0, *aAt);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(*line - *aAt, static_cast<std::size_t>(std::llround(barFrames())));
 }
@@ -281,18 +302,18 @@ TEST_F(QuantisedLaunchAt256, LegatoBeginsTheNewLoopWhereTheOldOneStands)
     engine->setLaunchGrid({ 1, true });
     // Past A's second beat, so that B begins at its third.
     auto recorded = switchFromAToB(1.1);
-    if (!recordingKeepsUp)
-        return;
+    if (!recorded)
+        GTEST_SKIP() << heardUnlikePlayed;
     auto aReads = played(*players[0]);
-    auto aAt = findStart(recorded, aReads);
+    auto aAt = findStart(*recorded, aReads);
     ASSERT_TRUE(aAt.has_value());
     // B's own frames from A's third beat, on A's third beat line.
     auto beatFrames = loopFrames / static_cast<std::size_t>(loopBeats);
     const auto& bReads = players[1]->audio().left;
-    auto line = findBeginning(recorded, bReads, 3 * beatFrames, *aAt);
+    auto line = findBeginning(*recorded, bReads, 3 * beatFrames, *aAt);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(*line - *aAt, 3 * beatFrames);
-    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, bReads, 3 * beatFrames));
+    EXPECT_TRUE(switchesAt(*recorded, *line, aReads, *aAt, bReads, 3 * beatFrames));
 }
 
 TEST_F(QuantisedLaunchAt256, AStartFollowsTheSharedGridAsItMoves)
@@ -309,15 +330,15 @@ TEST_F(QuantisedLaunchAt256, AStartFollowsTheSharedGridAsItMoves)
         EXPECT_TRUE(players[1]->isWaiting());
     });
     engine->setBeatSource(nullptr);
-    if (!recordingKeepsUp)
-        return;
+    if (!recorded)
+        GTEST_SKIP() << heardUnlikePlayed;
     auto aReads = played(*players[0]);
-    auto aAt = findStart(recorded, aReads);
+    auto aAt = findStart(*recorded, aReads);
     ASSERT_TRUE(aAt.has_value());
-    auto line = findBeginning(recorded, played(*players[1]), 0, *aAt);
+    auto line = findBeginning(*recorded, played(*players[1]), 0, *aAt);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ((*line - *aAt - static_cast<std::size_t>(shift)) % 44100, 0u) << *line - *aAt;
-    EXPECT_TRUE(switchesAt(recorded, *line, aReads, *aAt, played(*players[1]), 0));
+    EXPECT_TRUE(switchesAt(*recorded, *line, aReads, *aAt, played(*players[1]), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(PeriodsAndRates, QuantisedLaunchTest,

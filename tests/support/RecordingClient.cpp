@@ -16,6 +16,7 @@ RecordingClient::RecordingClient(double seconds)
         throw std::runtime_error("no recording client");
     m_input = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_client, process, this);
+    jack_set_xrun_callback(m_client, countXrun, this);
     m_active = jack_activate(m_client) == 0;
 }
 
@@ -61,6 +62,12 @@ int RecordingClient::process(jack_nframes_t frames, void* recorder)
     self.m_cycles[cycle] = { state, position.frame, at, position, jack_last_frame_time(self.m_client) };
     self.m_cycleCount.store(cycle + 1);
     self.m_recordedFrames.store(at + frames);
+    return 0;
+}
+
+int RecordingClient::countXrun(void* recorder)
+{
+    ++static_cast<RecordingClient*>(recorder)->m_xruns;
     return 0;
 }
 

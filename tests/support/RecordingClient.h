@@ -35,11 +35,15 @@ public:
     void stop();
 
     std::size_t recordedFrames() const { return m_recordedFrames.load(); }
+    // The server's xruns while recording: a cycle some client did not finish in time, after which what
+    // is recorded no longer lines up with what was played.
+    std::size_t xruns() const { return m_xruns.load(); }
     std::vector<float> recorded() const;
     std::vector<Cycle> cycles() const;
 
 private:
     static int process(jack_nframes_t frames, void* recorder);
+    static int countXrun(void* recorder);
 
     jack_client_t* m_client = nullptr;
     jack_port_t* m_input = nullptr;
@@ -48,6 +52,7 @@ private:
     std::vector<Cycle> m_cycles;
     std::atomic<std::size_t> m_recordedFrames = 0;
     std::atomic<std::size_t> m_cycleCount = 0;
+    std::atomic<std::size_t> m_xruns = 0;
 };
 
 } // namespace tilebeat
