@@ -24,13 +24,16 @@ ControlSurfaces::ControlSurfaces(QMainWindow& window, LoopControls& controls, Se
     });
     // The JACK transport's bars and beats are read in the JACK client's own cycles.
     if (JackClient::isInstalled() && JackClient::shared().isOpen())
-        m_syncChoice->registerSource({ "jack", "JACK transport" }, [](const SyncChoice::Settings& settings) {
-            return makeJackTransportSync({ .beatsPerBar = settings.beatsPerBar, .tempo = settings.tempo });
-        });
+        m_syncChoice->registerSource(
+            { "jack", "JACK transport", true }, [](const SyncChoice::Settings& settings) {
+                return makeJackTransportSync(
+                    { .lead = settings.lead, .beatsPerBar = settings.beatsPerBar, .tempo = settings.tempo });
+            });
     if (midi)
-        m_syncChoice->registerSource({ "midi", "MIDI clock" }, [midi](const SyncChoice::Settings& settings) {
-            return makeMidiClockSync(*midi, false, settings.tempo);
-        });
+        m_syncChoice->registerSource(
+            { "midi", "MIDI clock", true }, [midi](const SyncChoice::Settings& settings) {
+                return makeMidiClockSync(*midi, settings.lead, settings.tempo);
+            });
     m_syncPanel = std::make_unique<SyncPanel>(window, *m_syncChoice);
     if (session)
         session->follow(window, controls);

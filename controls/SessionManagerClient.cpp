@@ -98,8 +98,8 @@ SessionManagerClient::State SessionManagerClient::currentState() const
 {
     return { m_defaults.valueForKey(AudioViewModel::loopFolderKey),
         m_defaults.valueForKey(AudioViewModel::activeLoopKey), m_defaults.valueForKey(SyncChoice::sourceKey),
-        m_defaults.valueForKey(SyncChoice::startStopKey), m_controls->tempo(), m_controls->volume(),
-        m_controls->gridSettings() };
+        m_defaults.valueForKey(SyncChoice::startStopKey), m_defaults.valueForKey(SyncChoice::leadKey),
+        m_controls->tempo(), m_controls->volume(), m_controls->gridSettings() };
 }
 
 void SessionManagerClient::save()

@@ -50,6 +50,7 @@ private:
         std::optional<DefaultsValue> activeLoop;
         std::optional<DefaultsValue> syncSource;
         std::optional<DefaultsValue> syncStartStop;
+        std::optional<DefaultsValue> syncLead;
         float tempo;
         float volume;
         GridSettings grid;

@@ -92,19 +92,45 @@ void SyncChoice::choose(const std::string& name)
         listener();
 }
 
+bool SyncChoice::isSwitchedOn(const char* key) const
+{
+    auto stored = m_defaults.valueForKey(key);
+    auto* on = stored ? std::get_if<bool>(&*stored) : nullptr;
+    return on && *on;
+}
+
+void SyncChoice::setSwitch(const char* key, bool on)
+{
+    m_defaults.setObject(on, key);
+    m_defaults.synchronize();
+    if (auto* source = registered(m_chosen))
+        make(*source);
+}
+
 bool SyncChoice::sharesStartStop() const
 {
-    auto stored = m_defaults.valueForKey(startStopKey);
-    auto* share = stored ? std::get_if<bool>(&*stored) : nullptr;
-    return share && *share;
+    return isSwitchedOn(startStopKey);
 }
 
 void SyncChoice::shareStartStop(bool share)
 {
-    m_defaults.setObject(share, startStopKey);
-    m_defaults.synchronize();
-    if (auto* source = registered(m_chosen))
-        make(*source);
+    setSwitch(startStopKey, share);
+}
+
+bool SyncChoice::chosenCanLead() const
+{
+    auto* source = registered(m_chosen);
+    return source && source->option.canLead;
+}
+
+bool SyncChoice::leads() const
+{
+    return isSwitchedOn(leadKey);
+}
+
+void SyncChoice::lead(bool lead)
+{
+    setSwitch(leadKey, lead);
 }
 
 void SyncChoice::make(const Registered& source)
@@ -113,9 +139,11 @@ void SyncChoice::make(const Registered& source)
     m_beatsPerBar = static_cast<unsigned>(m_controls.gridSettings().beatsPerBar);
     m_source = source.factory({ .tempo = m_controls.sessionTempo().value_or(120),
         .beatsPerBar = m_beatsPerBar,
-        .shareStartStop = sharesStartStop() });
+        .shareStartStop = sharesStartStop(),
+        .lead = leads() });
     AudioEngine::shared().setBeatSource(m_source.get());
     m_chosen = source.option.name;
+    m_leading = source.option.canLead && leads();
     m_followed = false;
     m_lost = false;
     m_source->setTransportHandler([self = std::weak_ptr(m_self)](bool rolling) {
@@ -131,6 +159,14 @@ std::optional<SyncChoice::Display> SyncChoice::poll()
         return std::nullopt;
     auto status = m_source->status();
     auto& title = registered(m_chosen)->option.title;
+    // Until there is a source to follow, tilebeat's tempo is the one a newcomer finds; and a source that
+    // tilebeat leads keeps taking it, also where the loops' own tempi move it (a tile lit, the tempi
+    // found). One that another leads after all (a JACK master that was there first) keeps its own.
+    if (auto session = m_controls.sessionTempo(); (m_leading || (!status.following && !m_followed)) && session
+        && std::abs(*session - status.tempo.value_or(0)) >= sameTempo) {
+        m_source->requestTempo(*session);
+        status = m_source->status();
+    }
     if (status.following) {
         if (m_lost)
             logError("following " + title + " again");
@@ -138,12 +174,8 @@ std::optional<SyncChoice::Display> SyncChoice::poll()
         m_lost = false;
         if (status.tempo)
             followTempo(*status.tempo);
-    } else if (!m_followed) {
-        // Until there is a source to follow, tilebeat's tempo is the one a newcomer finds.
-        if (auto session = m_controls.sessionTempo();
-            session && std::abs(*session - status.tempo.value_or(0)) >= sameTempo)
-            m_source->requestTempo(*session);
-    } else if (!m_lost) {
+    } else if (m_followed && !m_lost && !m_leading) {
+        // Followed once and no longer. A transport that tilebeat leads may stop, which loses nothing.
         m_lost = true;
         auto tempo = m_controls.sessionTempo();
         logError("lost " + title + ": the loops keep " + (tempo ? beatsPerMinuteText(*tempo) : "their tempo")

@@ -8,7 +8,8 @@
 // tilebeat's goes to the source, and so does the session tempo until the source has followed once; a start of
 // the source's transport plays the remembered loop, a stop stops; tilebeat's own starts and stops are told to
 // it. A source that is lost leaves the loops at the last tempo: standard error says so once, and the loops
-// follow again when it is back. Main thread only.
+// follow again when it is back. The JACK transport and MIDI clock may be led instead (`syncLead`): then
+// tilebeat gives them its session tempo and beats. Main thread only.
 
 #include "loops/LoopControls.h"
 #include "platform/core/UserDefaults.h"
@@ -27,6 +28,9 @@ public:
     static constexpr auto sourceKey = "syncSource";
     // Whether a source that shares start and stop with its peers (Link) does so.
     static constexpr auto startStopKey = "syncStartStop";
+    // Whether tilebeat leads a source that it can lead (the JACK transport, MIDI clock) rather than
+    // following it.
+    static constexpr auto leadKey = "syncLead";
     static constexpr auto none = "none";
 
     // What a source is made with; the beats per bar are the beat grid's (Link's quantum), and a change
@@ -35,6 +39,7 @@ public:
         double tempo = 120;
         unsigned beatsPerBar = 4;
         bool shareStartStop = false;
+        bool lead = false;
     };
     using Factory = std::function<std::unique_ptr<SyncSource>(const Settings&)>;
     struct Option {
@@ -42,6 +47,8 @@ public:
         std::string name;
         // As the window shows it.
         std::string title;
+        // tilebeat can lead it: be the JACK transport's timebase master, send MIDI clock.
+        bool canLead = false;
     };
 
     // `controls` must outlive the choice.
@@ -62,6 +69,11 @@ public:
     bool sharesStartStop() const;
     // Makes the chosen source again, which then shares start and stop or not.
     void shareStartStop(bool share);
+    // Whether the chosen source is one that tilebeat can lead.
+    bool chosenCanLead() const;
+    bool leads() const;
+    // Makes the chosen source again, which tilebeat then leads or follows.
+    void lead(bool lead);
     // After a choice, also one made by a registration.
     void addChoiceListener(std::function<void()> listener)
     {
@@ -91,6 +103,9 @@ private:
     };
 
     const Registered* registered(const std::string& name) const;
+    bool isSwitchedOn(const char* key) const;
+    // Keeps a switch of the source's settings and makes the chosen source again with it.
+    void setSwitch(const char* key, bool on);
     void make(const Registered&);
     // The engine lets go of the source, which goes once the audio thread cannot be reading it any more.
     void retire();
@@ -105,6 +120,8 @@ private:
     std::vector<Registered> m_registered;
     std::string m_chosen = none;
     std::unique_ptr<SyncSource> m_source;
+    // tilebeat leads the chosen source.
+    bool m_leading = false;
     bool m_followed = false;
     bool m_lost = false;
     // While the tempo is moved to the source's: that move is not tilebeat's to tell it.

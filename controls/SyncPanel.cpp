@@ -48,16 +48,18 @@ SyncPanel::SyncPanel(QWidget& window, SyncChoice& choice)
     : m_choice(choice)
     , m_sources(window.findChild<QComboBox*>("syncSourceChoice"))
     , m_startStop(window.findChild<QCheckBox*>("syncStartStop"))
+    , m_lead(window.findChild<QCheckBox*>("syncLead"))
     , m_status(window.findChild<QLabel*>("lblSync"))
     , m_beat(window.findChild<QLabel*>("lblSyncBeat"))
 {
     // A layout of a user's own may leave the panel out.
-    if (!m_sources || !m_startStop || !m_status || !m_beat)
+    if (!m_sources || !m_startStop || !m_lead || !m_status || !m_beat)
         return;
     QObject::connect(m_sources, &QComboBox::activated, this,
         [this](int index) { m_choice.choose(m_sources->itemData(index).toString().toStdString()); });
     QObject::connect(
         m_startStop, &QCheckBox::toggled, this, [this](bool share) { m_choice.shareStartStop(share); });
+    QObject::connect(m_lead, &QCheckBox::toggled, this, [this](bool lead) { m_choice.lead(lead); });
     m_timer.setInterval(refreshInterval);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { showSource(); });
     m_choice.addChoiceListener([this] { showOptions(); });
@@ -68,6 +70,7 @@ void SyncPanel::showOptions()
 {
     QSignalBlocker quietSources(m_sources);
     QSignalBlocker quietStartStop(m_startStop);
+    QSignalBlocker quietLead(m_lead);
     m_sources->clear();
     for (const auto& option : m_choice.options()) {
         m_sources->addItem(QString::fromStdString(option.title), QString::fromStdString(option.name));
@@ -79,6 +82,8 @@ void SyncPanel::showOptions()
     bool chosen = m_choice.chosen() != SyncChoice::none;
     m_startStop->setChecked(m_choice.sharesStartStop());
     m_startStop->setEnabled(chosen);
+    m_lead->setChecked(m_choice.leads());
+    m_lead->setEnabled(m_choice.chosenCanLead());
     // The clock runs only while there is something to show, so that an idle window is not woken.
     if (chosen)
         m_timer.start();

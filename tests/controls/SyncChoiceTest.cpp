@@ -233,4 +233,78 @@ TEST_F(SyncChoiceTest, TheSourcesTransportPlaysTheRememberedLoopAndTilebeatsPlay
     EXPECT_FALSE(controller().loopControls().isPlaying());
 }
 
+TEST_F(SyncChoiceTest, LeadIsOfferedForTheSourcesTilebeatCanLeadAndMakesTheChosenOneLead)
+{
+    openWithChoice();
+    choice->registerSource({ "jack", "JACK transport", true }, factory("jack"));
+    choice->registerSource({ "midi", "MIDI clock", true }, factory("midi"));
+    auto& lead = child<QCheckBox>("syncLead");
+    struct Case {
+        const char* title;
+        bool offered;
+    };
+    for (auto [title, offered] : { Case { "Ableton Link", false }, Case { "JACK transport", true },
+             Case { "MIDI clock", true }, Case { "None", false } }) {
+        choose(title);
+        EXPECT_EQ(lead.isEnabled(), offered) << title;
+    }
+
+    choose("MIDI clock");
+    made.clear();
+    lead.click();
+    EXPECT_EQ(platform.defaults.values["syncLead"], DefaultsValue(true));
+    ASSERT_EQ(made.size(), 1u) << "the source is made again to lead";
+    EXPECT_EQ(made[0].name, "midi");
+    EXPECT_TRUE(made[0].settings.lead);
+    EXPECT_EQ(choice->source(), latest);
+    EXPECT_EQ(platform.engine.beatSource, latest);
+
+    // Kept for the next source that can be led, and for the next start.
+    choose("JACK transport");
+    EXPECT_TRUE(lead.isChecked());
+    EXPECT_TRUE(made.back().settings.lead);
+    choose("Ableton Link");
+    EXPECT_TRUE(lead.isChecked());
+    EXPECT_FALSE(lead.isEnabled());
+    made.clear();
+    platform.defaults.values["syncSource"] = DefaultsValue("jack");
+    SyncChoice restored(platform.defaults, controller().loopControls());
+    restored.registerSource({ "jack", "JACK transport", true }, factory("jack"));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].settings.lead);
+
+    lead.click();
+    EXPECT_EQ(platform.defaults.values["syncLead"], DefaultsValue(true)) << "Link cannot be led";
+    choose("JACK transport");
+    lead.click();
+    EXPECT_EQ(platform.defaults.values["syncLead"], DefaultsValue(false));
+    EXPECT_FALSE(made.back().settings.lead);
+}
+
+TEST_F(SyncChoiceTest, ALedSourceTakesTheSessionTempoAsTheLoopsMoveItAndIsNeverLost)
+{
+    openWithChoice();
+    choice->registerSource({ "midi", "MIDI clock", true }, factory("midi"));
+    choose("MIDI clock");
+    child<QCheckBox>("syncLead").click();
+    ASSERT_TRUE(made.back().settings.lead);
+    latest->current = { .following = true, .tempo = 120, .peers = std::nullopt };
+    refresh();
+    EXPECT_TRUE(latest->requested.empty());
+
+    // A tile of another tempo lit moves the session tempo, not the slider.
+    tempi.tell(1, { 100, 4, TempoSource::Length });
+    click(cell(1));
+    refresh();
+    EXPECT_EQ(latest->requested, std::vector<double> { 100 });
+    EXPECT_FLOAT_EQ(controller().loopControls().tempo(), 1.0f);
+    EXPECT_EQ(status(), "100.0 BPM");
+
+    testing::internal::CaptureStderr();
+    latest->current.following = false;
+    refresh();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(status(), "Waiting, 100.0 BPM");
+}
+
 } // namespace

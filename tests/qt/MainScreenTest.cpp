@@ -448,7 +448,7 @@ TEST_F(MainScreenTest, AFocusedButtonKeepsItsFaceAndShowsTheRingOnlyAtItsEdge)
     auto stopFace = face(stop), webFace = face(web);
     // Tabbing there from the control before Stop, as the style draws its keyboard marks only for the
     // keyboard.
-    child<QWidget>("syncStartStop").setFocus();
+    child<QWidget>("syncLead").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(stop.hasFocus());
     EXPECT_EQ(face(stop), stopFace) << face(stop).name().toStdString();
