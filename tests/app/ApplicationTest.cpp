@@ -2,6 +2,7 @@
 // defaults of its own.
 
 #include "platform/midi/MidiMap.h"
+#include "platform/midi/MidiMessage.h"
 #include "platform/settings/DefaultsFile.h"
 #include "tests/dbus/SleepAnnouncer.h"
 #include "tests/support/ChildProcess.h"
@@ -11,6 +12,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/MidiTestClient.h"
 #include "tests/support/PipeWireSession.h"
+#include "tests/support/RecordingClient.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TestAudio.h"
@@ -863,6 +865,132 @@ TEST_F(RemoteControl, ThePadsAndTheMediaKeysFollowTheTilesOfTheWatchedFolder)
     EXPECT_TRUE(plays(3)) << output();
     EXPECT_TRUE(eventually([&] { return title() == "s7.wav\n"; })) << title();
     EXPECT_GT(recordedPeak(), 0.1) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+// tilebeat leading the sync source the defaults name, as the Sync row's Lead keeps it, with a folder of
+// one loop of four beats at 100 BPM, so that the session tempo is 100 BPM at the slider's middle.
+class LeadingSync : public RemoteControl {
+protected:
+    void startLeading(const char* source)
+    {
+        writeSoundFile(
+            folder.path() / "beat_100bpm.wav", sine(440, 4 * 60 * 44100 / 100), SoundFormat::Wav16);
+        {
+            DefaultsFile defaults(defaultsFile());
+            defaults.setObject(source, "syncSource");
+            defaults.setObject(true, "syncLead");
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        start({ folder.path().string() });
+    }
+    // Moves the tempo slider to its end, 1.5 times the loop's tempo, from a controller.
+    static void tempoToTheTop(MidiTestClient& pads) { pads.send({ 0xB0, 1, 127 }); }
+
+    TemporaryDirectory folder;
+};
+
+TEST_F(LeadingSync, AReaderOfTheJackTransportFindsTilebeatsBarsAndBeatsAtItsTempo)
+{
+    constexpr double ticksPerBeat = 1920;
+    JackServer server;
+    startLeading("jack");
+    ASSERT_TRUE(portsListed()) << output();
+    transport("play");
+    auto read = [] {
+        RecordingClient reader(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        reader.stop();
+        return reader.cycles();
+    };
+    auto atTempo = [&](double beatsPerMinute) {
+        auto cycles = read();
+        return !cycles.empty() && (cycles.back().transport.valid & JackPositionBBT) != 0
+            && cycles.back().transport.beats_per_minute == beatsPerMinute;
+    };
+    ASSERT_TRUE(eventually([&] { return atTempo(100); }, std::chrono::seconds(10))) << output();
+    auto cycles = read();
+    ASSERT_GE(cycles.size(), 10u);
+    auto beatOf = [](const jack_position_t& position) {
+        return (position.bar - 1) * static_cast<double>(position.beats_per_bar) + (position.beat - 1)
+            + position.tick / position.ticks_per_beat;
+    };
+    for (std::size_t index = 0; index < cycles.size(); ++index) {
+        const auto& position = cycles[index].transport;
+        ASSERT_NE(position.valid & JackPositionBBT, 0) << "at frame " << position.frame;
+        EXPECT_EQ(position.beats_per_minute, 100);
+        EXPECT_EQ(position.beats_per_bar, 4);
+        EXPECT_EQ(position.ticks_per_beat, ticksPerBeat);
+        EXPECT_GE(position.tick, 0);
+        EXPECT_LT(position.tick, ticksPerBeat);
+        if (index == 0)
+            continue;
+        // The beats roll on with the frames, at 100 BPM.
+        const auto& before = cycles[index - 1].transport;
+        EXPECT_NEAR((beatOf(position) - beatOf(before)) * ticksPerBeat,
+            (position.frame - before.frame) * 100.0 / 60 / position.frame_rate * ticksPerBeat, 1)
+            << "at frame " << position.frame;
+    }
+
+    // A move of tilebeat's tempo moves the transport's.
+    MidiTestClient pads;
+    tempoToTheTop(pads);
+    EXPECT_TRUE(eventually([&] { return atTempo(150); }, std::chrono::seconds(10))) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+}
+
+TEST_F(LeadingSync, MidiClockGoesOutAtTilebeatsTempoWithStartAtAPlayAndStopAtStop)
+{
+    JackServer server;
+    startLeading("midi");
+    ASSERT_TRUE(portsListed()) << output();
+    MidiTestClient pads;
+    // The clocks, Starts and Stops received so far, in order with their frames; the pads' lights left out.
+    std::vector<MidiTestClient::TimedEvent> received;
+    auto receivedCount = [&](std::uint8_t status) {
+        for (auto& event : pads.takeReceivedAtFrames())
+            if (event.bytes.size() == 1)
+                received.push_back(event);
+        return std::count_if(
+            received.begin(), received.end(), [&](auto& event) { return event.bytes[0] == status; });
+    };
+    ASSERT_TRUE(eventually([&] { return receivedCount(MidiMessage::clockStatus) >= 72; })) << output();
+    EXPECT_EQ(receivedCount(MidiMessage::startStatus), 0);
+
+    pads.send({ 0x90, MidiMap::firstTileNote, 100 });
+    ASSERT_TRUE(eventually([&] { return receivedCount(MidiMessage::startStatus) == 1; })) << output();
+    pads.send({ 0x90, MidiMap::firstTileNote - 1, 100 });
+    ASSERT_TRUE(eventually([&] { return receivedCount(MidiMessage::stopStatus) >= 1; })) << output();
+    tempoToTheTop(pads);
+    ASSERT_TRUE(eventually([&] {
+        receivedCount(MidiMessage::clockStatus);
+        auto last = received.size();
+        return last >= 2 && received[last - 1].frame - received[last - 2].frame == 735;
+    })) << output();
+
+    // 1102.5 frames a clock at 100 BPM, 735 at 150 once the slider moved; the Start goes with a clock.
+    std::vector<std::uint64_t> clocks;
+    std::optional<std::uint64_t> started;
+    for (auto& event : received) {
+        if (event.bytes[0] == MidiMessage::clockStatus)
+            clocks.push_back(event.frame);
+        else if (event.bytes[0] == MidiMessage::startStatus)
+            started = event.frame;
+    }
+    // Until the loop's tempo is found, the clock goes at 120 BPM.
+    std::size_t at100 = 0;
+    std::size_t at150 = 0;
+    std::size_t others = 0;
+    for (std::size_t index = 1; index < clocks.size(); ++index) {
+        auto spacing = clocks[index] - clocks[index - 1];
+        at100 += spacing == 1102 || spacing == 1103;
+        at150 += spacing == 735;
+        others += at100 > 0 && spacing != 1102 && spacing != 1103 && spacing != 735;
+    }
+    EXPECT_LE(others, 1u) << "one spacing between the tempi";
+    EXPECT_GE(at100, 40u);
+    ASSERT_TRUE(started);
+    EXPECT_NE(std::find(clocks.begin(), clocks.end(), *started), clocks.end());
     EXPECT_EQ(stop(SIGTERM), 0) << output();
 }
 
