@@ -32,6 +32,16 @@ double beatOf(const jack_position_t& position)
         + position.tick / position.ticks_per_beat;
 }
 
+// The beat at the cycle's first frame: the bars and beats may be those of a frame that many frames
+// before it.
+double beatAtCycleStart(const jack_position_t& position)
+{
+    double beat = beatOf(position);
+    if ((position.valid & JackBBTFrameOffset) != 0)
+        beat += position.bbt_offset * position.beats_per_minute / 60 / position.frame_rate;
+    return beat;
+}
+
 // What tilebeat writes, as one number that a reading can be compared with.
 std::int64_t tickOf(const jack_position_t& position)
 {
@@ -65,16 +75,20 @@ void JackTransportSync::read(const JackTransportCycle& cycle) noexcept
 {
     const auto& position = cycle.position;
     if (!hasBarsAndBeats(position)) {
+        m_beats.take(std::nullopt, 0);
         publish(Reading::NoMaster);
         return;
     }
+    bool rolling = cycle.state == JackTransportRolling;
+    m_beats.take(
+        rolling ? std::optional(beatAtCycleStart(position)) : std::nullopt, position.beats_per_minute);
     m_masterTempo = position.beats_per_minute;
     // PipeWire's JACK layer carries the beat as a floating-point number, which may read a tick short.
     m_readsOwnPosition = m_wrote.load() && std::abs(tickOf(position) - m_writtenTick.load()) <= 1;
     // Following another master, the session tempo is its tempo: tilebeat leads at it once it has gone.
     if (!m_readsOwnPosition)
         m_sessionTempo = position.beats_per_minute;
-    publish(cycle.state == JackTransportRolling ? Reading::Rolling : Reading::Stopped);
+    publish(rolling ? Reading::Rolling : Reading::Stopped);
 }
 
 std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noexcept
@@ -83,12 +97,7 @@ std::optional<BeatPosition> JackTransportSync::position(const CycleTiming&) noex
     if (!cycle || cycle->state != JackTransportRolling || !hasBarsAndBeats(cycle->position))
         return std::nullopt;
     const auto& position = cycle->position;
-    double beatsPerFrame = position.beats_per_minute / 60 / position.frame_rate;
-    double beat = beatOf(position);
-    // The bars and beats were those of a frame that many frames before the cycle's first.
-    if ((position.valid & JackBBTFrameOffset) != 0)
-        beat += position.bbt_offset * beatsPerFrame;
-    return BeatPosition { beat, beatsPerFrame };
+    return BeatPosition { beatAtCycleStart(position), position.beats_per_minute / 60 / position.frame_rate };
 }
 
 void JackTransportSync::publish(Reading reading) noexcept

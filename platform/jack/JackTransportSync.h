@@ -10,6 +10,7 @@
 // from the session tempo, so that DAWs follow it; while another master leads, tempo moves are ignored.
 
 #include "platform/jack/JackClient.h"
+#include "platform/sound/BeatSnapshot.h"
 #include "platform/sound/SyncSource.h"
 
 #include <atomic>
@@ -40,6 +41,8 @@ public:
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
     // Also the main thread's watch: it says once that the master has gone, and offers to lead then.
     Status status() const override;
+    // While the transport rolls with bars and beats, as the latest cycle read them.
+    std::optional<double> beat() const override { return m_beats.beat(); }
     void requestTempo(double beatsPerMinute) override;
     // The transport's starts and stops already reach the loops through the inter-app service, which
     // starts the loop on the transport's first rolling frame: telling them here too would play it twice.
@@ -74,6 +77,7 @@ private:
     // When it was read, on the steady clock.
     std::atomic<std::chrono::steady_clock::rep> m_readAt = 0;
     std::atomic<double> m_masterTempo = 0;
+    BeatSnapshot m_beats;
     // The bars and beats read are the ones tilebeat wrote.
     std::atomic<bool> m_readsOwnPosition = false;
     // Written by the main thread, read by the timebase callback.

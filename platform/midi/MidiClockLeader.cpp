@@ -30,6 +30,11 @@ std::optional<BeatPosition> MidiClockLeader::position(const CycleTiming&) noexce
     // the beat that frame sounds on.
     if (m_sampleRate == 0)
         return std::nullopt;
+    return beatAtPeriodStart();
+}
+
+BeatPosition MidiClockLeader::beatAtPeriodStart() const noexcept
+{
     auto tickFrames = static_cast<double>(m_sampleRate) * 60 / (m_tempo.load() * ticksPerBeat);
     auto ticks
         = static_cast<double>(m_ticksSent) - (m_nextTick - static_cast<double>(m_periodStart)) / tickFrames;
@@ -87,6 +92,7 @@ std::size_t MidiClockLeader::takeToSend(
         ++m_ticksSent;
         m_nextTick += tickFrames;
     }
+    m_beats.take(beatAtPeriodStart().beat, m_tempo.load());
     return count;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/midi/MidiClockPort.h"
 #include "platform/midi/MidiPorts.h"
+#include "platform/sound/BeatSnapshot.h"
 #include "platform/sound/SyncSource.h"
 
 #include <atomic>
@@ -25,6 +26,8 @@ public:
 
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
     Status status() const override;
+    // The clock's beat, as the latest period sent it.
+    std::optional<double> beat() const override { return m_beats.beat(); }
     void requestTempo(double beatsPerMinute) override;
     // Nothing starts tilebeat: it leads.
     void setTransportHandler(std::function<void(bool rolling)>) override { }
@@ -41,10 +44,13 @@ private:
     void receive(const MidiMessage&) noexcept override { }
     std::size_t takeToSend(std::uint32_t frames, unsigned sampleRate,
         std::span<MidiMessage, maxSentInPeriod> messages) noexcept override;
+    // The clock's beat at the current period's first frame.
+    BeatPosition beatAtPeriodStart() const noexcept;
 
     MidiPorts& m_ports;
     std::atomic<double> m_tempo;
     std::atomic<Announcement> m_announcement = Announcement::None;
+    BeatSnapshot m_beats;
 
     // The audio thread's: the output's frames, the next clock's frame on them, and the clocks sent.
     unsigned m_sampleRate = 0;

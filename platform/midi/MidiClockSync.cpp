@@ -63,7 +63,10 @@ void MidiClockSync::periodBegan(std::uint32_t frames, unsigned sampleRate) noexc
     m_nextPeriodStart += frames;
     if (auto tempo = m_filter.beatsPerMinute())
         m_tempo = *tempo;
-    m_running = sampleRate > 0 && m_filter.isRunningAt(static_cast<double>(m_periodStart) / sampleRate);
+    bool running = sampleRate > 0 && m_filter.isRunningAt(static_cast<double>(m_periodStart) / sampleRate);
+    m_running = running;
+    m_beats.take(running ? m_filter.beatAt(static_cast<double>(m_periodStart) / sampleRate) : std::nullopt,
+        m_tempo.load());
 }
 
 void MidiClockSync::receive(const MidiMessage& message) noexcept

@@ -13,6 +13,7 @@
 #include "platform/midi/MidiClockFilter.h"
 #include "platform/midi/MidiClockPort.h"
 #include "platform/midi/MidiPorts.h"
+#include "platform/sound/BeatSnapshot.h"
 #include "platform/sound/SyncSource.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ public:
 
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
     Status status() const override;
+    // While the clock runs, as the latest period placed it.
+    std::optional<double> beat() const override { return m_beats.beat(); }
     // The clock sets the tempo.
     void requestTempo(double) override { }
     void setTransportHandler(std::function<void(bool rolling)>) override;
@@ -63,6 +66,7 @@ private:
     std::atomic<std::uint64_t> m_transportChanges = 0;
     // The last change was the sender's Stop.
     std::atomic<bool> m_stoppedBySender = false;
+    BeatSnapshot m_beats;
 
     // The main thread's.
     std::function<void(bool rolling)> m_transportHandler;

@@ -184,12 +184,17 @@ TEST_F(MidiClockSyncTest, FollowsTheTempoFromStartsFrameOnAndKeepsItWhenTheClock
         ++checked;
     }
     EXPECT_GT(checked, 400u);
+    // The window's beat indicator counts from there too, rolled on from the latest period.
+    ASSERT_TRUE(sync->beat());
+    EXPECT_NEAR(*sync->beat(),
+        (static_cast<double>(pads->frameTime()) - static_cast<double>(started + delay)) / framesPerBeat, 0.1);
 
     // The clock stops: lost, said once, at the tempo it had.
     testing::internal::CaptureStderr();
     runUntilFrame(started + 9 * static_cast<std::uint64_t>(framesPerBeat));
     auto said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(sync->status().following);
+    EXPECT_FALSE(sync->beat());
     ASSERT_TRUE(sync->status().tempo);
     EXPECT_NEAR(*sync->status().tempo, 120, 0.1);
     EXPECT_EQ(said,
@@ -264,6 +269,20 @@ TEST_F(MidiClockSyncTest, LeadsWithAClockAtTheSessionTempoEachAtItsFrameAndStart
     auto beatAtStart = period->position->beat
         - static_cast<double>(period->firstFrame - sentAt) * period->position->beatsPerFrame;
     EXPECT_NEAR(beatAtStart, std::round(beatAtStart), 0.002);
+
+    // The window's beat indicator shows the clock's beat, rolled on from the latest period.
+    auto beatNow = [&] {
+        auto latest = recorder->periods().back();
+        auto beat = sync->beat();
+        EXPECT_TRUE(latest.position && beat);
+        auto sinceLatest = static_cast<double>(pads->frameTime()) - static_cast<double>(latest.firstFrame);
+        return std::pair(*beat, latest.position->beat + sinceLatest * latest.position->beatsPerFrame);
+    };
+    for (int reading = 0; reading < 5; ++reading) {
+        auto [shown, sent] = beatNow();
+        EXPECT_NEAR(shown, sent, 0.05);
+        runFor(std::chrono::milliseconds(50));
+    }
     EXPECT_TRUE(sync->status().following);
     EXPECT_EQ(sync->status().tempo, 100);
 }

@@ -179,6 +179,32 @@ TEST_P(JackTransportSyncTest, EachRollingCycleGivesTheMastersBeatToTheTickAndIts
     EXPECT_GE(cycles.size(), 100U);
 }
 
+TEST_P(JackTransportSyncTest, TheBeatIndicatorShowsTheMastersBeatWhileTheTransportRolls)
+{
+    start();
+    TransportMaster master(240);
+    master.send("play");
+    ASSERT_TRUE(eventually([&] { return followsAt(240); }));
+    auto* reader = openJackClient("beat-reader");
+    ASSERT_NE(reader, nullptr);
+    jack_activate(reader);
+    for (int reading = 0; reading < 10; ++reading) {
+        jack_position_t position {};
+        auto state = jack_transport_query(reader, &position);
+        auto beat = source->beat();
+        ASSERT_EQ(state, JackTransportRolling);
+        ASSERT_TRUE(beat);
+        // The reader sees the cycle's start; the indicator rolls on from there: at most a period on
+        // (a tenth of a beat at 1024 frames), and a little for a busy machine.
+        EXPECT_NEAR(*beat, beatOf(position), 0.2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    }
+    jack_deactivate(reader);
+    closeJackClient(reader);
+    master.send("stop");
+    EXPECT_TRUE(eventually([&] { return !source->beat(); }));
+}
+
 TEST_P(JackTransportSyncTest, AStoppedTransportOrOneWithoutAMasterGivesNoGrid)
 {
     start();
@@ -304,8 +330,10 @@ TEST_P(JackTransportSyncTest, AStoppedOutputFollowsNoLongerWithoutSayingTheMaste
     TransportMaster master(120);
     master.send("play");
     ASSERT_TRUE(eventually([&] { return followsAt(120); }));
+    ASSERT_TRUE(source->beat());
     output->stop();
     EXPECT_TRUE(eventually([&] { return !source->status().following; }));
+    EXPECT_FALSE(source->beat()) << "the beat indicator goes on without cycles";
     EXPECT_EQ(source->status().tempo, 120);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
