@@ -3,9 +3,13 @@
 
 #include "controls/SyncChoice.h"
 
+#include "controls/SessionManagerClient.h"
 #include "controls/SyncPanel.h"
+#include "platform/settings/DefaultsFile.h"
 #include "tests/fakes/FakeSyncSource.h"
 #include "tests/qt/MainScreenFixture.h"
+#include "tests/support/NsmServer.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -305,6 +309,48 @@ TEST_F(SyncChoiceTest, ALedSourceTakesTheSessionTempoAsTheLoopsMoveItAndIsNeverL
     refresh();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(status(), "Waiting, 100.0 BPM");
+}
+
+// In a session manager's session Lead is the session's: a change of it is unsaved state until the
+// session saves, and then it is in the session's state file.
+TEST_F(SyncChoiceTest, InASessionLeadIsKeptInTheSessionsStateWhenItSaves)
+{
+    TemporaryDirectory folder;
+    auto pathPrefix = folder.path() / "tilebeat.nTEST";
+    std::filesystem::create_directories(pathPrefix);
+    NsmServer server(pathPrefix.string(), "nTEST");
+    auto joined = SessionManagerClient::join(server.url(), "tilebeat");
+    ASSERT_FALSE(joined.isError()) << joined.error().message;
+    auto& session = *joined.value();
+    open(3);
+    tempi.findAll(120);
+    choice = std::make_unique<SyncChoice>(session.defaults(), controller().loopControls());
+    choice->registerSource({ "jack", "JACK transport", true }, factory("jack"));
+    panel = std::make_unique<SyncPanel>(*window, *choice);
+    session.follow(*window, controller().loopControls());
+    auto told = [&](const std::string& path, std::size_t count) {
+        return QTest::qWaitFor([&] {
+            auto paths = server.paths();
+            return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), path)) == count;
+        });
+    };
+    choose("JACK transport");
+    ASSERT_TRUE(told("/nsm/client/is_dirty", 1));
+    server.send("/nsm/client/save");
+    ASSERT_TRUE(told("/nsm/client/is_clean", 1));
+
+    child<QCheckBox>("syncLead").click();
+    EXPECT_TRUE(made.back().settings.lead);
+    EXPECT_TRUE(told("/nsm/client/is_dirty", 2));
+    auto stateFile = pathPrefix / "state.plist";
+    EXPECT_EQ(DefaultsFile(stateFile).valueForKey("syncLead"), std::nullopt);
+    server.send("/nsm/client/save");
+    EXPECT_TRUE(told("/nsm/client/is_clean", 2));
+    EXPECT_EQ(DefaultsFile(stateFile).valueForKey("syncLead"), DefaultsValue(true));
+    EXPECT_EQ(platform.defaults.values.count("syncLead"), 0u) << "the user's own defaults are left alone";
+    panel.reset();
+    choice.reset();
+    window.reset();
 }
 
 } // namespace
