@@ -1,13 +1,10 @@
 #pragma once
 
-// Images by name on Qt: the PNG files at the top of the resources directory. They are read on the worker
-// pool from the start, so that the window's first tiles do not wait for their decoding on the main thread.
+// Images by name on Qt: the PNG files at the top of the resources directory, each read once.
 
-#include "platform/pool/DecodeJob.h"
 #include "platform/qt/QtImageView.h"
 #include "platform/ui/ImageLibrary.h"
 
-#include <QImage>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,8 +19,7 @@ public:
     const Image* imageNamed(std::string_view name) override;
 
 private:
-    // The images not asked for yet, by name.
-    std::map<std::string, std::shared_ptr<DecodeJob<QImage>>, std::less<>> m_reading;
+    std::filesystem::path m_resourcesDirectory;
     // A name the resources do not hold is remembered too, as none, so it is not looked for again.
     std::map<std::string, std::unique_ptr<QtImage>, std::less<>> m_images;
 };

@@ -1,5 +1,4 @@
-// The bundled images, read on the worker pool: each name gives its own file's image, whatever order the
-// pool read them in.
+// The bundled images by name: each name gives its own file's image, and a name without one gives none.
 
 #include "platform/qt/QtImageLibrary.h"
 #include "tests/support/TemporaryDirectory.h"
