@@ -23,12 +23,15 @@ enum class Work {
     Heads,
     // A loop's tile drawn from its sound.
     Tiles,
+    // A loop's tempo found by listening to it: after the tiles, which a user waits to see, as finding
+    // one takes longer than drawing one.
+    Tempi,
     // A loop's whole play stretched ahead: it only saves work later.
     Copies,
 };
 
 // The threads that work in the background for the engine. A job is added with its work, and runs on a
-// thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-copies"). Threads are made as jobs
+// thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-tempi", "tb-copies"). Threads are made as jobs
 // come, up to a bound, and end once they have had nothing to do for a while: an idle tilebeat keeps none.
 //
 // Heads and copies, which only save work later, run on threads of their own at the lowest priority, idle
