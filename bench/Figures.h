@@ -51,5 +51,11 @@ std::vector<Finding> measureJackTimebase();
 // Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
 // and the CPU Link takes.
 std::vector<Finding> measureLink();
+// The main thread's time for a tap that makes a tile wait for the beat grid's line, and for one that
+// cancels the wait, in the main window.
+std::vector<Finding> measureWaitingTap(const Fixtures&);
+// The window on a folder of 300 loops with their tempi found beside the loading, against the same with
+// the tempi cached.
+std::vector<Finding> measureTempoDetection(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

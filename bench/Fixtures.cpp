@@ -81,6 +81,35 @@ std::filesystem::path Fixtures::bankOf(std::size_t count) const
     return directory;
 }
 
+// Loops in three shapes that take the decoder's every path: stereo at the output's rate, stereo at another
+// rate, mono at another rate in 24 bits.
+std::filesystem::path Fixtures::ownLoops() const
+{
+    auto folder = m_directory.path() / "user-loops";
+    if (std::filesystem::exists(folder))
+        return folder;
+    std::filesystem::create_directories(folder);
+    for (std::size_t index = 0; index < ownLoopCount; ++index) {
+        double seconds = 2 + 6.0 * static_cast<double>(index) / (ownLoopCount - 1);
+        auto name = "s" + std::to_string(index);
+        switch (index % 3) {
+        case 0:
+            writeSoundFile(folder / (name + ".wav"),
+                sine(110 + index, static_cast<std::size_t>(seconds * 44100)), SoundFormat::Wav16);
+            break;
+        case 1:
+            writeSoundFile(folder / (name + ".flac"),
+                sine(220 + index, static_cast<std::size_t>(seconds * 48000), 48000), SoundFormat::Flac);
+            break;
+        default:
+            writeSoundFile(folder / (name + ".wav"),
+                sine(330 + index, static_cast<std::size_t>(seconds * 22050), 22050, 1), SoundFormat::Wav24);
+            break;
+        }
+    }
+    return folder;
+}
+
 std::filesystem::path Fixtures::toneLoops() const
 {
     return m_directory.path() / "tones";

@@ -22,6 +22,9 @@ public:
     std::vector<std::filesystem::path> bundledLoops() const;
     // A resources directory of `count` loops, s0.mp3 onwards: the bundled loops over and over.
     std::filesystem::path bankOf(std::size_t count) const;
+    // A folder of a user's own loops: `ownLoopCount` loops of 2 to 8 s, made on the first call.
+    std::filesystem::path ownLoops() const;
+    static constexpr std::size_t ownLoopCount = 300;
     // A resources directory with one loop that opens on a hit at its first frame.
     std::filesystem::path tapLoop() const;
     // A resources directory with two loops of a steady 1 kHz tone, s0.mp3 and s1.mp3: never silent.
