@@ -54,15 +54,15 @@ TEST(WorkerPool, AFreeThreadTakesTheMostUrgentWorkThatWaitsAndEachWorkInTheOrder
     WorkerPool pool(1, 1h);
     std::latch started(1);
     std::latch release(1);
-    std::latch done(5);
+    std::latch done(4);
     Record order;
     pool.add({ Work::Decode, [&] {
                   started.count_down();
                   release.wait();
               } });
     started.wait();
-    for (auto [work, name] : { std::pair { Work::Tempi, "tempo 1" }, { Work::Tiles, "tiles 1" },
-             { Work::Decode, "decode 1" }, { Work::Tiles, "tiles 2" }, { Work::Decode, "decode 2" } }) {
+    for (auto [work, name] : { std::pair { Work::Tiles, "tiles 1" }, { Work::Decode, "decode 1" },
+             { Work::Tiles, "tiles 2" }, { Work::Decode, "decode 2" } }) {
         pool.add({ work, [&, name = std::string(name)] {
                       order.add(name);
                       done.count_down();
@@ -70,11 +70,10 @@ TEST(WorkerPool, AFreeThreadTakesTheMostUrgentWorkThatWaitsAndEachWorkInTheOrder
     }
     release.count_down();
     done.wait();
-    EXPECT_EQ(order.taken(),
-        (std::vector<std::string> { "decode 1", "decode 2", "tiles 1", "tiles 2", "tempo 1" }));
+    EXPECT_EQ(order.taken(), (std::vector<std::string> { "decode 1", "decode 2", "tiles 1", "tiles 2" }));
 }
 
-TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePriority)
+TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsTempiAndCopiesRunApartAtIdlePriority)
 {
     WorkerPool pool(1, 1h);
     int testPriority = getpriority(PRIO_PROCESS, 0);
@@ -88,8 +87,8 @@ TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePrior
               } });
     copying.wait();
     // The one thread for the other work is not held back by the copy under way.
-    std::latch done(3);
-    for (auto work : { Work::Decode, Work::Tiles, Work::Tempi }) {
+    std::latch done(2);
+    for (auto work : { Work::Decode, Work::Tiles }) {
         pool.add({ work, [&] {
                       seen.add(threadNameAndPriority(testPriority));
                       done.count_down();
@@ -97,16 +96,17 @@ TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePrior
     }
     done.wait();
     release.count_down();
-    std::latch headMade(1);
-    pool.add({ Work::Heads, [&] {
-                  seen.add(threadNameAndPriority(testPriority));
-                  headMade.count_down();
-              } });
-    headMade.wait();
+    std::latch idleDone(2);
+    for (auto work : { Work::Heads, Work::Tempi }) {
+        pool.add({ work, [&] {
+                      seen.add(threadNameAndPriority(testPriority));
+                      idleDone.count_down();
+                  } });
+    }
+    idleDone.wait();
     EXPECT_EQ(seen.taken(),
-        (std::vector<std::string> {
-            "tb-copies idle", "tb-decode as the test", "tb-tiles as the test", "tb-tempi as the test",
-            "tb-heads idle" }));
+        (std::vector<std::string> { "tb-copies idle", "tb-decode as the test", "tb-tiles as the test",
+            "tb-heads idle", "tb-tempi idle" }));
 }
 
 TEST(WorkerPool, AThreadThatHasWorkBeforeItsIdleTimeIsOverKeepsIt)
