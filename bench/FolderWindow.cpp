@@ -138,9 +138,9 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
     std::ofstream file(result);
     file.precision(17);
     file << measured.secondsToWindow << ' ' << measured.secondsToEveryTile << ' '
-         << measured.secondsToEveryTempo << ' ' << measured.loadingSeconds
-         << ' ' << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' '
-         << measured.residentGrowth << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
+         << measured.secondsToEveryTempo << ' ' << measured.loadingSeconds << ' '
+         << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' ' << measured.residentGrowth
+         << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
     file.close();
     LoopTempi::install(nullptr);
     LoopTiles::install(nullptr);

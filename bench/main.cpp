@@ -77,7 +77,8 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 28, "28, JACK timebase", [] { return measureJackTimebase(); } },
         { 29, "29, Link (about six minutes)", [] { return measureLink(); } },
         { 30, "30, tap on a waiting tile", [&] { return measureWaitingTap(fixtures); } },
-        { 31, "31, tempo detection beside the loading", [&] { return measureTempoDetection(fixtures, log); } },
+        { 31, "31, tempo detection beside the loading",
+            [&] { return measureTempoDetection(fixtures, log); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;

@@ -38,7 +38,8 @@ std::vector<Finding> measureTempoDetection(const Fixtures& fixtures, const std::
             Measurement { withCache * 1000, "ms" }, ratio, "adds under 20%", ratio < 1.2 },
         { "31 tempo detection", "start to every tempo found, by listening",
             { medianOf(listening, &FolderWindow::secondsToEveryTempo) * 1000, "ms" }, "from the cache",
-            Measurement { medianOf(cached, &FolderWindow::secondsToEveryTempo) * 1000, "ms" }, std::nullopt, "", std::nullopt },
+            Measurement { medianOf(cached, &FolderWindow::secondsToEveryTempo) * 1000, "ms" }, std::nullopt,
+            "", std::nullopt },
     };
 }
 

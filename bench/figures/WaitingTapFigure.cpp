@@ -132,7 +132,8 @@ private:
     {
         auto* grid = m_window->findChild<QtCollectionView*>("collectionView");
         if (!grid || grid->visibleCells().size() <= index)
-            throw std::runtime_error("the window of the waiting-tap figure has no tile " + std::to_string(index));
+            throw std::runtime_error(
+                "the window of the waiting-tap figure has no tile " + std::to_string(index));
         return *grid->visibleCells()[index];
     }
 
@@ -164,12 +165,13 @@ std::vector<Finding> measureWaitingTap(const Fixtures& fixtures)
     double first = median(waiting.first);
     double second = median(waiting.second);
     return {
-        { "30 waiting tap", "a tap that makes a tile wait for the bar line, " + rounds, { first * 1000, "ms" },
-            "the same tap with Quantize off (starts at once)", Measurement { median(atOnce.first) * 1000, "ms" },
-            first / 0.001, "under 1 ms", first < 0.001 },
+        { "30 waiting tap", "a tap that makes a tile wait for the bar line, " + rounds,
+            { first * 1000, "ms" }, "the same tap with Quantize off (starts at once)",
+            Measurement { median(atOnce.first) * 1000, "ms" }, first / 0.001, "under 1 ms", first < 0.001 },
         { "30 waiting tap", "a second tap that cancels the wait, " + rounds, { second * 1000, "ms" },
-            "the same tap with Quantize off (starts again)", Measurement { median(atOnce.second) * 1000, "ms" },
-            second / 0.001, "under 1 ms", second < 0.001 },
+            "the same tap with Quantize off (starts again)",
+            Measurement { median(atOnce.second) * 1000, "ms" }, second / 0.001, "under 1 ms",
+            second < 0.001 },
     };
 }
 
