@@ -47,6 +47,7 @@ class SwitchRun {
 public:
     SwitchRun(const Fixtures& fixtures, unsigned periodFrames, double rate)
         : m_server(periodFrames)
+        , m_periodFrames(periodFrames)
         , m_rate(rate)
     {
         MainQueue::install(&m_mainQueue);
@@ -100,6 +101,8 @@ private:
         double beatSeconds = beatFrames / 44100;
         RecordingClient recorder(3 * beatSeconds + 1);
         recorder.listenTo("tilebeat:out_1");
+        // A few cycles past the connection, so that the recording hears A from its first frame.
+        eventually([&] { return recorder.recordedFrames() >= 4 * m_periodFrames; });
         m_players[0]->play(0, 0);
         eventually([&] { return m_players[0]->isPlaying(); });
         std::this_thread::sleep_for(std::chrono::duration<double>(beatSeconds * afterBeats));
@@ -136,6 +139,7 @@ private:
     }
 
     JackServer m_server;
+    unsigned m_periodFrames;
     double m_rate;
     PolledMainQueue m_mainQueue;
     LinuxAudioSession m_session;

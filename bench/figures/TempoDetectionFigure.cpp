@@ -10,7 +10,7 @@ namespace tilebeat {
 
 namespace {
 
-constexpr std::size_t runs = 5;
+constexpr std::size_t runs = 11;
 
 } // namespace
 
