@@ -144,8 +144,14 @@ void QtLoopTiles::tileReady(const Key& key, const QImage& tile, const QString& f
     m_tiles.insert_or_assign(key, std::make_unique<QtImage>(QPixmap::fromImage(tile)));
     if (!file.isEmpty())
         m_tileFiles.insert_or_assign(key, file.toStdString());
-    if (!m_announcement.isActive())
+    // The last tile asked for shows at once: there is nothing left to announce it with.
+    if (m_painting.empty()) {
+        m_announcement.stop();
+        if (m_tilesChanged)
+            m_tilesChanged();
+    } else if (!m_announcement.isActive()) {
         m_announcement.start();
+    }
 }
 
 } // namespace tilebeat
