@@ -126,8 +126,7 @@ enum class Tapped {
 
 // Where the loop's first hit lies in the frames that a play of `player` asked for now reads: the loop at
 // 1.0x, else its whole play stretched ahead at its rate, else its latest head (at the new rate, or the one
-// made before the move), else the loop's own frames, which the play starts with until its stream takes up
-// the rate.
+// made before the move), else the loop's own frames, from which the first frames of its stream fade in.
 double hitInReadFrames(FilePlayer& player, float threshold)
 {
     const auto& voice = player.voice();
