@@ -37,6 +37,8 @@ std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::pat
 // The process's CPU while the tempo moves and after one move, the memory left after a move and back, and
 // taps right after a move.
 std::vector<Finding> measureTempoMoves(const Fixtures&);
+// When a tempo move is heard, from the request, against the plays' own taps.
+std::vector<Finding> measureTempoMoveHeard(const Fixtures&);
 // Quantised starts against the beat grid, on a private JACK server of its own.
 std::vector<Finding> measureQuantisedStart(const Fixtures&);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,

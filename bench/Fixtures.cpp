@@ -70,11 +70,21 @@ std::vector<std::filesystem::path> Fixtures::bundledLoops() const
 
 std::filesystem::path Fixtures::bankOf(std::size_t count) const
 {
-    auto directory = m_directory.path() / ("bank" + std::to_string(count));
+    return copiesOf(bundledLoops(), "bank" + std::to_string(count), count);
+}
+
+std::filesystem::path Fixtures::tapLoops(std::size_t count) const
+{
+    return copiesOf({ tapLoop() / "s0.mp3" }, "taps" + std::to_string(count), count);
+}
+
+std::filesystem::path Fixtures::copiesOf(
+    const std::vector<std::filesystem::path>& loops, const std::string& name, std::size_t count) const
+{
+    auto directory = m_directory.path() / name;
     if (std::filesystem::exists(directory))
         return directory;
     std::filesystem::create_directories(directory);
-    auto loops = bundledLoops();
     for (std::size_t number = 0; number < count; ++number)
         std::filesystem::copy_file(
             loops[number % loops.size()], directory / ("s" + std::to_string(number) + ".mp3"));
