@@ -37,6 +37,8 @@ std::vector<Finding> measurePlayhead(const Fixtures&, const std::filesystem::pat
 // The process's CPU while the tempo moves and after one move, the memory left after a move and back, and
 // taps right after a move.
 std::vector<Finding> measureTempoMoves(const Fixtures&);
+// When a tempo move is heard, from the request, against the plays' own taps.
+std::vector<Finding> measureTempoMoveHeard(const Fixtures&);
 // Quantised starts against the beat grid, on a private JACK server of its own.
 std::vector<Finding> measureQuantisedStart(const Fixtures&);
 // Transients against the command-line tool, a ready play's cost, readiness after a rest, copy memory,
@@ -51,5 +53,11 @@ std::vector<Finding> measureJackTimebase();
 // Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
 // and the CPU Link takes.
 std::vector<Finding> measureLink();
+// The main thread's time for a tap that makes a tile wait for the beat grid's line, and for one that
+// cancels the wait, in the main window.
+std::vector<Finding> measureWaitingTap(const Fixtures&);
+// The window on a folder of 300 loops with their tempi found beside the loading, against the same with
+// the tempi cached.
+std::vector<Finding> measureTempoDetection(const Fixtures&, const std::filesystem::path& log);
 
 } // namespace tilebeat

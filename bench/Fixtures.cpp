@@ -70,15 +70,54 @@ std::vector<std::filesystem::path> Fixtures::bundledLoops() const
 
 std::filesystem::path Fixtures::bankOf(std::size_t count) const
 {
-    auto directory = m_directory.path() / ("bank" + std::to_string(count));
+    return copiesOf(bundledLoops(), "bank" + std::to_string(count), count);
+}
+
+std::filesystem::path Fixtures::tapLoops(std::size_t count) const
+{
+    return copiesOf({ tapLoop() / "s0.mp3" }, "taps" + std::to_string(count), count);
+}
+
+std::filesystem::path Fixtures::copiesOf(
+    const std::vector<std::filesystem::path>& loops, const std::string& name, std::size_t count) const
+{
+    auto directory = m_directory.path() / name;
     if (std::filesystem::exists(directory))
         return directory;
     std::filesystem::create_directories(directory);
-    auto loops = bundledLoops();
     for (std::size_t number = 0; number < count; ++number)
         std::filesystem::copy_file(
             loops[number % loops.size()], directory / ("s" + std::to_string(number) + ".mp3"));
     return directory;
+}
+
+// Loops in three shapes that take the decoder's every path: stereo at the output's rate, stereo at another
+// rate, mono at another rate in 24 bits.
+std::filesystem::path Fixtures::ownLoops() const
+{
+    auto folder = m_directory.path() / "user-loops";
+    if (std::filesystem::exists(folder))
+        return folder;
+    std::filesystem::create_directories(folder);
+    for (std::size_t index = 0; index < ownLoopCount; ++index) {
+        double seconds = 2 + 6.0 * static_cast<double>(index) / (ownLoopCount - 1);
+        auto name = "s" + std::to_string(index);
+        switch (index % 3) {
+        case 0:
+            writeSoundFile(folder / (name + ".wav"),
+                sine(110 + index, static_cast<std::size_t>(seconds * 44100)), SoundFormat::Wav16);
+            break;
+        case 1:
+            writeSoundFile(folder / (name + ".flac"),
+                sine(220 + index, static_cast<std::size_t>(seconds * 48000), 48000), SoundFormat::Flac);
+            break;
+        default:
+            writeSoundFile(folder / (name + ".wav"),
+                sine(330 + index, static_cast<std::size_t>(seconds * 22050), 22050, 1), SoundFormat::Wav24);
+            break;
+        }
+    }
+    return folder;
 }
 
 std::filesystem::path Fixtures::toneLoops() const

@@ -9,6 +9,7 @@
 #include "platform/qt/QtCollectionView.h"
 #include "platform/qt/application/QtMainQueue.h"
 #include "platform/qt/application/QtMainWindow.h"
+#include "platform/qt/tiles/QtLoopTempi.h"
 #include "platform/qt/tiles/QtLoopTiles.h"
 #include "screens/main/ViewController.h"
 #include "tests/support/LoopEngineServices.h"
@@ -40,28 +41,38 @@ bool everyTileDrawn(QtMainWindow& window, const QtLoopTiles& tiles)
         });
 }
 
+bool everyTempoFound(const LoopControls& controls)
+{
+    for (std::size_t tile = 0; tile < controls.tileCount(); ++tile) {
+        if (!controls.tileTempo(tile))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-FolderWindow measureFolderWindow(
-    const std::filesystem::path& folder, const std::filesystem::path& cache, const std::filesystem::path& log)
+FolderWindow measureFolderWindow(const std::filesystem::path& folder, const std::filesystem::path& tileCache,
+    const std::filesystem::path& tempoCache, const std::filesystem::path& log)
 {
-    auto result = cache.parent_path() / "folder-window.result";
+    auto result = tileCache.parent_path() / "folder-window.result";
     std::filesystem::remove(result);
     auto self = std::filesystem::read_symlink("/proc/self/exe");
-    auto run = runProgram(
-        { self.string(), folderWindowCommand, folder.string(), cache.string(), result.string() }, log);
+    auto run = runProgram({ self.string(), folderWindowCommand, folder.string(), tileCache.string(),
+                              tempoCache.string(), result.string() },
+        log);
     std::ifstream file(result);
     FolderWindow window;
     if (run.exitStatus != 0
-        || !(file >> window.secondsToWindow >> window.secondsToEveryTile >> window.loadingSeconds
-            >> window.worstFrameLateness >> window.decodedBytes >> window.residentGrowth
-            >> window.tilesPainted >> window.tilesFromCache))
+        || !(file >> window.secondsToWindow >> window.secondsToEveryTile >> window.secondsToEveryTempo
+            >> window.loadingSeconds >> window.worstFrameLateness >> window.decodedBytes
+            >> window.residentGrowth >> window.tilesPainted >> window.tilesFromCache))
         throw std::runtime_error("the window on " + folder.string() + " did not open; see " + log.string());
     return window;
 }
 
-int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::path& cache,
-    const std::filesystem::path& result)
+int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::path& tileCache,
+    const std::filesystem::path& tempoCache, const std::filesystem::path& result)
 {
     double started = wallSeconds();
     double residentBefore = residentBytes();
@@ -79,8 +90,10 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
     services.defaults.setObject(folder.string(), AudioViewModel::loopFolderKey);
     TrackingUnavailable tracking;
     TrackingAuthorization::install(&tracking);
-    QtLoopTiles tiles(cache);
+    QtLoopTiles tiles(tileCache);
     LoopTiles::install(&tiles);
+    QtLoopTempi tempi(tempoCache);
+    LoopTempi::install(&tempi);
 
     FolderWindow measured;
     QtMainWindow window(TILEBEAT_SOURCE_RESOURCES);
@@ -103,15 +116,19 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
     frames.start(frameMilliseconds);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (everyTileDrawn(window, tiles)) {
+        if (measured.secondsToEveryTile == 0 && everyTileDrawn(window, tiles)) {
             measured.secondsToEveryTile = wallSeconds() - started;
-            QApplication::quit();
+            measured.residentGrowth = residentBytes() - residentBefore;
+            frames.stop();
         }
+        if (measured.secondsToEveryTempo == 0 && everyTempoFound(controller.loopControls()))
+            measured.secondsToEveryTempo = wallSeconds() - started;
+        if (measured.secondsToEveryTile != 0 && measured.secondsToEveryTempo != 0)
+            QApplication::quit();
     });
     poll.start(pollMilliseconds);
     QApplication::exec();
 
-    measured.residentGrowth = residentBytes() - residentBefore;
     for (auto& player : controller.loopControls().tilePlayers())
         measured.decodedBytes += static_cast<double>(
             static_cast<FilePlayer&>(*player).audio().frameCount() * 2 * sizeof(float));
@@ -120,10 +137,12 @@ int runFolderWindow(const std::filesystem::path& folder, const std::filesystem::
 
     std::ofstream file(result);
     file.precision(17);
-    file << measured.secondsToWindow << ' ' << measured.secondsToEveryTile << ' ' << measured.loadingSeconds
-         << ' ' << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' '
-         << measured.residentGrowth << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
+    file << measured.secondsToWindow << ' ' << measured.secondsToEveryTile << ' '
+         << measured.secondsToEveryTempo << ' ' << measured.loadingSeconds << ' '
+         << measured.worstFrameLateness << ' ' << measured.decodedBytes << ' ' << measured.residentGrowth
+         << ' ' << measured.tilesPainted << ' ' << measured.tilesFromCache << '\n';
     file.close();
+    LoopTempi::install(nullptr);
     LoopTiles::install(nullptr);
     TrackingAuthorization::install(nullptr);
     AudioEngine::install(nullptr);

@@ -5,6 +5,7 @@
 #include "bench/Figures.h"
 #include "bench/LoopBank.h"
 #include "bench/Measure.h"
+#include "bench/OffscreenApplication.h"
 #include "bench/PacedRecorder.h"
 #include "platform/qt/QtLayoutLoader.h"
 
@@ -118,13 +119,7 @@ double medianWorstEscape(Shortcut shortcut, const Fixtures& fixtures, std::size_
 
 std::vector<Finding> measureEscape(const Fixtures& fixtures)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int count = 1;
-    char name[] = "tilebeat_bench";
-    char* arguments[] = { name, nullptr };
-    // Its windows have gone before it goes.
-    QApplication application(count, arguments);
+    OffscreenApplication application;
     std::ofstream(fixtures.scratch() / "Stop.ui") << R"(<ui version="4.0"><widget class="QWidget" name="stop">
         <widget class="QPushButton" name="stopButton">
          <property name="shortcut"><string>Esc</string></property>

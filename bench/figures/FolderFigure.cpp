@@ -12,36 +12,8 @@ namespace tilebeat {
 
 namespace {
 
-constexpr std::size_t loopCount = 300;
 constexpr std::size_t runs = 5;
 constexpr double mebibyte = 1024 * 1024;
-
-// Loops of 2 to 8 s in three shapes that take the decoder's every path: stereo at the output's rate,
-// stereo at another rate, mono at another rate in 24 bits.
-std::filesystem::path userFolder(const Fixtures& fixtures)
-{
-    auto folder = fixtures.scratch() / "user-loops";
-    std::filesystem::create_directories(folder);
-    for (std::size_t index = 0; index < loopCount; ++index) {
-        double seconds = 2 + 6.0 * static_cast<double>(index) / (loopCount - 1);
-        auto name = "s" + std::to_string(index);
-        switch (index % 3) {
-        case 0:
-            writeSoundFile(folder / (name + ".wav"),
-                sine(110 + index, static_cast<std::size_t>(seconds * 44100)), SoundFormat::Wav16);
-            break;
-        case 1:
-            writeSoundFile(folder / (name + ".flac"),
-                sine(220 + index, static_cast<std::size_t>(seconds * 48000), 48000), SoundFormat::Flac);
-            break;
-        default:
-            writeSoundFile(folder / (name + ".wav"),
-                sine(330 + index, static_cast<std::size_t>(seconds * 22050), 22050, 1), SoundFormat::Wav24);
-            break;
-        }
-    }
-    return folder;
-}
 
 // The library's decoder on every loop of the folder, one after another on this thread.
 double decodeOneAfterAnother(const std::filesystem::path& folder)
@@ -54,20 +26,11 @@ double decodeOneAfterAnother(const std::filesystem::path& folder)
     return wallSeconds() - started;
 }
 
-template<typename Value>
-double medianOf(const std::vector<FolderWindow>& windows, Value FolderWindow::*member)
-{
-    std::vector<double> values;
-    for (const auto& window : windows)
-        values.push_back(static_cast<double>(window.*member));
-    return median(values);
-}
-
 } // namespace
 
 std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::filesystem::path& log)
 {
-    auto folder = userFolder(fixtures);
+    auto folder = fixtures.ownLoops();
     auto empty = fixtures.scratch() / "no-loops";
     std::filesystem::create_directories(empty);
     auto cache = fixtures.scratch() / "tile-cache";
@@ -78,10 +41,10 @@ std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::fi
     std::vector<double> serialDecoding;
     for (std::size_t run = 0; run < runs; ++run) {
         serialDecoding.push_back(decodeOneAfterAnother(folder));
-        emptyStarts.push_back(measureFolderWindow(empty, cache, log));
+        emptyStarts.push_back(measureFolderWindow(empty, cache, cache, log));
         std::filesystem::remove_all(cache);
-        firstStarts.push_back(measureFolderWindow(folder, cache, log));
-        secondStarts.push_back(measureFolderWindow(folder, cache, log));
+        firstStarts.push_back(measureFolderWindow(folder, cache, cache, log));
+        secondStarts.push_back(measureFolderWindow(folder, cache, cache, log));
     }
 
     auto emptyWindow = medianOf(emptyStarts, &FolderWindow::secondsToWindow);
@@ -94,12 +57,12 @@ std::vector<Finding> measureFolderWindow(const Fixtures& fixtures, const std::fi
     auto memoryBudget = 0.1 * pcm + 32 * mebibyte;
     auto worstFrame = std::max(medianOf(firstStarts, &FolderWindow::worstFrameLateness),
         medianOf(secondStarts, &FolderWindow::worstFrameLateness));
-    auto loops = std::to_string(loopCount) + " loops of 2-8 s";
+    auto loops = std::to_string(Fixtures::ownLoopCount) + " loops of 2-8 s";
     auto serial = median(serialDecoding);
     auto parallel = medianOf(firstStarts, &FolderWindow::loadingSeconds);
     auto cores = static_cast<double>(std::max(1u, std::thread::hardware_concurrency()));
     auto speedUp = serial / parallel;
-    auto cachedRight = medianOf(secondStarts, &FolderWindow::tilesFromCache) == loopCount
+    auto cachedRight = medianOf(secondStarts, &FolderWindow::tilesFromCache) == Fixtures::ownLoopCount
         && medianOf(secondStarts, &FolderWindow::tilesPainted) == 0;
     return {
         { "9 own loops", "start to every tile drawn, " + loops + ", no tiles cached", { first * 1000, "ms" },

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -46,6 +47,7 @@ class SwitchRun {
 public:
     SwitchRun(const Fixtures& fixtures, unsigned periodFrames, double rate)
         : m_server(periodFrames)
+        , m_periodFrames(periodFrames)
         , m_rate(rate)
     {
         MainQueue::install(&m_mainQueue);
@@ -66,58 +68,78 @@ public:
     SwitchRun& operator=(const SwitchRun&) = delete;
 
     // From each switch (the first frame that is no longer A) to A's grid: the nearest line, or the next.
+    // A switch whose recording had an xrun is played again, a few times at most, and counted.
     std::vector<double> offsets(bool quantised)
     {
+        constexpr int attempts = 5;
         m_engine->setLaunchGrid({ quantised ? 1u : 0u, false });
-        double beatFrames = loopFrames / loopBeats / m_rate;
-        double beatSeconds = beatFrames / 44100;
-        RecordingClient recorder(switchesPerRound * (3 * beatSeconds + 0.3) + 2);
-        recorder.listenTo("tilebeat:out_1");
-        for (int index = 0; index < switchesPerRound; ++index) {
-            m_players[0]->play(0, 0);
-            eventually([&] { return m_players[0]->isPlaying(); });
-            // Spread over A's second beat.
-            std::this_thread::sleep_for(
-                std::chrono::duration<double>(beatSeconds * (1 + (index + 0.5) / switchesPerRound)));
-            m_engine->applyTogether([&] {
-                if (!quantised)
-                    m_players[0]->stop();
-                m_players[1]->play(0, 0);
-            });
-            eventually([&] {
-                m_mainQueue.runPendingTasks();
-                return m_players[1]->isPlaying();
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            m_engine->applyTogether([&] {
-                for (auto& player : m_players)
-                    player->stop();
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        recorder.stop();
-        auto recorded = recorder.recorded();
         std::vector<double> found;
-        std::size_t from = 0;
         for (int index = 0; index < switchesPerRound; ++index) {
-            auto aAt = findStart(recorded, m_aReads, from);
-            if (!aAt)
-                throw std::runtime_error("loop A's start is not in the recording");
-            // B is found by its own frames past the fade, so that a dropout under A does not look like B.
-            auto bAt = findBeginning(recorded, m_bReads, 0, *aAt);
-            if (!bAt)
-                throw std::runtime_error("loop B's start is not in the recording");
-            auto switchAt = *bAt;
-            double sinceA = static_cast<double>(switchAt - *aAt);
-            double line = quantised ? std::round(sinceA / beatFrames) : std::ceil(sinceA / beatFrames);
-            found.push_back(std::abs(sinceA - std::round(line * beatFrames)));
-            from = switchAt;
+            // Spread over A's second beat.
+            double after = 1 + (index + 0.5) / switchesPerRound;
+            for (int attempt = 0; attempt < attempts; ++attempt) {
+                if (auto offset = switchOffset(quantised, after)) {
+                    found.push_back(*offset);
+                    break;
+                }
+                ++m_setAside;
+            }
         }
         return found;
     }
 
+    // The switches played again because the server had an xrun in them.
+    int setAside() const { return m_setAside; }
+
 private:
+    // One switch, asked for `afterBeats` of A's beats into its play: from where B begins to A's grid;
+    // none when the server had an xrun meanwhile, after which the recording no longer lines up with what
+    // was played.
+    std::optional<double> switchOffset(bool quantised, double afterBeats)
+    {
+        double beatFrames = loopFrames / loopBeats / m_rate;
+        double beatSeconds = beatFrames / 44100;
+        RecordingClient recorder(3 * beatSeconds + 1);
+        recorder.listenTo("tilebeat:out_1");
+        // A few cycles past the connection, so that the recording hears A from its first frame.
+        eventually([&] { return recorder.recordedFrames() >= 4 * m_periodFrames; });
+        m_players[0]->play(0, 0);
+        eventually([&] { return m_players[0]->isPlaying(); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(beatSeconds * afterBeats));
+        m_engine->applyTogether([&] {
+            if (!quantised)
+                m_players[0]->stop();
+            m_players[1]->play(0, 0);
+        });
+        eventually([&] {
+            m_mainQueue.runPendingTasks();
+            return m_players[1]->isPlaying();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_engine->applyTogether([&] {
+            for (auto& player : m_players)
+                player->stop();
+        });
+        // Past the stop's fade, so that A begins again out of silence.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        recorder.stop();
+        if (recorder.xruns() != 0)
+            return std::nullopt;
+        auto recorded = recorder.recorded();
+        auto aAt = findStart(recorded, m_aReads);
+        if (!aAt)
+            throw std::runtime_error("loop A's start is not in the recording");
+        // B is found by its own frames past the fade, so that a dropout under A does not look like B.
+        auto bAt = findBeginning(recorded, m_bReads, 0, *aAt);
+        if (!bAt)
+            throw std::runtime_error("loop B's start is not in the recording");
+        double sinceA = static_cast<double>(*bAt - *aAt);
+        double line = quantised ? std::round(sinceA / beatFrames) : std::ceil(sinceA / beatFrames);
+        return std::abs(sinceA - std::round(line * beatFrames));
+    }
+
     JackServer m_server;
+    unsigned m_periodFrames;
     double m_rate;
     PolledMainQueue m_mainQueue;
     LinuxAudioSession m_session;
@@ -125,6 +147,7 @@ private:
     std::vector<std::shared_ptr<FilePlayer>> m_players;
     std::vector<float> m_aReads;
     std::vector<float> m_bReads;
+    int m_setAside = 0;
 };
 
 } // namespace
@@ -136,16 +159,23 @@ std::vector<Finding> measureQuantisedStart(const Fixtures& fixtures)
         for (auto rate : rates) {
             SwitchRun run(fixtures, periodFrames, rate);
             std::vector<double> worsts;
+            std::size_t measured = 0;
             for (int round = 0; round < rounds; ++round) {
                 auto offsets = run.offsets(true);
-                worsts.push_back(*std::max_element(offsets.begin(), offsets.end()));
+                measured += offsets.size();
+                if (!offsets.empty())
+                    worsts.push_back(*std::max_element(offsets.begin(), offsets.end()));
             }
+            if (worsts.empty())
+                throw std::runtime_error("every quantised switch had an xrun");
             double worst = *std::max_element(worsts.begin(), worsts.end());
+            int setAside = run.setAside();
             auto atOnce = run.offsets(false);
             findings.push_back({ "26 quantised start",
                 "period " + std::to_string(periodFrames) + ", rate " + rateText(rate) + ", worst of "
-                    + std::to_string(rounds * switchesPerRound) + " (median of the " + std::to_string(rounds)
-                    + " rounds' worsts: " + std::to_string(static_cast<long>(median(worsts))) + ")",
+                    + std::to_string(measured) + " (median of the " + std::to_string(rounds)
+                    + " rounds' worsts: " + std::to_string(static_cast<long>(median(worsts))) + "; "
+                    + std::to_string(setAside) + " played again for an xrun)",
                 { worst, "frames" }, "unquantised, to the next line (median)",
                 Measurement { median(atOnce), "frames" }, std::nullopt, "0 frames", worst == 0 });
         }

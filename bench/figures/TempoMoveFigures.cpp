@@ -9,6 +9,7 @@
 #include "bench/PacedRecorder.h"
 #include "bench/PacedRun.h"
 #include "platform/audio/engine/FilePlayer.h"
+#include "platform/audio/engine/PlayOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -116,44 +117,54 @@ std::vector<Finding> measureOneMove(const Fixtures& fixtures)
     };
 }
 
-// The tap loop's first hit as a play right after a move to `rate` finds it: in the loop at 1.0x, else in
-// its head, stretched by the real-time engine.
-double hitAfterMove(LoopBank& bank, double rate, float threshold)
+// Which loop a tap right after a move plays: the one played last, whose head each move has made again
+// soon after it, or one not played since the folder was opened, which has no head at any rate.
+enum class Tapped {
+    PlayedLast,
+    NotPlayedYet,
+};
+
+// Where the loop's first hit lies in the frames that a play of `player` asked for now reads: the loop at
+// 1.0x, else its whole play stretched ahead at its rate, else its latest head (at the new rate, or the one
+// made before the move), else the loop's own frames, from which the first frames of its stream fade in.
+double hitInReadFrames(FilePlayer& player, float threshold)
 {
-    bank.setRate(rate);
-    if (rate == 1.0)
-        return static_cast<double>(firstHit(bank.decoded(0).left, threshold));
-    auto& player = static_cast<FilePlayer&>(*bank.model().loopPlayers().at(0));
-    auto headAtRate = [&] {
-        const auto* head = player.heads().current();
-        return head && head->rate == rate ? head : nullptr;
-    };
-    for (double deadline = wallSeconds() + 10; !headAtRate() && wallSeconds() < deadline;)
-        sleepUntil(wallSeconds() + 0.005);
-    if (const auto* head = headAtRate())
-        return static_cast<double>(firstHit(head->left, threshold));
-    return static_cast<double>(firstHit(bank.decoded(0).left, threshold)) / rate;
+    const auto& voice = player.voice();
+    const auto* copy = voice.copy();
+    const auto* head = player.heads().current();
+    const auto& frames = voice.rate() == 1.0 ? player.audio().left
+        : copy && copy->rate == voice.rate() ? copy->left
+        : head                               ? head->left
+                                             : player.audio().left;
+    return static_cast<double>(firstHit(frames, threshold));
 }
 
 // 50 taps, each 0 to 100 ms after a move between `rate` and a rate 2% above it, at phases spread over a
 // period: the worst, in frames from the call to the loop's first hit, less where the hit lies in the
-// frames the play reads (the loop at 1.0x, else the head at the new rate, or the one made before the move
-// while that is not made yet).
-double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, double rate)
+// frames the play reads. Those are looked at before and after the call; when a head or a copy came in
+// between, the earlier hit counts, so that the tap is never credited with frames it did not read.
+double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, double rate, Tapped tapped)
 {
     constexpr std::size_t taps = 50;
     constexpr double heardSeconds = 0.05;
     constexpr double quietSeconds = 0.03;
     const std::array<double, 2> moves { rate, rate * 1.02 };
-    LoopBank bank(fixtures.tapLoop(), rate, StretchTiming::Ahead, static_cast<unsigned>(periodFrames));
+    // A loop of its own for every tap, beyond the few played last, which the moves make heads for.
+    auto folder
+        = tapped == Tapped::PlayedLast ? fixtures.tapLoop() : fixtures.tapLoops(PlayOrder::soonCount + taps);
+    LoopBank bank(folder, rate, StretchTiming::Ahead, static_cast<unsigned>(periodFrames));
     auto threshold = hitThreshold(bank.decoded(0));
-    // Played once, as the loop a musician taps again.
-    bank.model().playLoop(0);
-    bank.model().stopAllLoops();
-    std::array<double, 2> expected {};
-    for (std::size_t move = 0; move < moves.size(); ++move)
-        expected[move] = hitAfterMove(bank, moves[move], threshold);
-    auto& player = static_cast<FilePlayer&>(*bank.model().loopPlayers().at(0));
+    auto tappedLoop
+        = [&](std::size_t tap) { return tapped == Tapped::PlayedLast ? 0 : PlayOrder::soonCount + tap; };
+    if (tapped == Tapped::PlayedLast) {
+        // Played once, as the loop a musician taps again, with its heads at both rates made.
+        bank.model().playLoop(0);
+        bank.model().stopAllLoops();
+        for (auto move : moves) {
+            bank.setRate(move);
+            bank.waitForHeads();
+        }
+    }
 
     auto period = static_cast<double>(periodFrames);
     PacedRecorder recorder(
@@ -163,17 +174,16 @@ double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, dou
         auto nextPeriod = std::floor(std::max(0.0, recorder.frameAt(wallSeconds())) / period) + 2;
         auto phase = (static_cast<double>(tap % 10) + 0.5) / 10 * period;
         sleepUntil(recorder.timeOf(nextPeriod * period + phase));
-        auto move = tap % moves.size();
-        bank.setRate(moves[move]);
+        bank.setRate(moves[tap % moves.size()]);
         // Spread evenly over 0 to 100 ms, in an order of their own.
         auto delay = 0.1 * static_cast<double>(tap * 17 % taps) / (taps - 1);
         sleepUntil(wallSeconds() + delay);
-        // Until the head at the new rate is made, the play starts with the one made before the move.
-        const auto* head = player.heads().current();
-        auto read = moves[move] != 1.0 && head && head->rate != moves[move] ? 1 - move : move;
+        auto index = tappedLoop(tap);
+        auto& player = static_cast<FilePlayer&>(*bank.model().loopPlayers().at(index));
+        auto hitBefore = hitInReadFrames(player, threshold);
         double called = wallSeconds();
-        bank.model().playLoop(0);
-        calls.emplace_back(recorder.frameAt(called), expected[read]);
+        bank.model().playLoop(static_cast<std::int64_t>(index));
+        calls.emplace_back(recorder.frameAt(called), std::min(hitBefore, hitInReadFrames(player, threshold)));
         sleepUntil(called + heardSeconds);
         bank.model().stopAllLoops();
         sleepUntil(called + heardSeconds + quietSeconds);
@@ -193,15 +203,20 @@ double worstTapAfterMove(const Fixtures& fixtures, std::size_t periodFrames, dou
 std::vector<Finding> measureTapsAfterMoves(const Fixtures& fixtures)
 {
     std::vector<Finding> findings;
-    for (std::size_t periodFrames : { 256, 1024 }) {
-        for (double rate : { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0 }) {
-            auto worst = worstTapAfterMove(fixtures, periodFrames, rate);
-            auto period = static_cast<double>(periodFrames);
-            findings.push_back({ "23 tempo moves",
-                "tap 0-100 ms after a move to " + rateText(rate) + " (from 2% above), period "
-                    + std::to_string(periodFrames) + ": worst of 50 taps",
-                { worst, "frames" }, "period", Measurement { period, "frames" }, worst / period,
-                "within one period", worst <= period });
+    for (auto tapped : { Tapped::PlayedLast, Tapped::NotPlayedYet }) {
+        for (std::size_t periodFrames : { 256, 1024 }) {
+            for (double rate : { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0 }) {
+                auto worst = worstTapAfterMove(fixtures, periodFrames, rate, tapped);
+                auto period = static_cast<double>(periodFrames);
+                findings.push_back({ "23 tempo moves",
+                    "tap 0-100 ms after a move to " + rateText(rate) + " (from 2% above), period "
+                        + std::to_string(periodFrames)
+                        + (tapped == Tapped::PlayedLast ? ", the loop played last"
+                                                        : ", a loop not played yet")
+                        + ": worst of 50 taps",
+                    { worst, "frames" }, "period", Measurement { period, "frames" }, worst / period,
+                    "within one period", worst <= period });
+            }
         }
     }
     return findings;
@@ -215,6 +230,8 @@ std::vector<Finding> measureTempoMoves(const Fixtures& fixtures)
     for (auto& finding : measureOneMove(fixtures))
         findings.push_back(finding);
     for (auto& finding : measureTapsAfterMoves(fixtures))
+        findings.push_back(finding);
+    for (auto& finding : measureTempoMoveHeard(fixtures))
         findings.push_back(finding);
     return findings;
 }

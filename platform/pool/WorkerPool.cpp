@@ -39,6 +39,8 @@ const char* nameOf(Work work)
         return "tb-heads";
     case Work::Tiles:
         return "tb-tiles";
+    case Work::Tempi:
+        return "tb-tempi";
     case Work::Copies:
         return "tb-copies";
     }

@@ -23,18 +23,23 @@ enum class Work {
     Heads,
     // A loop's tile drawn from its sound.
     Tiles,
+    // A loop's tempo found by listening to it, which takes longer than drawing its tile. It runs at the
+    // lowest priority, as copies do, so that it takes no core from the loading and the tiles beside it.
+    Tempi,
     // A loop's whole play stretched ahead: it only saves work later.
     Copies,
 };
 
 // The threads that work in the background for the engine. A job is added with its work, and runs on a
-// thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-copies"). Threads are made as jobs
-// come, up to a bound, and end once they have had nothing to do for a while: an idle tilebeat keeps none.
+// thread named for that work ("tb-decode", "tb-heads", "tb-tiles", "tb-tempi", "tb-copies"). Threads are
+// made as jobs come, up to a bound, and end once they have had nothing to do for a while: an idle tilebeat
+// keeps none.
 //
-// Heads and copies, which only save work later, run on threads of their own at the lowest priority, idle
-// (SCHED_IDLE): they take only what the machine's cores have left, so they never take a core from what
-// plays now or from another program. Linux lets a thread lower its priority but not raise it again, so
-// these threads are bounded apart: decoding always has the whole bound.
+// Heads, tempi and copies, which nothing on show waits for, run on threads of their own at the lowest
+// priority, idle (SCHED_IDLE): they take only what the machine's cores have left, so they never take a
+// core from what plays now, from what the window shows or from another program. Linux lets a thread
+// lower its priority but not raise it again, so these threads are bounded apart: decoding always has the
+// whole bound.
 class WorkerPool : public ProcessWide<WorkerPool, Instance::MadeOnFirstUse> {
 public:
     using Clock = std::chrono::steady_clock;
@@ -81,7 +86,8 @@ private:
     };
     static Priority priorityOf(Work work)
     {
-        return work == Work::Heads || work == Work::Copies ? Priority::Lowest : Priority::Normal;
+        return work == Work::Heads || work == Work::Tempi || work == Work::Copies ? Priority::Lowest
+                                                                                  : Priority::Normal;
     }
 
     // A thread's life: made for a job of `firstWork`, it takes jobs at that work's priority until it has

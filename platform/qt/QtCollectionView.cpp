@@ -129,10 +129,10 @@ void QtCollectionView::setDelegate(CollectionViewDelegate* delegate)
 
 void QtCollectionView::reloadData()
 {
-    for (auto* cell : m_cells) {
-        cell->hide();
-        m_reusableCells[cell->property(reuseIdentifierProperty).toString().toStdString()].push_back(cell);
-    }
+    // Each cell goes back to the item it showed, last one first, so that the items dequeue their own
+    // cells again: a cell whose item looks the same is not drawn again.
+    for (auto cell = m_cells.rbegin(); cell != m_cells.rend(); ++cell)
+        m_reusableCells[(*cell)->property(reuseIdentifierProperty).toString().toStdString()].push_back(*cell);
     m_cells.clear();
 
     std::int64_t count = m_dataSource ? m_dataSource->numberOfItemsInSection(*this, 0) : 0;
@@ -142,6 +142,11 @@ void QtCollectionView::reloadData()
         if (!cell)
             fatalError("the data source gave a cell that the collection view did not make");
         m_cells.push_back(cell);
+    }
+    // Those no item took any more.
+    for (auto& [identifier, cells] : m_reusableCells) {
+        for (auto* cell : cells)
+            cell->hide();
     }
     m_focusedItem = std::clamp<std::int64_t>(m_focusedItem, 0, std::max<std::int64_t>(count - 1, 0));
     m_playheadBackgroundCurrent = false;

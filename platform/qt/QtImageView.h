@@ -32,6 +32,9 @@ public:
 
     void setImage(const Image* image) override
     {
+        // The same image again draws nothing again.
+        if (image && image == m_image)
+            return;
         m_image = dynamic_cast<const QtImage*>(image);
         if (m_image)
             setPixmap(m_image->pixmap());

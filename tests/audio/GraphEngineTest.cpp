@@ -10,8 +10,10 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tilebeat;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -153,8 +155,8 @@ TEST_F(GraphEngineTest, TheStopFadeAndTheRetriggerFadeAreTheLoopRampedOver64Fram
     graph.player->play(0, 0);
     auto after = graph.pull(1024);
     for (std::size_t frame = 0; frame < 1024; ++frame) {
-        float expected
-            = frame < stopFrames ? loop->left[playedFrames + frame] * ramp(frame) : loop->left[frame - stopFrames];
+        float expected = frame < stopFrames ? loop->left[playedFrames + frame] * ramp(frame)
+                                            : loop->left[frame - stopFrames];
         ASSERT_EQ(after.left[frame], expected) << frame;
     }
 }
@@ -419,6 +421,30 @@ TEST_F(GraphEngineTest, ARateChangeWhilePlayingTakesEffectWithinTwoPeriodsWithou
     EXPECT_LT(largestStep, 0.12f);
     EXPECT_NEAR(
         centsBetween(measureFrequency(heard.left, 44100, heard.frameCount() - 1024, 44100), 1000), 0, 5);
+}
+
+// At a period long enough for the worker to start the stretcher in (1024 frames), the worker starts the
+// stream at the new rate where the play will stand once the next period has passed: the period after it
+// is the first at the new rate, not one later.
+TEST_F(GraphEngineTest, ATempoMoveIsHeardFromThePeriodAfterTheNext)
+{
+    OfflineGraph graph(loopPath(), 1024, StretchTiming::Ahead);
+    auto period = graph.output->periodFrames();
+    graph.player->play(0, 0);
+    auto heard = graph.pull(4 * period);
+    graph.timePitch->setRate(1.5);
+    // At the pace of a sound card, with time for the worker that the move woke.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        std::this_thread::sleep_for(100ms);
+        heard.append(graph.pull(period));
+    }
+    auto ownFrames = [&](std::size_t cycle) {
+        auto from = static_cast<std::ptrdiff_t>(cycle * period);
+        return std::equal(
+            heard.left.begin() + from, heard.left.begin() + from + period, loop->left.begin() + from);
+    };
+    EXPECT_TRUE(ownFrames(4));
+    EXPECT_FALSE(ownFrames(5));
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST(WorkerPool, AFreeThreadTakesTheMostUrgentWorkThatWaitsAndEachWorkInTheOrder
     EXPECT_EQ(order.taken(), (std::vector<std::string> { "decode 1", "decode 2", "tiles 1", "tiles 2" }));
 }
 
-TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePriority)
+TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsTempiAndCopiesRunApartAtIdlePriority)
 {
     WorkerPool pool(1, 1h);
     int testPriority = getpriority(PRIO_PROCESS, 0);
@@ -96,15 +96,17 @@ TEST(WorkerPool, EachThreadIsNamedForItsWorkAndHeadsAndCopiesRunApartAtIdlePrior
     }
     done.wait();
     release.count_down();
-    std::latch headMade(1);
-    pool.add({ Work::Heads, [&] {
-                  seen.add(threadNameAndPriority(testPriority));
-                  headMade.count_down();
-              } });
-    headMade.wait();
+    std::latch idleDone(2);
+    for (auto work : { Work::Heads, Work::Tempi }) {
+        pool.add({ work, [&] {
+                      seen.add(threadNameAndPriority(testPriority));
+                      idleDone.count_down();
+                  } });
+    }
+    idleDone.wait();
     EXPECT_EQ(seen.taken(),
-        (std::vector<std::string> {
-            "tb-copies idle", "tb-decode as the test", "tb-tiles as the test", "tb-heads idle" }));
+        (std::vector<std::string> { "tb-copies idle", "tb-decode as the test", "tb-tiles as the test",
+            "tb-heads idle", "tb-tempi idle" }));
 }
 
 TEST(WorkerPool, AThreadThatHasWorkBeforeItsIdleTimeIsOverKeepsIt)

@@ -54,6 +54,24 @@ protected:
     TemporaryDirectory cache;
 };
 
+TEST_F(LoopTilesTest, TheLastTileAskedForIsAnnouncedAsItArrives)
+{
+    QtLoopTiles tiles(cache.path() / "tiles");
+    std::vector<Url> files { loop("s0.wav"), loop("s1.flac") };
+    auto everyTileReady = [&] {
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            if (tiles.tileForLoop(index, files[index], TileState::Inactive) == &tiles.placeholder())
+                return false;
+        }
+        return true;
+    };
+    bool announcedEveryTile = false;
+    tiles.setTilesChanged([&] { announcedEveryTile = everyTileReady(); });
+    EXPECT_FALSE(everyTileReady());
+    EXPECT_TRUE(QTest::qWaitFor(everyTileReady));
+    EXPECT_TRUE(announcedEveryTile);
+}
+
 TEST_F(LoopTilesTest, TheSecondStartTakesTheTilesFromTheCacheUntilAFileChanges)
 {
     std::vector<QImage> first;

@@ -92,6 +92,52 @@ TEST_F(MainScreenTest, ATapPlaysItsLoopAndRebuildsTheGrid)
     EXPECT_EQ(currentLoop(), 1);
 }
 
+// Which tiles of the grid are painted: their cells' widgets, by their place among the cells on show.
+class PaintedTiles : public QObject {
+public:
+    explicit PaintedTiles(const QtCollectionView& grid)
+        : m_grid(grid)
+    {
+        for (auto* cell : grid.visibleCells()) {
+            for (auto* widget : cell->findChildren<QWidget*>())
+                widget->installEventFilter(this);
+            cell->installEventFilter(this);
+        }
+    }
+    std::set<std::int64_t> tiles() const { return m_tiles; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto& cells = m_grid.visibleCells();
+        for (std::size_t index = 0; index < cells.size(); ++index) {
+            if (object == cells[index] || cells[index]->isAncestorOf(static_cast<QWidget*>(object)))
+                m_tiles.insert(static_cast<std::int64_t>(index));
+        }
+        return false;
+    }
+
+private:
+    const QtCollectionView& m_grid;
+    std::set<std::int64_t> m_tiles;
+};
+
+TEST_F(MainScreenTest, ATapKeepsEveryTileInItsCellAndPaintsOnlyTheTilesWhoseLookChanged)
+{
+    open(5);
+    click(cell(3));
+    QApplication::processEvents();
+    auto cells = grid().visibleCells();
+    PaintedTiles painted(grid());
+
+    click(cell(1));
+    QApplication::processEvents();
+    EXPECT_EQ(grid().visibleCells(), cells);
+    EXPECT_THAT(painted.tiles(), ElementsAre(1, 3));
+}
+
 TEST_F(MainScreenTest, ALoopStartedFromOutsideTheGridLightsItsTile)
 {
     platform.defaults.setObject(DefaultsValue("s2"), "fileNameActive");

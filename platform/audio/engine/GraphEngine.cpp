@@ -33,8 +33,11 @@ constexpr std::size_t copyJobs = 4;
 // Frames a stream keeps ready ahead of its play, beyond the period: enough for the worker to come back
 // late by a few milliseconds.
 constexpr std::size_t streamMargin = 512;
-// A tempo move is heard this many frames past the next period: time for the worker to start the
-// stretcher at the new rate. Less than the margin by the fade of a restart, whose frames are then made.
+// Time for the worker to start the stretcher at the new rate after a tempo move (it takes about a
+// millisecond), in frames. The move is heard from the first period that begins this far past the next
+// one's first frame, where the play stands between two cycles: a play crosses over to its stream as a
+// period begins, and the audio thread may pull the next period as soon as the worker has woken. Less than
+// the margin by the fade of a restart, whose frames are then made.
 constexpr std::size_t restartMargin = 256;
 
 bool mayStartInTheBackground()
@@ -398,8 +401,8 @@ void GraphEngine::work()
     forwardEvents();
     if (m_timing == StretchTiming::Ahead) {
         auto period = m_periodFrames.load(std::memory_order_relaxed);
-        m_streams.forEach(
-            [&](StretchStream& stream) { stream.work(period + streamMargin, period + restartMargin); });
+        auto passes = (restartMargin + period - 1) / period * period;
+        m_streams.forEach([&](StretchStream& stream) { stream.work(period + streamMargin, passes); });
     }
 }
 

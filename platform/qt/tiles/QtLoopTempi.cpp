@@ -59,7 +59,7 @@ void QtLoopTempi::findTempi(std::vector<Url> files, Found found)
     // Not cancelled on the pool, which would wait for the loops under way: the main thread goes on.
     int request = ++m_request;
     for (std::size_t loop = 0; loop < files.size(); ++loop) {
-        WorkerPool::shared().add({ Work::Tiles,
+        WorkerPool::shared().add({ Work::Tempi,
             [this, request, loop, found, path = files[loop].path()] {
                 if (request != m_request.load())
                     return;

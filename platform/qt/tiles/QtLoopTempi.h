@@ -8,7 +8,7 @@
 
 namespace tilebeat {
 
-// Loops' tempi found on the worker pool, as the tiles' other work: each loop is decoded and listened to
+// Loops' tempi found on the worker pool, after the tiles' own work: each loop is decoded and listened to
 // there, and its tempo comes back to the main thread. Each tempo found is kept in a cache beside the tiles,
 // named after the file's content and modification time as they are, so that the next start finds it
 // there without decoding, and a file written again is listened to again.
