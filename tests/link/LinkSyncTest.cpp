@@ -1,9 +1,9 @@
 #include "platform/link/LinkSync.h"
 
 #include "tests/fakes/FakeMainQueue.h"
+#include "tests/link/InLinkNetwork.h"
 #include "tests/support/CountedCalls.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/LinkNetwork.h"
 #include "tests/support/LinkTestPeer.h"
 
 #include <cmath>
@@ -23,24 +23,19 @@ constexpr double tempoAgreement = 0.001;
 // time to live.
 constexpr auto peerSilenceTimeout = 20s;
 
-class LinkSyncTest : public ::testing::Test {
+class LinkSyncTest : public InLinkNetwork<> {
 protected:
     void SetUp() override
     {
-        if (!LinkNetwork::canBeMade())
-            GTEST_SKIP()
-                << "Link runs between network namespaces of the test's own, which only root may make";
-        network = std::make_unique<LinkNetwork>();
-        ASSERT_TRUE(network->isMade()) << "could not make the network namespaces and their veth pair";
+        InLinkNetwork::SetUp();
         MainQueue::install(&mainQueue);
-        network->enterOurSide();
     }
 
     void TearDown() override
     {
         sync.reset();
         peer.reset();
-        network.reset();
+        InLinkNetwork::TearDown();
         MainQueue::install(nullptr);
     }
 
@@ -61,7 +56,6 @@ protected:
     }
 
     FakeMainQueue mainQueue;
-    std::unique_ptr<LinkNetwork> network;
     std::unique_ptr<LinkSync> sync;
     std::unique_ptr<LinkTestPeer> peer;
 };
