@@ -51,5 +51,7 @@ std::vector<Finding> measureJackTimebase();
 // Link against peers in network namespaces of its own (as root): phase, drift and tempo over a run,
 // and the CPU Link takes.
 std::vector<Finding> measureLink();
+// Quantised starts through the engine on a private JACK server against a Link peer's bar line (as root).
+std::vector<Finding> measureLinkLaunch();
 
 } // namespace tilebeat

@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 28) is taken,
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 30) is taken,
 // with the figures measured beside it.
 
 #include "bench/BankLoad.h"
@@ -26,9 +26,9 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 29;
+constexpr int lastFigure = 30;
 
-// Measures every figure, or only figure `only` (1 to 28) and those measured with it, when given.
+// Measures every figure, or only figure `only` (1 to 30) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -76,6 +76,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 27, "27, MIDI clock", [] { return measureMidiClock(); } },
         { 28, "28, JACK timebase", [] { return measureJackTimebase(); } },
         { 29, "29, Link (about six minutes)", [] { return measureLink(); } },
+        { 30, "30, Link start (about four minutes)", [] { return measureLinkLaunch(); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;
