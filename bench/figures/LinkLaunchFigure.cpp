@@ -56,8 +56,8 @@ Worsts worstOf(const LinkLaunch::Starts& starts, LinkTestPeer& peer, LinkTestPee
 std::vector<Finding> measureLinkLaunch()
 {
     if (!LinkNetwork::canBeMade())
-        return { { "30 Link start", "skipped: the peers run in network namespaces, which only root may make", { 0, "" },
-            "", std::nullopt, std::nullopt, "", std::nullopt } };
+        return { { "30 Link start", "skipped: the peers run in network namespaces, which only root may make",
+            { 0, "" }, "", std::nullopt, std::nullopt, "", std::nullopt } };
     LinkNetwork network;
     if (!network.isMade())
         throw std::runtime_error("cannot make the network namespaces for Link");

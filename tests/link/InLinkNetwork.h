@@ -9,8 +9,7 @@ namespace tilebeat {
 
 // The tests of Link run between network namespaces of their own, which only root may make: skipped
 // otherwise. Once set up, the test's thread (and the threads it starts) are in our side's namespace.
-template <typename Base = testing::Test>
-class InLinkNetwork : public Base {
+template<typename Base = testing::Test> class InLinkNetwork : public Base {
 protected:
     void SetUp() override
     {

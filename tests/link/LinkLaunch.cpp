@@ -130,8 +130,7 @@ std::optional<LinkLaunch::Starts> LinkLaunch::starts(int count)
             auto at = findBeginning(recorded, player.audio().left, 0, from);
             if (!at)
                 throw std::runtime_error("a start is not in the recording");
-            starts.heardAt.push_back(
-                heardOnJacksClock(cycles, *at, starts.latencyFrames, m_periodFrames)
+            starts.heardAt.push_back(heardOnJacksClock(cycles, *at, starts.latencyFrames, m_periodFrames)
                 + clockDifferences[static_cast<std::size_t>(index)]);
             from = *at + 1;
         }

@@ -3,8 +3,9 @@
 // (from the recorded frames, the server's cycle times and the output's latency) the peer is on a bar
 // line.
 
-#include "tests/link/InLinkNetwork.h"
 #include "tests/link/LinkLaunch.h"
+
+#include "tests/link/InLinkNetwork.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LinkTestPeer.h"
 
@@ -40,12 +41,14 @@ TEST_P(QuantisedLaunchOnLink, EachStartIsHeardOnThePeersNextBarLine)
     peer = std::make_unique<LinkTestPeer>(*network, 120);
     ASSERT_TRUE(eventually([&] { return launch->sync().status().following; })) << "the peer was not found";
     peer->setTempo(tempo);
-    ASSERT_TRUE(eventually([&] { return std::abs(launch->sync().status().tempo.value_or(0) - tempo) < 0.001; }));
+    ASSERT_TRUE(
+        eventually([&] { return std::abs(launch->sync().status().tempo.value_or(0) - tempo) < 0.001; }));
 
     auto starts = launch->starts(3);
     if (!starts)
-        GTEST_SKIP() << "the recording missed cycles in every attempt, so what it heard cannot be set against "
-                        "what was played";
+        GTEST_SKIP()
+            << "the recording missed cycles in every attempt, so what it heard cannot be set against "
+               "what was played";
     // Without a latency the test could not tell whether the engine counts it.
     EXPECT_GT(starts->latencyFrames, 0u);
     std::optional<double> lastBar;

@@ -71,8 +71,8 @@ int RecordingClient::process(jack_nframes_t frames, void* recorder)
     jack_get_cycle_times(self.m_client, &cycleFrameTime, &startUsecs, &nextUsecs, &periodUsecs);
     auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_input, frames));
     std::copy_n(input, frames, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));
-    self.m_cycles[cycle] = { state, position.frame, at, position, jack_last_frame_time(self.m_client),
-        startUsecs, nextUsecs };
+    self.m_cycles[cycle]
+        = { state, position.frame, at, position, jack_last_frame_time(self.m_client), startUsecs, nextUsecs };
     self.m_cycleCount.store(cycle + 1);
     self.m_recordedFrames.store(at + frames);
     return 0;
