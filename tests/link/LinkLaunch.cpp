@@ -58,7 +58,7 @@ std::int64_t heardOnJacksClock(const std::vector<RecordingClient::Cycle>& cycles
 } // namespace
 
 LinkLaunch::LinkLaunch(unsigned periodFrames, double beatsPerMinute)
-    : m_server(periodFrames)
+    : m_server(periodFrames, 44100, JackServer::Priority::RealTime)
     , m_periodFrames(periodFrames)
 {
     MainQueue::install(&m_mainQueue);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Quantised starts through the engine against a Link session: a private dummy JACK server at the
-// caller's period, the engine on its JACK output with a `LinkSync` (a bar of 4 beats) as its beat source
+// caller's period and real-time priority, the engine on its JACK output with a `LinkSync` (a bar of 4 beats) as its beat source
 // and its launch grid on every bar, and loops A and B (steady tones) started one after another, each
 // waiting for the next bar line. A recording client hears the output; from the frames it recorded, the
 // server's cycle times and the playback latency JACK gives the output, it tells when each start's first
