@@ -17,10 +17,9 @@ namespace {
 
 // Bar lines that fall between frames, at a tempo of the peer's.
 constexpr double tempo = 137.5;
-// Half a millisecond: a frame's rounding and the wake of tilebeat's callback after its cycle's start (by
-// which Link's clock dates the cycle; 0.05 to 0.2 ms here) are well within it, and the output's latency
-// (two periods of the dummy server's, 2.9 ms at 64 frames) is well beyond it.
-constexpr double toleranceMs = 0.5;
+// A tenth of a millisecond: a frame's rounding (0.011 ms) and Link's agreement between peers are well
+// within it, the output's latency (two periods of the dummy server's, 2.9 ms at 64 frames) far beyond.
+constexpr double toleranceMs = 0.1;
 
 class QuantisedLaunchOnLink : public InLinkNetwork<testing::TestWithParam<unsigned>> {
 protected:
