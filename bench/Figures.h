@@ -59,5 +59,7 @@ std::vector<Finding> measureWaitingTap(const Fixtures&);
 // The window on a folder of 300 loops with their tempi found beside the loading, against the same with
 // the tempi cached.
 std::vector<Finding> measureTempoDetection(const Fixtures&, const std::filesystem::path& log);
+// Quantised starts through the engine on a private JACK server against a Link peer's bar line (as root).
+std::vector<Finding> measureLinkLaunch();
 
 } // namespace tilebeat

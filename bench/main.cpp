@@ -3,7 +3,7 @@
 //
 //     tilebeat_bench [--json FILE] [--figure N]
 //
-// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 31) is taken,
+// FILE is results.json beside the program unless given; with --figure, only figure N (1 to 32) is taken,
 // with the figures measured beside it.
 
 #include "bench/BankLoad.h"
@@ -26,9 +26,9 @@ using namespace tilebeat;
 
 namespace {
 
-constexpr int lastFigure = 31;
+constexpr int lastFigure = 32;
 
-// Measures every figure, or only figure `only` (1 to 31) and those measured with it, when given.
+// Measures every figure, or only figure `only` (1 to 32) and those measured with it, when given.
 int measureEverything(const std::filesystem::path& json, std::optional<int> only)
 {
     std::filesystem::create_directories(json.parent_path());
@@ -79,6 +79,7 @@ int measureEverything(const std::filesystem::path& json, std::optional<int> only
         { 30, "30, tap on a waiting tile", [&] { return measureWaitingTap(fixtures); } },
         { 31, "31, tempo detection beside the loading",
             [&] { return measureTempoDetection(fixtures, log); } },
+        { 32, "32, Link start (about four minutes)", [] { return measureLinkLaunch(); } },
     };
     for (std::size_t entry = 0; entry < std::size(figures); ++entry) {
         auto last = entry + 1 < std::size(figures) ? figures[entry + 1].number - 1 : lastFigure;

@@ -124,7 +124,7 @@ double idleCpuPercent()
 std::vector<Finding> measureLink()
 {
     if (!LinkNetwork::canBeMade())
-        return { { "28 Link", "skipped: the peers run in network namespaces, which only root may make", {},
+        return { { "29 Link", "skipped: the peers run in network namespaces, which only root may make", {},
             "", std::nullopt, std::nullopt, "", std::nullopt } };
     FakeMainQueue mainQueue;
     MainQueue::install(&mainQueue);
@@ -160,15 +160,15 @@ std::vector<Finding> measureLink()
         + std::to_string(runs) + " runs";
     auto cpuAbove = median(linkOn) - median(linkOff);
     return {
-        { "28 Link phase", "worst offset from the peer's beat, " + runLabel, { median(worst), "ms" },
+        { "29 Link phase", "worst offset from the peer's beat, " + runLabel, { median(worst), "ms" },
             "a second peer against the first", Measurement { median(anchorWorst), "ms" }, std::nullopt,
             "<= 1 ms", median(worst) <= 1 },
-        { "28 Link drift", "last offset less the first, " + runLabel, { median(drift), "ms" }, "",
+        { "29 Link drift", "last offset less the first, " + runLabel, { median(drift), "ms" }, "",
             std::nullopt, std::nullopt, "<= 1 ms", median(drift) <= 1 },
-        { "28 Link tempo", "worst tempo difference from the peer's, " + runLabel, { median(tempi), "BPM" },
+        { "29 Link tempo", "worst tempo difference from the peer's, " + runLabel, { median(tempi), "BPM" },
             "a second peer against the first", Measurement { median(anchorTempi), "BPM" }, std::nullopt,
             "<= 0.01 BPM", median(tempi) <= 0.01 },
-        { "28 Link CPU",
+        { "29 Link CPU",
             "a peer in the session, nothing playing, " + std::to_string(cpuRounds) + " rounds of 2 s",
             { median(linkOn), "% of a core" }, "Link off", Measurement { median(linkOff), "% of a core" },
             std::nullopt, "<= 0.5% of a core above Link off", cpuAbove <= 0.5 },

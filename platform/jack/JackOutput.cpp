@@ -20,6 +20,21 @@ bool serverAcceptsClients()
     return true;
 }
 
+// When the server began the current cycle, moved from JACK's clock (which a server may take from
+// another source) to the steady clock by reading both now.
+std::int64_t cycleStart(jack_client_t* client) noexcept
+{
+    jack_nframes_t frameTime = 0;
+    jack_time_t startMicros = 0, nextMicros = 0;
+    float periodMicros = 0;
+    if (jack_get_cycle_times(client, &frameTime, &startMicros, &nextMicros, &periodMicros) != 0)
+        return 0;
+    auto steadyNow = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return steadyNow.count()
+        - (static_cast<std::int64_t>(jack_get_time()) - static_cast<std::int64_t>(startMicros));
+}
+
 } // namespace
 
 ErrorOr<std::unique_ptr<OutputDriver>> JackOutput::open()
@@ -92,6 +107,7 @@ void JackOutput::process(jack_nframes_t frames) noexcept
         jack_latency_range_t latency;
         jack_port_get_latency_range(ports[0], JackPlaybackLatency, &latency);
         m_latencyFrames.store(latency.max);
+        m_cycleStartMicros.store(cycleStart(JackClient::shared().handle()));
         m_renderer->render(left, right, frames);
     }
     m_callbacksInside.fetch_sub(1);

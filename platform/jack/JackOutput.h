@@ -24,6 +24,9 @@ public:
     unsigned periodFrames() const override { return m_periodFrames; }
     // The playback latency JACK gives the left port: the server's own and that of what it is connected to.
     std::uint32_t latencyFrames() const noexcept override { return m_latencyFrames.load(); }
+    // The server's own time of the cycle's start, which its filter of the driver's wake-ups gives: the
+    // callback itself may run a while later.
+    std::int64_t cycleStartMicros() const noexcept override { return m_cycleStartMicros.load(); }
     std::optional<Error> start(AudioRenderer&, unsigned preferredPeriodFrames) override;
     void stop() override;
 
@@ -38,6 +41,7 @@ private:
     std::atomic<bool> m_rendering = false;
     std::atomic<int> m_callbacksInside = 0;
     std::atomic<std::uint32_t> m_latencyFrames = 0;
+    std::atomic<std::int64_t> m_cycleStartMicros = 0;
 };
 
 } // namespace tilebeat

@@ -19,6 +19,15 @@ std::chrono::microseconds framesToMicros(std::uint64_t frames, unsigned sampleRa
     return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1'000'000 / sampleRate));
 }
 
+// A time on the steady clock as a host time on Link's, by reading both now: the two are different clocks
+// (the steady one follows the system's time adjustments).
+std::chrono::microseconds onLinksClock(std::int64_t steadyMicros, const ableton::Link::Clock& clock) noexcept
+{
+    auto steadyNow = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return clock.micros() - (steadyNow - std::chrono::microseconds(steadyMicros));
+}
+
 } // namespace
 
 struct LinkSync::Session {
@@ -27,6 +36,9 @@ struct LinkSync::Session {
         , quantum(beatsPerBar)
     {
     }
+
+    // When the cycle's first frame is rendered, on Link's clock, from the cycle's frame count.
+    std::chrono::microseconds fittedHostTime(const CycleTiming&) noexcept;
 
     ableton::Link link;
     const double quantum;
@@ -71,31 +83,40 @@ LinkSync::~LinkSync()
     m_session->link.enable(false);
 }
 
+std::chrono::microseconds LinkSync::Session::fittedHostTime(const CycleTiming& cycle) noexcept
+{
+    // An output that starts again counts its frames from 0 again, perhaps at another rate.
+    auto now = link.clock().micros();
+    bool restarted
+        = !lastFirstFrame || cycle.firstFrame < *lastFirstFrame || cycle.sampleRate != lastSampleRate;
+    if (restarted
+        || now - lastCalledAt
+            > stallBeyond + framesToMicros(cycle.firstFrame - *lastFirstFrame, cycle.sampleRate))
+        hostTimes.reset();
+    lastCalledAt = now;
+    if (cycle.firstFrame != lastFirstFrame)
+        lastHostTime = hostTimes.sampleTimeToHostTime(static_cast<double>(cycle.firstFrame));
+    lastFirstFrame = cycle.firstFrame;
+    lastSampleRate = cycle.sampleRate;
+    return lastHostTime;
+}
+
 std::optional<BeatPosition> LinkSync::position(const CycleTiming& cycle) noexcept
 {
     auto& session = *m_session;
     if (cycle.sampleRate == 0)
         return std::nullopt;
-    // An output that starts again counts its frames from 0 again, perhaps at another rate.
-    auto now = session.link.clock().micros();
-    bool restarted = !session.lastFirstFrame || cycle.firstFrame < *session.lastFirstFrame
-        || cycle.sampleRate != session.lastSampleRate;
-    if (restarted
-        || now - session.lastCalledAt
-            > stallBeyond + framesToMicros(cycle.firstFrame - *session.lastFirstFrame, cycle.sampleRate))
-        session.hostTimes.reset();
-    session.lastCalledAt = now;
-    if (cycle.firstFrame != session.lastFirstFrame)
-        session.lastHostTime = session.hostTimes.sampleTimeToHostTime(static_cast<double>(cycle.firstFrame));
-    session.lastFirstFrame = cycle.firstFrame;
-    session.lastSampleRate = cycle.sampleRate;
+    // The callback runs a while after the server began its cycle, by as much as the machine keeps it
+    // waiting: the server's own time of the cycle is the one its frames keep to.
+    auto startedAt = cycle.startMicros != 0 ? onLinksClock(cycle.startMicros, session.link.clock())
+                                            : session.fittedHostTime(cycle);
     if (session.link.numPeers() == 0)
         return std::nullopt;
 
     auto latency = framesToMicros(cycle.latencyFrames, cycle.sampleRate);
     auto state = session.link.captureAudioSessionState();
     return BeatPosition {
-        .beat = state.beatAtTime(session.lastHostTime + latency, session.quantum),
+        .beat = state.beatAtTime(startedAt + latency, session.quantum),
         .beatsPerFrame = state.tempo() / 60.0 / cycle.sampleRate,
     };
 }

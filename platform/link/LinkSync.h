@@ -20,8 +20,9 @@ public:
     LinkSync(const LinkSync&) = delete;
     LinkSync& operator=(const LinkSync&) = delete;
 
-    // The beat when the cycle's first frame leaves the speaker: its host time comes from the cycle's
-    // frame count, smoothed over the last few hundred cycles, plus the output's latency. Audio thread.
+    // The beat when the cycle's first frame leaves the speaker, the output's latency after the cycle's
+    // start: the sound server's own time of that start where the output tells it, else a fit of the
+    // cycles' frame counts to the times they are rendered at over the last few hundred. Audio thread.
     std::optional<BeatPosition> position(const CycleTiming&) noexcept override;
 
     Status status() const override;

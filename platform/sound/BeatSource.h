@@ -14,6 +14,9 @@ struct CycleTiming {
     unsigned sampleRate = 0;
     // Frames between rendering a frame and its leaving the speaker.
     std::uint32_t latencyFrames = 0;
+    // When the sound server began the cycle by its own clock (its filter of its wake-ups), in microseconds
+    // on std::chrono::steady_clock; 0 for an output that cannot tell.
+    std::int64_t startMicros = 0;
 };
 
 // Where a beat grid stands when a cycle's first frame leaves the speaker: the beats since the grid's

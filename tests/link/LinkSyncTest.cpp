@@ -1,9 +1,9 @@
 #include "platform/link/LinkSync.h"
 
 #include "tests/fakes/FakeMainQueue.h"
+#include "tests/link/InLinkNetwork.h"
 #include "tests/support/CountedCalls.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/LinkNetwork.h"
 #include "tests/support/LinkTestPeer.h"
 
 #include <cmath>
@@ -19,28 +19,28 @@ using namespace std::chrono_literals;
 constexpr unsigned beatsPerBar = 4;
 // Link carries a tempo as whole microseconds per beat.
 constexpr double tempoAgreement = 0.001;
+// An output at 48 kHz whose sound leaves the speaker 10 ms after it is rendered, against a peer at a
+// tempo of its own.
+constexpr unsigned rate = 48000;
+constexpr std::uint32_t latency = 480;
+constexpr double peersOwnTempo = 127;
 // Peers leave at once when they say goodbye, but a peer that goes silent is dropped only after Link's
 // time to live.
 constexpr auto peerSilenceTimeout = 20s;
 
-class LinkSyncTest : public ::testing::Test {
+class LinkSyncTest : public InLinkNetwork<> {
 protected:
     void SetUp() override
     {
-        if (!LinkNetwork::canBeMade())
-            GTEST_SKIP()
-                << "Link runs between network namespaces of the test's own, which only root may make";
-        network = std::make_unique<LinkNetwork>();
-        ASSERT_TRUE(network->isMade()) << "could not make the network namespaces and their veth pair";
+        InLinkNetwork::SetUp();
         MainQueue::install(&mainQueue);
-        network->enterOurSide();
     }
 
     void TearDown() override
     {
         sync.reset();
         peer.reset();
-        network.reset();
+        InLinkNetwork::TearDown();
         MainQueue::install(nullptr);
     }
 
@@ -61,7 +61,6 @@ protected:
     }
 
     FakeMainQueue mainQueue;
-    std::unique_ptr<LinkNetwork> network;
     std::unique_ptr<LinkSync> sync;
     std::unique_ptr<LinkTestPeer> peer;
 };
@@ -95,11 +94,9 @@ TEST_F(LinkSyncTest, WithoutPeersGivesNoGrid)
 TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker)
 {
     join(120, 120);
-    peer->setTempo(127);
-    ASSERT_TRUE(tempoAgrees(127));
-    constexpr unsigned rate = 48000;
+    peer->setTempo(peersOwnTempo);
+    ASSERT_TRUE(tempoAgrees(peersOwnTempo));
     constexpr std::size_t frames = 256;
-    constexpr std::uint32_t latency = 480;
     auto period = std::chrono::microseconds(frames * 1'000'000 / rate);
     std::optional<BeatPosition> position;
     std::int64_t renderedAt = 0;
@@ -122,15 +119,40 @@ TEST_F(LinkSyncTest, BeatOfACycleIsThePeersBeatWhenItsFirstFrameLeavesTheSpeaker
             std::this_thread::sleep_for(400ms);
         render(300);
         ASSERT_TRUE(position);
-        EXPECT_NEAR(position->beatsPerFrame, 127.0 / 60 / rate, tempoAgreement / 60 / rate);
+        EXPECT_NEAR(position->beatsPerFrame, peersOwnTempo / 60 / rate, tempoAgreement / 60 / rate);
         auto leavesTheSpeakerAt = renderedAt + latency * 1'000'000 / rate;
         // One millisecond of beats: sleeping threads wake a little late, which the fit over the frames
         // smooths out.
-        EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), 127.0 / 60 / 1000);
+        EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), peersOwnTempo / 60 / 1000);
     }
     auto shown = sync->beat();
     ASSERT_TRUE(shown);
     EXPECT_NEAR(*shown, peer->beatAt(LinkSync::hostMicros()), 0.05);
+}
+
+// An output that tells when the server began the cycle, whose callback runs 5 ms after that: the beat is
+// the peer's the latency after the cycle's start, not after the call.
+TEST_F(LinkSyncTest, BeatOfACycleTheOutputDatesCountsFromTheCyclesStart)
+{
+    join(120, 120);
+    peer->setTempo(peersOwnTempo);
+    ASSERT_TRUE(tempoAgrees(peersOwnTempo));
+    auto steadyMicros = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    auto linkLessSteady = LinkSync::hostMicros() - steadyMicros();
+    auto startedAt = steadyMicros() - 5000;
+    auto position = sync->position({ .firstFrame = 0,
+        .frames = 256,
+        .sampleRate = rate,
+        .latencyFrames = latency,
+        .startMicros = startedAt });
+    ASSERT_TRUE(position);
+    auto leavesTheSpeakerAt = startedAt + linkLessSteady + latency * 1'000'000 / rate;
+    // A quarter of a millisecond of beats: the clocks are read a few microseconds apart.
+    EXPECT_NEAR(position->beat, peer->beatAt(leavesTheSpeakerAt), peersOwnTempo / 60 / 4000);
 }
 
 // As the audio thread calls it, with a peer that moves the tempo meanwhile: Link's audio-thread

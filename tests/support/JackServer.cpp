@@ -63,9 +63,10 @@ private:
 
 } // namespace
 
-JackServer::JackServer(unsigned periodFrames, unsigned sampleRate)
+JackServer::JackServer(unsigned periodFrames, unsigned sampleRate, Priority priority)
     : m_periodFrames(periodFrames)
     , m_sampleRate(sampleRate)
+    , m_priority(priority)
 {
     auto deadline = std::chrono::steady_clock::now() + longestWait;
     while (m_nameLock < 0) {
@@ -124,8 +125,9 @@ void JackServer::restartAt(unsigned sampleRate)
 
 bool JackServer::launch()
 {
-    std::vector<std::string> arguments { "jackd", "-n", m_name, "-r", "-d", "dummy", "-r",
-        std::to_string(m_sampleRate), "-p", std::to_string(m_periodFrames) };
+    std::vector<std::string> arguments { "jackd", "-n", m_name,
+        m_priority == Priority::RealTime ? "-R" : "-r", "-d", "dummy", "-r", std::to_string(m_sampleRate),
+        "-p", std::to_string(m_periodFrames) };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

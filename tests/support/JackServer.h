@@ -17,8 +17,14 @@ namespace tilebeat {
 
 class JackServer {
 public:
+    // Normal: the server's and its clients' process threads run as any other thread. RealTime: at
+    // SCHED_FIFO, as a user's server runs them, so that a busy machine does not make them miss small
+    // periods (at normal priority where the system refuses it).
+    enum class Priority { Normal, RealTime };
+
     // Starts the server and returns once clients can connect to it.
-    explicit JackServer(unsigned periodFrames = 1024, unsigned sampleRate = 44100);
+    explicit JackServer(
+        unsigned periodFrames = 1024, unsigned sampleRate = 44100, Priority = Priority::Normal);
     ~JackServer();
 
     JackServer(const JackServer&) = delete;
@@ -42,6 +48,7 @@ private:
     std::string m_name;
     unsigned m_periodFrames;
     unsigned m_sampleRate;
+    Priority m_priority;
     pid_t m_pid = 0;
 };
 

@@ -31,6 +31,14 @@ void RecordingClient::listenTo(const char* port)
     jack_connect(m_client, port, jack_port_name(m_input));
 }
 
+jack_nframes_t RecordingClient::latencyOf(const char* port) const
+{
+    jack_latency_range_t latency {};
+    if (auto* found = jack_port_by_name(m_client, port))
+        jack_port_get_latency_range(found, JackPlaybackLatency, &latency);
+    return latency.max;
+}
+
 void RecordingClient::stop()
 {
     if (m_active)
@@ -57,9 +65,14 @@ int RecordingClient::process(jack_nframes_t frames, void* recorder)
         return 0;
     jack_position_t position;
     auto state = jack_transport_query(self.m_client, &position);
+    jack_nframes_t cycleFrameTime = 0;
+    jack_time_t startUsecs = 0, nextUsecs = 0;
+    float periodUsecs = 0;
+    jack_get_cycle_times(self.m_client, &cycleFrameTime, &startUsecs, &nextUsecs, &periodUsecs);
     auto* input = static_cast<const float*>(jack_port_get_buffer(self.m_input, frames));
     std::copy_n(input, frames, self.m_samples.begin() + static_cast<std::ptrdiff_t>(at));
-    self.m_cycles[cycle] = { state, position.frame, at, position, jack_last_frame_time(self.m_client) };
+    self.m_cycles[cycle]
+        = { state, position.frame, at, position, jack_last_frame_time(self.m_client), startUsecs, nextUsecs };
     self.m_cycleCount.store(cycle + 1);
     self.m_recordedFrames.store(at + frames);
     return 0;

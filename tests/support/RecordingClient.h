@@ -22,6 +22,10 @@ public:
         // which every client's same cycle shares.
         jack_position_t transport {};
         jack_nframes_t frameTime = 0;
+        // When the cycle's first frame and the next cycle's fall on the server's clock (jack_get_time's
+        // microseconds), as the server's filter of its wake-ups puts them.
+        jack_time_t startUsecs = 0;
+        jack_time_t nextUsecs = 0;
     };
 
     // Records at most `seconds` at 44,100 Hz; throws when the client cannot be opened.
@@ -31,6 +35,9 @@ public:
     RecordingClient& operator=(const RecordingClient&) = delete;
 
     void listenTo(const char* port);
+    // The playback latency JACK gives `port`: frames from a cycle's first frame to the moment it leaves
+    // the speaker.
+    jack_nframes_t latencyOf(const char* port) const;
     // Ends the recording; what was recorded stays.
     void stop();
 

@@ -282,7 +282,8 @@ void GraphRenderer::dropWaiting() noexcept
 
 void GraphRenderer::render(float* left, float* right, std::size_t frames) noexcept
 {
-    m_cycle = { m_frame, frames, m_sampleRate, m_output ? m_output->latencyFrames() : 0 };
+    m_cycle = { m_frame, frames, m_sampleRate, m_output ? m_output->latencyFrames() : 0,
+        m_output ? m_output->cycleStartMicros() : 0 };
     m_frame += frames;
     auto grid = gridPosition(m_cycle);
     takeGridStarts(grid);

@@ -32,6 +32,9 @@ public:
     // Any thread, the audio thread included (an atomic read): frames from rendering a frame to its leaving
     // the speaker; 0 for an output that cannot tell.
     virtual std::uint32_t latencyFrames() const noexcept { return 0; }
+    // The audio thread, while it renders: when the sound server began the cycle being rendered by its own
+    // clock, in microseconds on std::chrono::steady_clock; 0 for an output that cannot tell.
+    virtual std::int64_t cycleStartMicros() const noexcept { return 0; }
 
     // Starts pulling `renderer`, which must outlive `stop`. `preferredPeriodFrames` is the audio session's
     // preferred buffer.
