@@ -668,6 +668,9 @@ TEST_F(LoopControlsTest, StopAnotherTileOrNoGridLeaveNoToggleStopWaiting)
     EXPECT_TRUE(player(2).playing);
     EXPECT_FALSE(player(1).playing);
     EXPECT_EQ(controls->litTile(), 2u);
+    // A stop on the line that the main queue tells only after another tile lit leaves that one lit.
+    player(1).eventHandler(PlayEvent::StoppedOnGrid);
+    EXPECT_EQ(controls->litTile(), 2u);
 
     // A tap on the toggle tile while another tile's start waits: the stop replaces that start.
     controls->pressTile(1);
