@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t periodFrames = 1024;
 constexpr std::size_t periodsPlayed = 8;
+constexpr double settleSeconds = 0.1;
 
 } // namespace
 
@@ -40,6 +41,8 @@ int runBankLoad(const std::filesystem::path& resources, const std::filesystem::p
     double started = wallSeconds();
     LoopBank bank(resources, 1.0, StretchTiming::InCycle);
     load.seconds = wallSeconds() - started;
+    // The load gives its decoders' leftovers back to the system on the pool, in a few milliseconds.
+    sleepUntil(wallSeconds() + settleSeconds);
     load.residentGrowth = residentBytes() - residentBefore;
     load.decodedBytes = bank.decodedBytes();
 

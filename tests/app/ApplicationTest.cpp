@@ -321,6 +321,25 @@ TEST_F(LoopFolderApplication, AResourcesDirectoryGivenAtStartWinsOverTheRemember
     EXPECT_EQ(contentOf(defaultsFile()).find("<key>loopFolder</key>"), std::string::npos);
 }
 
+TEST_F(LoopFolderApplication, AFolderGivenAtStartWinsOverTheRememberedOneAndIsRememberedInItsPlace)
+{
+    TemporaryDirectory given;
+    writeSoundFile(folder.path() / "remembered.wav", sine(440, 4410), SoundFormat::Wav16);
+    writeSoundFile(given.path() / "given.wav", sine(440, 4410), SoundFormat::Wav16);
+    {
+        DefaultsFile defaults(defaultsFile());
+        defaults.setObject(folder.path().string(), "loopFolder");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    start({ given.path().string(), "--audio", "null" });
+    ASSERT_TRUE(printed("given.wav\n")) << output();
+    EXPECT_EQ(output().find("remembered.wav"), std::string::npos) << output();
+    EXPECT_EQ(stop(SIGTERM), 0) << output();
+    auto defaults = contentOf(defaultsFile());
+    EXPECT_NE(defaults.find(given.path().string()), std::string::npos) << defaults;
+    EXPECT_EQ(defaults.find(folder.path().string()), std::string::npos) << defaults;
+}
+
 TEST_F(LoopFolderApplication, TheQuantiseGivenAtStartIsRememberedBesideTheOtherSettings)
 {
     writeSoundFile(folder.path() / "s0.wav", sine(440, 4410), SoundFormat::Wav16);

@@ -211,6 +211,45 @@ TEST_F(LoopFolderScreenTest, TilesDrawnFromTheSoundReplaceThePlaceholdersAsTheyA
     LoopTiles::install(nullptr);
 }
 
+// The long first loop's tile is painted after the short ones: each tile still shows its own loop, and the
+// grid shows them all as soon as the last one is ready, without waiting for more to come.
+TEST_F(LoopFolderScreenTest, TheGridShowsEveryTileOnceTheLastOneIsReadyEachOnItsOwnLoop)
+{
+    TemporaryDirectory cache;
+    QtLoopTiles tiles(cache.path());
+    LoopTiles::install(&tiles);
+    writeSoundFile(folder.path() / "s0.wav", sine(110, 44100 * 30), SoundFormat::Wav16);
+    writeSoundFile(folder.path() / "s1.wav", sine(440, 4410), SoundFormat::Wav16);
+    auto halfSilent = sine(880, 8820);
+    std::fill(halfSilent.samples.begin() + 8820, halfSilent.samples.end(), 0.0f);
+    writeSoundFile(folder.path() / "s2.wav", halfSilent, SoundFormat::Wav16);
+    platform.defaults.setObject(folder.path().string(), AudioViewModel::loopFolderKey);
+    open(3);
+    auto tileOf = [&](std::int64_t index) {
+        auto file = Url((folder.path() / ("s" + std::to_string(index) + ".wav")).string());
+        return tiles.tileForLoop(index, file, TileState::Inactive);
+    };
+    auto shown = [&](std::size_t index) {
+        return dynamic_cast<ImageView&>(*grid().visibleCells().at(index)->viewWithTag(1)).image();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return tileOf(0) != &tiles.placeholder() && tileOf(1) != &tiles.placeholder()
+            && tileOf(2) != &tiles.placeholder();
+    }));
+    std::vector<QImage> images;
+    for (std::size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(shown(index), tileOf(static_cast<std::int64_t>(index)));
+        images.push_back(
+            dynamic_cast<const QtImage&>(*tileOf(static_cast<std::int64_t>(index))).pixmap().toImage());
+    }
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_NE(images[1], images[2]);
+    EXPECT_NE(images[0], images[2]);
+    window.reset();
+    LoopTiles::install(nullptr);
+}
+
 // One stroke of a hand drum: a burst of noise that dies away within a tenth of a second, in a file of
 // half a second, as the samples of a kit come.
 Signal drumHit(unsigned seed)

@@ -9,12 +9,14 @@
 #include "platform/audio/stretch/StretchStream.h"
 #include "platform/core/FatalError.h"
 #include "platform/core/MainQueue.h"
+#include "platform/pool/WorkerPool.h"
 #include "platform/sound/AudioSessionInterruption.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <malloc.h>
 
 namespace tilebeat {
 
@@ -82,6 +84,10 @@ std::vector<ErrorOr<std::shared_ptr<AudioFile>>> GraphEngine::openFiles(const st
     std::vector<ErrorOr<std::shared_ptr<AudioFile>>> files;
     for (const auto& opening : openings)
         files.push_back(opening->result());
+    // A decoder's arrays grow as they fill, and the threads' heaps keep the pages of the smaller arrays
+    // they leave behind, about half the PCM of a bank of mp3 loops: those go back to the system, on a
+    // thread of the pool, as the 2-4 ms it takes would lengthen the load.
+    WorkerPool::shared().add({ Work::Decode, [] { malloc_trim(0); } });
     return files;
 }
 

@@ -23,7 +23,8 @@ constexpr auto tileDesign = "loop tile 2";
 constexpr unsigned waveformSampleRate = 8000;
 // Light compression: a tile is written once and read at every start, and small either way.
 constexpr int fastCompression = 80;
-// Tiles that arrive this close together are announced together: each announcement rebuilds the grid.
+// Tiles that arrive this close together are announced together, while others are still painted: each
+// announcement rebuilds the grid.
 constexpr int announcementDelayMilliseconds = 100;
 
 // Names the tile by everything it is drawn from; none when the file cannot be read.
@@ -60,10 +61,7 @@ QtLoopTiles::QtLoopTiles(std::filesystem::path cacheDirectory, int side)
 {
     m_announcement.setSingleShot(true);
     m_announcement.setInterval(announcementDelayMilliseconds);
-    connect(&m_announcement, &QTimer::timeout, this, [this] {
-        if (m_tilesChanged)
-            m_tilesChanged();
-    });
+    connect(&m_announcement, &QTimer::timeout, this, &QtLoopTiles::announce);
 }
 
 QtLoopTiles::~QtLoopTiles()
@@ -144,8 +142,18 @@ void QtLoopTiles::tileReady(const Key& key, const QImage& tile, const QString& f
     m_tiles.insert_or_assign(key, std::make_unique<QtImage>(QPixmap::fromImage(tile)));
     if (!file.isEmpty())
         m_tileFiles.insert_or_assign(key, file.toStdString());
-    if (!m_announcement.isActive())
+    // The last tile asked for has nothing to wait for: the window shows every tile at once.
+    if (m_painting.empty())
+        announce();
+    else if (!m_announcement.isActive())
         m_announcement.start();
+}
+
+void QtLoopTiles::announce()
+{
+    m_announcement.stop();
+    if (m_tilesChanged)
+        m_tilesChanged();
 }
 
 } // namespace tilebeat

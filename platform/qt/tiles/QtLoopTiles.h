@@ -4,7 +4,7 @@
 // hashed (its content, size and modification time, with the tile's number, name, state and size),
 // and the tile is read from the cache under that hash, or else decoded, painted and written there.
 // Finished tiles come back to the main thread, and the tiles-changed callback runs once for those
-// that arrived within a tenth of a second of each other.
+// that arrived within a tenth of a second of each other, and at once when no other tile is painted.
 
 #include "platform/qt/QtImageView.h"
 #include "platform/ui/LoopTiles.h"
@@ -51,6 +51,7 @@ private:
     void paint(const Key&);
     // `file` holds the tile on disk, when it could be written there.
     void tileReady(const Key&, const QImage&, const QString& file);
+    void announce();
 
     std::filesystem::path m_cacheDirectory;
     int m_side;
