@@ -1,5 +1,6 @@
 #include "platform/audio/engine/GraphRenderer.h"
 
+#include "platform/audio/engine/GridLines.h"
 #include "platform/audio/engine/OutputDriver.h"
 #include "platform/audio/engine/Play.h"
 #include "platform/audio/stretch/StretchStream.h"
@@ -15,24 +16,6 @@ namespace {
 
 // The audio thread renders in blocks of at most this many frames, whatever the output's period.
 constexpr std::size_t largestBlock = 4096;
-
-// The beat of the next line of `beatsPerLine` from where `grid` stands: a change asked for on a line
-// happens there; the tolerance keeps rounding from skipping a line.
-double nextLineBeat(const BeatPosition& grid, unsigned beatsPerLine)
-{
-    return std::ceil(grid.beat / beatsPerLine - 1e-9) * beatsPerLine;
-}
-
-// Frames into a cycle of `frames` of the line at `lineBeat` (0 for one just passed), or none while it
-// falls in a later cycle. Found again in every cycle, so that a grid whose tempo or phase moves is
-// followed.
-std::optional<std::size_t> lineFrame(double lineBeat, const BeatPosition& grid, std::size_t frames)
-{
-    auto offset = std::llround((lineBeat - grid.beat) / grid.beatsPerFrame);
-    if (offset >= static_cast<long long>(frames))
-        return std::nullopt;
-    return static_cast<std::size_t>(std::max(offset, 0LL));
-}
 
 } // namespace
 
