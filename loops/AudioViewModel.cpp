@@ -369,6 +369,15 @@ void AudioViewModel::handlePlayEvent(std::int64_t index, PlayEvent event)
         for (auto& listener : loopEndListeners)
             listener(index);
         return;
+    case PlayEvent::StoppedOnGrid:
+        // As a Stop, unless another loop was played since.
+        if (m_litLoop != static_cast<std::size_t>(index))
+            return;
+        forgetLitLoop();
+        noteAllStopped();
+        if (loopStoppedOnGrid)
+            loopStoppedOnGrid();
+        return;
     }
 }
 

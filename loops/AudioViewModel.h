@@ -117,6 +117,9 @@ public:
     // Told after every play, whatever started it (a tap, the remote trigger, the end of an
     // interruption), once the loop is stored as the one last played.
     std::function<void()> loopStarted;
+    // Told when the loop whose tile is lit has stopped on the beat grid's line (`PlayerNode::stopOnGrid`),
+    // once it is no longer lit, as after a Stop.
+    std::function<void()> loopStoppedOnGrid;
     // Told on the main thread when a loop reaches the end of its file by itself.
     std::vector<std::function<void(std::int64_t index)>> loopEndListeners;
 

@@ -21,6 +21,7 @@ LoopControls::LoopControls(AudioViewModel& model, Range tempo, Range volume)
     // A play from any source (a click, the transport, an interruption's end, the audio thread) lights
     // its tile.
     m_model.loopStarted = [this] { tell(m_litTileListeners); };
+    m_model.loopStoppedOnGrid = [this] { tell(m_litTileListeners); };
     findTileTempi();
     applyLaunchGrid();
 }
@@ -44,12 +45,23 @@ void LoopControls::pressTile(std::size_t tile)
 {
     if (tile >= tileCount())
         return;
-    if (tileWaits(tile)) {
+    auto& player = *m_model.loopPlayers()[tile];
+    if (player.isWaiting()) {
         // Stopping a start that waits cancels it alone: what sounds goes on.
-        m_model.loopPlayers()[tile]->stop();
+        player.stop();
+        tell(m_litTileListeners);
+    } else if (player.isStopWaiting()) {
+        // The tile goes on as if its stop had not been asked for.
+        player.cancelStopOnGrid();
         tell(m_litTileListeners);
     } else if (tileMode(tile) == PlayMode::Toggle && tilePlays(tile)) {
-        stop();
+        // With Quantize on the stop waits for the line, as a start would.
+        if (m_grid.beatsPerLine() == 0) {
+            stop();
+            return;
+        }
+        player.stopOnGrid();
+        blinkWhileWaiting();
     } else {
         playTile(tile);
     }
@@ -73,7 +85,8 @@ bool LoopControls::tilePlays(std::size_t tile) const
 
 bool LoopControls::tileWaits(std::size_t tile) const
 {
-    return m_model.loopPlayers()[tile]->isWaiting();
+    const auto& player = *m_model.loopPlayers()[tile];
+    return player.isWaiting() || player.isStopWaiting();
 }
 
 std::optional<std::size_t> LoopControls::waitingTile() const

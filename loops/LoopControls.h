@@ -41,9 +41,9 @@ public:
     // (any more) is ignored.
     void playTile(std::size_t tile);
     // A press and a release of tile `tile` (a mouse button, a key, a pad): what plays follows the tile's
-    // mode. A press starts a tile (a Toggle tile that plays stops instead, and a tile that waits for the
-    // beat grid's line waits no more); a release stops a Gate tile that plays or waits. Ignored for a
-    // tile that does not exist.
+    // mode. A press starts a tile (a Toggle tile that plays stops instead, on the beat grid's next line
+    // with Quantize on, and a tile whose start or stop waits for the line waits no more: it stays as it
+    // was); a release stops a Gate tile that plays or waits. Ignored for a tile that does not exist.
     void pressTile(std::size_t tile);
     void releaseTile(std::size_t tile);
     // Once for a tile not set otherwise; the mode is kept for the tile's loop in the process-wide loop
@@ -59,8 +59,8 @@ public:
     // no tile was lit since the loops were opened.
     std::optional<std::size_t> loopToResume() const;
     std::optional<std::size_t> litTile() const { return m_model.litLoop(); }
-    // The tile whose start waits for the beat grid's next line, if any. It blinks meanwhile: whether it
-    // shows lit now. Lit-tile listeners hear of both.
+    // The tile whose start or stop waits for the beat grid's next line, if any. It blinks meanwhile:
+    // whether it shows lit now. Lit-tile listeners hear of both.
     std::optional<std::size_t> waitingTile() const;
     bool waitingTileShowsLit() const { return m_blinkShowsLit; }
 

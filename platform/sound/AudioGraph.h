@@ -57,6 +57,9 @@ enum class PlayEvent {
     StartedOnAudioThread,
     // A play reached the end it was asked to play to, by itself: the player no longer plays.
     ReachedEnd,
+    // A stop that waited for the beat grid (`PlayerNode::stopOnGrid`) has begun its fade: the player no
+    // longer plays.
+    StoppedOnGrid,
 };
 
 class PlayerNode {
@@ -82,6 +85,16 @@ public:
     // yet: it waits for its line. Once it begins, the handler is told (`PlayEvent::StartedOnAudioThread`)
     // and the player reports playing.
     virtual bool isWaiting() const = 0;
+    // While the engine has a launch grid: fades the play out on the grid's next line, the one a start
+    // asked for now would begin on, from the audio thread, and tells the handler then
+    // (`PlayEvent::StoppedOnGrid`); the player reports playing until then. One change waits at a time:
+    // this stop replaces a start that waits, and a later start or stop replaces it. With no launch grid it
+    // stops at once, as `stop` does. Does nothing when the player does not play.
+    virtual void stopOnGrid() = 0;
+    // A stop asked for by `stopOnGrid` waits for its line.
+    virtual bool isStopWaiting() const = 0;
+    // Cancels a stop that waits: the play goes on as if it had not been asked for.
+    virtual void cancelStopOnGrid() = 0;
     // The loop's length in beats, which gives the grid of its plays; 0 (the default) when unknown: its
     // plays then give no grid.
     virtual void setBeats(double beats) = 0;
@@ -175,7 +188,8 @@ public:
     // `AudioThreadStarts::startPlay`) waits for the grid's next line and begins there to the frame, on
     // the audio thread, fading out every other player of the output on that frame: the caller does not
     // stop them. With no grid a start begins at once, and fades the others out as well. Stops stay
-    // immediate and cancel what waits; a newer start replaces the one that waits.
+    // immediate and cancel what waits; a newer start replaces the one that waits, or a stop that waits
+    // (`PlayerNode::stopOnGrid`).
     virtual void setLaunchGrid(LaunchGrid) = 0;
     // The grid starts wait for: with none (the default), that of the loop that sounds, from its first
     // frame in whole beats at the rate it plays; else `source`'s, which must outlive the engine's output

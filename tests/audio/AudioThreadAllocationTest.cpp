@@ -1,8 +1,8 @@
 // The audio thread never allocates nor locks: every call to the allocator and to pthread_mutex_lock
 // is counted while the graph renders, as loops are played, stopped and re-rated between periods. The
 // periods are pulled at the pace of a sound card, with the stretching done ahead on the worker thread as
-// for a real output, as a play moves over to its loop stretched whole and off it again, and as a play
-// repeats.
+// for a real output, as a play moves over to its loop stretched whole and off it again, as a play
+// repeats, and as a stop waits for the beat grid.
 
 #include "tests/audio/OfflineGraph.h"
 #include "tests/support/CountedCalls.h"
@@ -96,6 +96,18 @@ TEST(AudioThread, RendersWithoutAllocatingOrLocking)
     leaveCountedSection();
     EXPECT_TRUE(stopped);
     pull(5);
+    EXPECT_FALSE(graph.player->isPlaying());
+
+    // A stop that waits for the loop's own bar line and fades the loop out there.
+    graph.player->setBeats(4);
+    graph.engine.setLaunchGrid({ 4, false });
+    graph.player->play(0, 0);
+    for (int period = 0; period < 20 && !graph.player->isPlaying(); ++period)
+        pull(1);
+    graph.player->stopOnGrid();
+    pull(5);
+    EXPECT_TRUE(graph.player->isStopWaiting());
+    pull(2 * 44100 / 256);
     EXPECT_FALSE(graph.player->isPlaying());
     EXPECT_EQ(countedCalls(), "");
 }

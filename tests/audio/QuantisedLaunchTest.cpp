@@ -14,6 +14,7 @@
 #include "tests/support/RecordingClient.h"
 #include "tests/support/TestAudio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ protected:
         players[1]->play(0, 0);
         ASSERT_TRUE(players[1]->isWaiting());
     }
+    // As Stop does: every player at once, in one period.
+    void stopEveryPlayer()
+    {
+        engine->applyTogether([&] {
+            for (auto& player : players)
+                player->stop();
+        });
+    }
+    // Whether `recorded` is silent from a few periods and a fade after frame `stoppedAt` on.
+    testing::AssertionResult silentSoonAfter(const std::vector<float>& recorded, std::size_t stoppedAt) const
+    {
+        auto lastSound = std::find_if(recorded.rbegin(), recorded.rend(), [](float sample) { return sample != 0; });
+        auto silentFrom = static_cast<std::size_t>(recorded.rend() - lastSound);
+        if (silentFrom < stoppedAt + tried.periodFrames * 3 + Play::fadeFrames)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "sound until frame " << silentFrom << ", stopped at " << stoppedAt;
+    }
     // Until `recorder` has heard a bar and more after frame `from`, and the main queue has told what
     // happened.
     void waitPastTheLine(const RecordingClient& recorder, std::size_t from)
@@ -117,19 +135,17 @@ protected:
         mainQueue.runPendingTasks();
     }
 
-    // Plays A, then B once A has sounded for `after` seconds; returns the recording once B has sounded
-    // for a while. After an xrun what was heard no longer lines up with what was played, so a switch
-    // the machine could not keep up with is played again, a few times at most; none when the recording
-    // cannot keep up at all.
-    std::optional<std::vector<float>> switchFromAToB(double after, const std::function<void()>& whileBWaits = {})
+    // Plays A, then B once A has sounded for `after` seconds (`beforeB` just before it); returns the
+    // recording once B has sounded for a while.
+    std::optional<std::vector<float>> switchFromAToB(double after, const std::function<void()>& whileBWaits = {},
+        const std::function<void()>& beforeB = {})
     {
-        constexpr int attempts = 5;
-        for (int attempt = 1;; ++attempt) {
-            RecordingClient recorder(12);
-            recorder.listenTo("tilebeat:out_1");
+        return recordWithoutXruns([&](const RecordingClient& recorder) {
             players[0]->play(0, 0);
             EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
             std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            if (beforeB)
+                beforeB();
             players[1]->play(0, 0);
             EXPECT_TRUE(players[1]->isWaiting());
             EXPECT_FALSE(players[1]->isPlaying());
@@ -142,6 +158,58 @@ protected:
             EXPECT_FALSE(players[1]->isWaiting());
             auto begunAt = recorder.recordedFrames();
             EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= begunAt + 3 * 4096; }));
+        });
+    }
+
+    // From now on A plays over and over, as a tile that a tap starts and the next stops, and what its
+    // handler is told is kept.
+    void loopA()
+    {
+        players[0]->setRepetition(Repetition::On);
+        players[0]->setPlayEventHandler([this](PlayEvent event) { toldA.push_back(event); });
+    }
+    long stopsToldA() const { return std::count(toldA.begin(), toldA.end(), PlayEvent::StoppedOnGrid); }
+
+    // Plays A over and over, and asks for its stop on the grid once it has sounded for `after` seconds;
+    // returns the recording once it has been silent for a while.
+    std::optional<std::vector<float>> stopAOnTheGrid(double after)
+    {
+        loopA();
+        return recordWithoutXruns([&](const RecordingClient& recorder) {
+            toldA.clear();
+            players[0]->play(0, 0);
+            EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+            std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            players[0]->stopOnGrid();
+            EXPECT_TRUE(players[0]->isStopWaiting());
+            EXPECT_TRUE(players[0]->isPlaying());
+            EXPECT_TRUE(untilAStopsOnTheLine());
+            EXPECT_FALSE(players[0]->isStopWaiting());
+            auto stoppedAt = recorder.recordedFrames();
+            EXPECT_TRUE(eventually([&] { return recorder.recordedFrames() >= stoppedAt + 3 * 4096; }));
+            mainQueue.runPendingTasks();
+        });
+    }
+
+    // Whether A stopped, as the main queue tells, within a bar or two.
+    bool untilAStopsOnTheLine()
+    {
+        return eventually([&] {
+            mainQueue.runPendingTasks();
+            return !players[0]->isPlaying();
+        }, std::chrono::seconds(10));
+    }
+
+    // Returns what `play` made heard. After an xrun what was heard no longer lines up with what was
+    // played, so a play the machine could not keep up with is played again, a few times at most, out of
+    // silence; none when the recording cannot keep up at all.
+    std::optional<std::vector<float>> recordWithoutXruns(const std::function<void(const RecordingClient&)>& play)
+    {
+        constexpr int attempts = 5;
+        for (int attempt = 1;; ++attempt) {
+            RecordingClient recorder(12);
+            recorder.listenTo("tilebeat:out_1");
+            play(recorder);
             if (!recordingKeepsUp)
                 return std::nullopt;
             if (recorder.xruns() == 0)
@@ -166,6 +234,7 @@ protected:
     LinuxAudioSession session;
     std::unique_ptr<GraphEngine> engine;
     std::vector<std::shared_ptr<FilePlayer>> players;
+    std::vector<PlayEvent> toldA;
 };
 
 class QuantisedLaunchTest : public QuantisedLaunch, public testing::WithParamInterface<Case> {
@@ -278,10 +347,7 @@ TEST_F(QuantisedLaunchAt256, AStopOfEveryPlayerStopsAtOnceAndCancelsTheWaitingSt
     RecordingClient recorder(12);
     recorder.listenTo("tilebeat:out_1");
     askForBWhileAPlays();
-    engine->applyTogether([&] {
-        for (auto& player : players)
-            player->stop();
-    });
+    stopEveryPlayer();
     EXPECT_FALSE(players[0]->isPlaying());
     EXPECT_FALSE(players[1]->isWaiting());
     auto stoppedAt = recorder.recordedFrames();
@@ -290,10 +356,7 @@ TEST_F(QuantisedLaunchAt256, AStopOfEveryPlayerStopsAtOnceAndCancelsTheWaitingSt
     if (!recordingKeepsUp)
         return;
     // Silence from a fade after the stop on, through the line where B would have begun.
-    auto recorded = recorder.recorded();
-    auto lastSound = std::find_if(recorded.rbegin(), recorded.rend(), [](float sample) { return sample != 0; });
-    auto silentFrom = static_cast<std::size_t>(recorded.rend() - lastSound);
-    EXPECT_LT(silentFrom, stoppedAt + tried.periodFrames * 3 + Play::fadeFrames);
+    EXPECT_TRUE(silentSoonAfter(recorder.recorded(), stoppedAt));
 }
 
 TEST_F(QuantisedLaunchAt256, LegatoBeginsTheNewLoopWhereTheOldOneStands)
@@ -340,6 +403,121 @@ TEST_F(QuantisedLaunchAt256, AStartFollowsTheSharedGridAsItMoves)
     EXPECT_EQ((*line - *aAt - static_cast<std::size_t>(shift)) % 44100, 0u) << *line - *aAt;
     EXPECT_TRUE(switchesAt(*recorded, *line, aReads, *aAt, played(*players[1]), 0));
 }
+
+class QuantisedStopTest : public QuantisedLaunch, public testing::WithParamInterface<Case> {
+protected:
+    QuantisedStopTest()
+        : QuantisedLaunch(GetParam())
+    {
+    }
+};
+
+TEST_P(QuantisedStopTest, TheStopFadeBeginsOnTheBarLineToTheFrame)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    auto recorded = stopAOnTheGrid(0.2);
+    EXPECT_EQ(stopsToldA(), 1);
+    if (!recorded)
+        GTEST_SKIP() << heardUnlikePlayed;
+    auto aReads = played(*players[0]);
+    auto aAt = findStart(*recorded, aReads);
+    ASSERT_TRUE(aAt.has_value());
+    // A's first bar line: the stop was asked for within its first bar. A sounds whole up to it, and fades
+    // out from there into silence.
+    auto line = *aAt + static_cast<std::size_t>(std::llround(barFrames()));
+    auto before = static_cast<std::ptrdiff_t>(line - 4096);
+    EXPECT_TRUE(std::equal(recorded->begin() + before, recorded->begin() + static_cast<std::ptrdiff_t>(line),
+        aReads.begin() + before - static_cast<std::ptrdiff_t>(*aAt)));
+    const std::vector<float> silence(4096, 0.0f);
+    EXPECT_TRUE(switchesAt(*recorded, line, aReads, *aAt, silence, 0));
+}
+
+TEST_F(QuantisedLaunchAt256, AStopOnTheGridIsCancelledAtOnceByAStopAndLeftOutByACancel)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    loopA();
+    RecordingClient recorder(12);
+    recorder.listenTo("tilebeat:out_1");
+    players[0]->play(0, 0);
+    EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+
+    // Cancelled, the stop leaves A sounding past the line.
+    players[0]->stopOnGrid();
+    players[0]->cancelStopOnGrid();
+    EXPECT_FALSE(players[0]->isStopWaiting());
+    waitPastTheLine(recorder, recorder.recordedFrames());
+    EXPECT_TRUE(players[0]->isPlaying());
+    EXPECT_EQ(stopsToldA(), 0);
+    if (recordingKeepsUp) {
+        auto recorded = recorder.recorded();
+        auto aAt = findStart(recorded, played(*players[0]));
+        ASSERT_TRUE(aAt.has_value());
+        auto line = *aAt + static_cast<std::size_t>(barFrames());
+        EXPECT_GT(rootMeanSquare(recorded, line, line + 4096), 0.1);
+    }
+
+    // Stop does not wait for the line.
+    players[0]->stopOnGrid();
+    stopEveryPlayer();
+    EXPECT_FALSE(players[0]->isPlaying());
+    EXPECT_FALSE(players[0]->isStopWaiting());
+    auto stoppedAt = recorder.recordedFrames();
+    waitPastTheLine(recorder, stoppedAt);
+    EXPECT_EQ(stopsToldA(), 0);
+    if (!recordingKeepsUp)
+        return;
+    EXPECT_TRUE(silentSoonAfter(recorder.recorded(), stoppedAt));
+}
+
+// A start and a stop on the grid never wait together: the later replaces the other.
+TEST_F(QuantisedLaunchAt256, OneStartOrStopWaitsAtATime)
+{
+    launch();
+    engine->setLaunchGrid({ beatsPerBar, false });
+    loopA();
+
+    // B's start replaces A's stop: B begins on the line, fading A out, as without the stop.
+    auto recorded = switchFromAToB(
+        0.2, [&] { EXPECT_FALSE(players[0]->isStopWaiting()); }, [&] { players[0]->stopOnGrid(); });
+    EXPECT_FALSE(players[0]->isPlaying());
+    EXPECT_EQ(stopsToldA(), 0);
+    if (recorded) {
+        auto aReads = played(*players[0]);
+        auto aAt = findStart(*recorded, aReads);
+        ASSERT_TRUE(aAt.has_value());
+        auto line = findBeginning(*recorded, played(*players[1]), 0, *aAt);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(*line - *aAt, static_cast<std::size_t>(std::llround(barFrames())));
+    }
+
+    // A's stop replaces B's start: past the line nothing sounds, and B has not begun.
+    RecordingClient recorder(12);
+    recorder.listenTo("tilebeat:out_1");
+    players[1]->stop();
+    players[0]->play(0, 0);
+    EXPECT_TRUE(eventually([&] { return players[0]->isPlaying(); }));
+    players[1]->play(0, 0);
+    ASSERT_TRUE(players[1]->isWaiting());
+    players[0]->stopOnGrid();
+    EXPECT_FALSE(players[1]->isWaiting());
+    EXPECT_TRUE(players[0]->isStopWaiting());
+    EXPECT_TRUE(untilAStopsOnTheLine());
+    waitPastTheLine(recorder, recorder.recordedFrames());
+    EXPECT_FALSE(players[1]->isPlaying());
+    EXPECT_EQ(stopsToldA(), 1);
+    if (!recordingKeepsUp)
+        return;
+    auto heard = recorder.recorded();
+    EXPECT_FALSE(findBeginning(heard, played(*players[1]), 0, 0).has_value());
+    EXPECT_EQ(rootMeanSquare(heard, heard.size() - 8192, heard.size()), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, QuantisedStopTest, testing::Values(Case { 256, 1.0 }, Case { 256, 1.5 }),
+    [](const testing::TestParamInfo<Case>& named) {
+        return std::to_string(static_cast<int>(named.param.rate * 10)) + "Tenths";
+    });
 
 INSTANTIATE_TEST_SUITE_P(PeriodsAndRates, QuantisedLaunchTest,
     testing::Values(Case { 64, 0.5 }, Case { 256, 0.5 }, Case { 1024, 0.5 }, Case { 64, 1.0 }, Case { 256, 1.0 },

@@ -39,6 +39,9 @@ struct FakeAudioEngine final : AudioEngine {
             // As the real engine: a play while the engine is stopped does nothing.
             if (!engine.running)
                 return;
+            // The start fades out the loop whose stop waits itself.
+            for (auto& other : engine.players)
+                static_cast<Player&>(*other).stopWaiting = false;
             if (engine.launchGrid.beatsPerLine > 0) {
                 if (engine.hasGrid()) {
                     engine.wait(*this);
@@ -59,9 +62,34 @@ struct FakeAudioEngine final : AudioEngine {
                 engine.record("stop " + name);
             playing = false;
             waiting = false;
+            stopWaiting = false;
         }
         bool isPlaying() const override { return playing; }
         bool isWaiting() const override { return waiting; }
+        void stopOnGrid() override
+        {
+            if (!playing)
+                return;
+            if (engine.launchGrid.beatsPerLine == 0) {
+                stop();
+                return;
+            }
+            engine.record("stop on grid " + name);
+            // One change waits at a time: the stop replaces a start that waits.
+            for (auto& other : engine.players)
+                static_cast<Player&>(*other).waiting = false;
+            stopWaiting = true;
+            // With no grid to wait for, the audio thread stops it at once.
+            if (!engine.hasGrid())
+                stopOnLine();
+        }
+        bool isStopWaiting() const override { return stopWaiting && playing; }
+        void cancelStopOnGrid() override
+        {
+            if (isStopWaiting())
+                engine.record("keep " + name);
+            stopWaiting = false;
+        }
         void setBeats(double value) override { beats = value; }
         double duration() override { return seconds; }
         void setPlayEventHandler(std::function<void(PlayEvent)> handler) override
@@ -85,6 +113,16 @@ struct FakeAudioEngine final : AudioEngine {
                 eventHandler(PlayEvent::StartedOnAudioThread);
         }
 
+        // The audio thread fades the play out on the line its stop waited for, and the main queue tells the
+        // handler.
+        void stopOnLine()
+        {
+            playing = false;
+            stopWaiting = false;
+            if (eventHandler)
+                eventHandler(PlayEvent::StoppedOnGrid);
+        }
+
         // The loop has rendered its last frame, and the main queue tells the player's handler.
         void reachEnd()
         {
@@ -104,6 +142,7 @@ struct FakeAudioEngine final : AudioEngine {
         double volume = 1.0;
         bool playing = false;
         bool waiting = false;
+        bool stopWaiting = false;
         double beats = 0;
         double fraction = 0;
         int plays = 0;
@@ -136,6 +175,7 @@ struct FakeAudioEngine final : AudioEngine {
             for (auto& player : engine.players) {
                 static_cast<Player&>(*player).playing = false;
                 static_cast<Player&>(*player).waiting = false;
+                static_cast<Player&>(*player).stopWaiting = false;
             }
             engine.calls.push_back("audio-thread stop at " + std::to_string(frameOffset));
             return true;
@@ -220,12 +260,18 @@ struct FakeAudioEngine final : AudioEngine {
     }
     void setLaunchGrid(LaunchGrid grid) override { launchGrid = grid; }
     void setBeatSource(BeatSource* source) override { beatSource = source; }
-    // As the audio thread would once the grid reaches the next line: the start that waits begins.
+    // As the audio thread would once the grid reaches the next line: the start that waits begins, or the
+    // loop whose stop waits fades out.
     void reachLine()
     {
         for (auto& player : players) {
-            if (static_cast<Player&>(*player).waiting) {
-                static_cast<Player&>(*player).begin();
+            auto& each = static_cast<Player&>(*player);
+            if (each.waiting) {
+                each.begin();
+                return;
+            }
+            if (each.isStopWaiting()) {
+                each.stopOnLine();
                 return;
             }
         }

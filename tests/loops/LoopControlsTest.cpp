@@ -570,4 +570,132 @@ TEST_F(LoopControlsTest, AQuantisedTapWaitsBlinkingForTheLineAndASecondTapOrStop
     EXPECT_EQ(platform.engine.launchGrid.beatsPerLine, 0u);
 }
 
+TEST_F(LoopControlsTest, AQuantisedToggleStopWaitsBlinkingForTheLineAndAThirdTapKeepsTheLoopPlaying)
+{
+    make();
+    controls->setTileMode(1, PlayMode::Toggle);
+    controls->setGridSettings({ .quantize = Quantize::Bar, .beatsPerBar = 4 });
+    tempi.findAll(120);
+    testing::internal::CaptureStdout();
+    controls->pressTile(1);
+    ASSERT_TRUE(player(1).playing);
+    auto& trigger = static_cast<FakeTrigger&>(*model->transportTrigger);
+
+    // The second tap: the stop waits for the line, and the tile plays on, lit, blinking.
+    told["lit"] = 0;
+    controls->pressTile(1);
+    EXPECT_TRUE(platform.engine.called("stop on grid s1.mp3"));
+    EXPECT_TRUE(player(1).playing);
+    EXPECT_TRUE(controls->isPlaying());
+    EXPECT_EQ(controls->litTile(), 1u);
+    EXPECT_EQ(controls->waitingTile(), 1u);
+    EXPECT_TRUE(controls->waitingTileShowsLit());
+    EXPECT_EQ(told["lit"], 1);
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_FALSE(controls->waitingTileShowsLit());
+    EXPECT_EQ(told["lit"], 2);
+
+    // The third cancels the stop: the loop goes on, lit, and the blinking ends.
+    controls->pressTile(1);
+    EXPECT_TRUE(platform.engine.called("keep s1.mp3"));
+    EXPECT_TRUE(player(1).playing);
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_EQ(controls->litTile(), 1u);
+    EXPECT_EQ(told["lit"], 3);
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_FALSE(controls->waitingTileShowsLit());
+    EXPECT_EQ(told["lit"], 3);
+    EXPECT_EQ(player(1).plays, 1);
+
+    // Tapped again, it stops on the line, and goes dark as after a Stop.
+    controls->pressTile(1);
+    EXPECT_EQ(controls->waitingTile(), 1u);
+    trigger.states.clear();
+    told["lit"] = 0;
+    platform.engine.reachLine();
+    EXPECT_FALSE(player(1).playing);
+    EXPECT_FALSE(controls->isPlaying());
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+    EXPECT_EQ(told["lit"], 1);
+    EXPECT_THAT(trigger.states, ElementsAre(0));
+    platform.mainQueue.runAllAfterTheirDelays();
+    EXPECT_FALSE(controls->waitingTileShowsLit());
+
+    // The next tap starts it again.
+    controls->pressTile(1);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(player(1).playing);
+    EXPECT_EQ(controls->litTile(), 1u);
+}
+
+TEST_F(LoopControlsTest, StopAnotherTileOrNoGridLeaveNoToggleStopWaiting)
+{
+    make();
+    controls->setTileMode(1, PlayMode::Toggle);
+    controls->setGridSettings({ .quantize = Quantize::Bar, .beatsPerBar = 4 });
+    testing::internal::CaptureStdout();
+    // Until the loop's beats are known it gives no grid: its stop is at once.
+    controls->pressTile(1);
+    controls->pressTile(1);
+    EXPECT_FALSE(player(1).playing);
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+
+    tempi.findAll(120);
+    auto stopWaits = [&] {
+        controls->pressTile(1);
+        ASSERT_TRUE(player(1).playing);
+        controls->pressTile(1);
+        ASSERT_EQ(controls->waitingTile(), 1u);
+    };
+    // Stop is immediate.
+    stopWaits();
+    platform.engine.calls.clear();
+    controls->stop();
+    EXPECT_THAT(platform.engine.calls, ElementsAre("stop s1.mp3"));
+    EXPECT_FALSE(player(1).isStopWaiting());
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+
+    // Another tile's start replaces the stop: the other tile waits, and the toggle tile sounds until that
+    // one begins.
+    stopWaits();
+    controls->pressTile(2);
+    EXPECT_EQ(controls->waitingTile(), 2u);
+    EXPECT_TRUE(player(1).playing);
+    platform.engine.reachLine();
+    EXPECT_TRUE(player(2).playing);
+    EXPECT_FALSE(player(1).playing);
+    EXPECT_EQ(controls->litTile(), 2u);
+    // A stop on the line that the main queue tells only after another tile lit leaves that one lit.
+    player(1).eventHandler(PlayEvent::StoppedOnGrid);
+    EXPECT_EQ(controls->litTile(), 2u);
+
+    // A tap on the toggle tile while another tile's start waits: the stop replaces that start.
+    controls->pressTile(1);
+    ASSERT_EQ(controls->waitingTile(), 1u);
+    platform.engine.reachLine();
+    controls->pressTile(0);
+    ASSERT_EQ(controls->waitingTile(), 0u);
+    controls->pressTile(1);
+    EXPECT_FALSE(player(0).waiting);
+    EXPECT_EQ(controls->waitingTile(), 1u);
+    platform.engine.reachLine();
+    EXPECT_FALSE(player(0).playing);
+    EXPECT_FALSE(player(1).playing);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+
+    // With Quantize off the toggle stop is at once.
+    controls->pressTile(1);
+    controls->setGridSettings({});
+    platform.engine.calls.clear();
+    controls->pressTile(1);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_THAT(platform.engine.calls, ElementsAre("stop s1.mp3"));
+    EXPECT_FALSE(player(1).playing);
+    EXPECT_EQ(controls->waitingTile(), std::nullopt);
+    EXPECT_EQ(controls->litTile(), std::nullopt);
+}
+
 } // namespace

@@ -56,6 +56,20 @@ void FilePlayer::stop()
     m_commands.stop(*this);
 }
 
+void FilePlayer::stopOnGrid()
+{
+    if (isPlaying())
+        m_commands.stopOnGrid(*this);
+}
+
+void FilePlayer::cancelStopOnGrid()
+{
+    if (!isStopWaiting())
+        return;
+    m_voice.markStopWaiting(false);
+    m_commands.cancelStopOnGrid(*this);
+}
+
 std::optional<double> FilePlayer::playedFraction() const
 {
     if (!isPlaying())

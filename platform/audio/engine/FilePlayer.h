@@ -30,6 +30,9 @@ public:
     void stop() override;
     bool isPlaying() const override { return m_voice.isPlaying(); }
     bool isWaiting() const override { return m_voice.isWaiting(); }
+    void stopOnGrid() override;
+    bool isStopWaiting() const override { return m_voice.isStopWaiting(); }
+    void cancelStopOnGrid() override;
     void setBeats(double beats) override { m_voice.setBeats(beats); }
     std::optional<double> playedFraction() const override;
     void setPlayEventHandler(std::function<void(PlayEvent)> handler) override

@@ -326,19 +326,50 @@ void GraphEngine::play(FilePlayer& player, double startSeconds, double endSecond
     auto fromFrame = frameAt(startSeconds);
     auto endFrame = endSeconds > 0 ? frameAt(endSeconds) : audio.frameCount();
     auto play = request(player, audio, fromFrame, endFrame);
+    // The start fades out the loop whose stop waits itself: that stop waits no more.
+    for (const auto& rendered : m_renderedPlayers)
+        rendered->voice().markStopWaiting(false);
     play.generation = play.onGrid ? player.voice().beginWaitingPlay() : player.voice().beginPlay();
     m_playedPlayers.push_back(&player);
     send({ VoiceCommand::Kind::Play, play });
+}
+
+PlayRequest GraphEngine::currentPlay(FilePlayer& player)
+{
+    PlayRequest play;
+    play.voice = &player.voice();
+    play.generation = player.voice().generation();
+    return play;
 }
 
 void GraphEngine::stop(FilePlayer& player)
 {
     if (!m_running || !isRendered(player))
         return;
-    PlayRequest play;
-    play.voice = &player.voice();
-    play.generation = player.voice().generation();
-    send({ VoiceCommand::Kind::Stop, play });
+    send({ VoiceCommand::Kind::Stop, currentPlay(player) });
+}
+
+void GraphEngine::stopOnGrid(FilePlayer& player)
+{
+    if (!m_renderer.hasLaunchGrid()) {
+        player.stop();
+        return;
+    }
+    if (!m_running || !isRendered(player))
+        return;
+    // One change waits at a time: the stop replaces a start that waits, which the audio thread drops.
+    for (const auto& rendered : m_renderedPlayers) {
+        if (rendered->isWaiting())
+            rendered->voice().markStopped();
+    }
+    player.voice().markStopWaiting(true);
+    send({ VoiceCommand::Kind::StopOnGrid, currentPlay(player) });
+}
+
+void GraphEngine::cancelStopOnGrid(FilePlayer& player)
+{
+    if (m_running && isRendered(player))
+        send({ VoiceCommand::Kind::CancelStopOnGrid, currentPlay(player) });
 }
 
 void GraphEngine::setRates(
@@ -422,12 +453,17 @@ void GraphEngine::deliver(const VoiceEvent& event)
     for (const auto& player : m_renderedPlayers) {
         if (&player->voice() != event.voice || player->voice().generation() != event.generation)
             continue;
-        if (event.kind == VoiceEvent::Kind::ReachedEnd) {
+        switch (event.kind) {
+        case VoiceEvent::Kind::ReachedEnd:
             player->tell(PlayEvent::ReachedEnd);
             return;
+        case VoiceEvent::Kind::StartedOnAudioThread:
+            player->tell(PlayEvent::StartedOnAudioThread);
+            return;
+        case VoiceEvent::Kind::StoppedOnGrid:
+            player->tell(PlayEvent::StoppedOnGrid);
+            return;
         }
-        player->tell(PlayEvent::StartedOnAudioThread);
-        return;
     }
 }
 

@@ -78,6 +78,8 @@ public:
 private:
     void play(FilePlayer&, double startSeconds, double endSeconds) override;
     void stop(FilePlayer&) override;
+    void stopOnGrid(FilePlayer&) override;
+    void cancelStopOnGrid(FilePlayer&) override;
     void rateChanged(FilePlayer&) override;
     void prepared(FilePlayer&) override;
     bool startPlay(PlayerNode&, std::uint32_t frameOffset) noexcept override;
@@ -95,6 +97,8 @@ private:
     // Once the commands are on their way: the work a play leaves for later, so that it does not hold
     // them back.
     void afterSending();
+    // What names the current play of `player` in a command about it.
+    static PlayRequest currentPlay(FilePlayer&);
     // A play of `player` from its current settings; its stream, if any, is begun.
     PlayRequest request(
         FilePlayer&, const DecodedAudio&, std::size_t fromFrame, std::size_t endFrame) noexcept;

@@ -1,5 +1,6 @@
 #include "platform/audio/engine/GraphRenderer.h"
 
+#include "platform/audio/engine/GridLines.h"
 #include "platform/audio/engine/OutputDriver.h"
 #include "platform/audio/engine/Play.h"
 #include "platform/audio/stretch/StretchStream.h"
@@ -61,6 +62,7 @@ void GraphRenderer::endEverything()
     if (m_waiting.play.stream)
         m_waiting.play.stream->finish();
     m_waiting = {};
+    m_waitingStop = {};
     for (auto* voice : m_voices)
         voice->end();
     // No cycle comes to give the finished streams back.
@@ -129,22 +131,44 @@ void GraphRenderer::apply(const VoiceCommand& command, std::optional<BeatPositio
 {
     switch (command.kind) {
     case VoiceCommand::Kind::Play:
+        // The start fades out the loop whose stop waits itself.
+        m_waitingStop = {};
         if (command.play.onGrid)
             waitOrStart(command.play, 0, grid);
         else
             start(command.play, 0, Onset::AfterFades);
         return;
     case VoiceCommand::Kind::Stop:
+        if (m_waitingStop.voice == command.play.voice)
+            m_waitingStop = {};
         if (m_waiting.play.voice == command.play.voice && m_waiting.play.generation == command.play.generation)
             dropWaiting();
         else
             command.play.voice->stop(command.play.generation);
+        return;
+    case VoiceCommand::Kind::StopOnGrid:
+        // One change waits at a time: the stop replaces a start that waits.
+        dropWaiting();
+        m_waitingStop = { command.play.voice, command.play.generation, std::nullopt };
+        return;
+    case VoiceCommand::Kind::CancelStopOnGrid:
+        if (m_waitingStop.voice == command.play.voice && m_waitingStop.generation == command.play.generation)
+            m_waitingStop = {};
         return;
     }
 }
 
 void GraphRenderer::applyPending(const PendingChange& pending, std::size_t frameOffset) noexcept
 {
+    if (pending.stopsPlay) {
+        auto& voice = *pending.play.voice;
+        // A play that reached its end meanwhile has nothing left to fade.
+        if (voice.sounds(pending.play.generation)) {
+            voice.stop(pending.play.generation);
+            tell(VoiceEvent::Kind::StoppedOnGrid, voice, pending.play.generation);
+        }
+        return;
+    }
     for (auto* other : m_voices) {
         if (other != pending.play.voice)
             other->fadeOut();
@@ -192,10 +216,12 @@ void GraphRenderer::waitOrStart(
 void GraphRenderer::takeGridStarts(std::optional<BeatPosition> grid) noexcept
 {
     // In the order of their frames: a later start replaces the one that waits, a later stop of every loop
-    // cancels it. Without a grid, the starts stay where they were asked for.
+    // cancels it, and either replaces a stop that waits. Without a grid, the starts stay where they were
+    // asked for.
     std::size_t kept = 0;
     for (std::size_t index = 0; index < m_pendingCount; ++index) {
         const auto& pending = m_pending[index];
+        m_waitingStop = {};
         if (!pending.play.voice)
             dropWaiting();
         if (grid && pending.play.voice && pending.play.onGrid) {
@@ -222,18 +248,35 @@ void GraphRenderer::placeWaiting(std::optional<BeatPosition> grid) noexcept
     if (grid->beatsPerFrame <= 0)
         return;
     if (!m_waiting.lineBeat) {
-        // A start asked for on a line begins there; the tolerance keeps rounding from skipping a line.
-        m_waiting.lineBeat = std::ceil(grid->beat / beatsPerLine - 1e-9) * beatsPerLine;
+        m_waiting.lineBeat = nextLineBeat(*grid, beatsPerLine);
         if (m_legato.load(std::memory_order_relaxed))
             moveToLegato(m_waiting, *grid);
     }
-    // Found again in every cycle, so that a grid whose tempo or phase moves is followed.
-    auto offset = std::llround((*m_waiting.lineBeat - grid->beat) / grid->beatsPerFrame);
-    if (offset >= static_cast<long long>(m_cycle.frames))
-        return;
+    auto at = lineFrame(*m_waiting.lineBeat, *grid, m_cycle.frames);
     // With no room, it tries again in the next cycle, at once.
-    if (addPending({ m_waiting.play, static_cast<std::size_t>(std::max(offset, 0LL)), Onset::OnItsFrame }))
+    if (at && addPending({ m_waiting.play, *at, Onset::OnItsFrame }))
         m_waiting = {};
+}
+
+void GraphRenderer::placeWaitingStop(std::optional<BeatPosition> grid) noexcept
+{
+    if (!m_waitingStop.voice)
+        return;
+    auto beatsPerLine = m_beatsPerLine.load(std::memory_order_relaxed);
+    // With no grid there is nothing to be in time with: the stop is at once.
+    std::optional<std::size_t> at = 0;
+    if (grid && beatsPerLine > 0) {
+        if (grid->beatsPerFrame <= 0)
+            return;
+        if (!m_waitingStop.lineBeat)
+            m_waitingStop.lineBeat = nextLineBeat(*grid, beatsPerLine);
+        at = lineFrame(*m_waitingStop.lineBeat, *grid, m_cycle.frames);
+    }
+    PlayRequest stopped;
+    stopped.voice = m_waitingStop.voice;
+    stopped.generation = m_waitingStop.generation;
+    if (at && addPending({ stopped, *at, Onset::OnItsFrame, true }))
+        m_waitingStop = {};
 }
 
 void GraphRenderer::moveToLegato(WaitingStart& waiting, const BeatPosition& grid) noexcept
@@ -295,6 +338,7 @@ void GraphRenderer::render(float* left, float* right, std::size_t frames) noexce
         m_streams.forEach([&](StretchStream& stream) { stream.work(frames + Play::crossFrames, 0); });
 
     placeWaiting(grid);
+    placeWaitingStop(grid);
     // Starts and stops asked for by the audio thread, and starts on the grid's lines, split the cycle at
     // their frames.
     std::size_t done = 0;

@@ -3,7 +3,8 @@
 // The audio-thread side of the engine: at each cycle it takes the main thread's commands from a lock-free
 // queue, starts the plays the audio thread was asked to start, and mixes every loop's plays into the
 // output. A start asked for while there is a launch grid waits for the grid's next line (the shared
-// source's, or the sounding loop's own) and begins there to the frame. It tells what happened to the plays through a second lock-free queue, which a worker thread
+// source's, or the sounding loop's own) and begins there to the frame; so does a stop asked for on the
+// grid, which fades its loop out there. It tells what happened to the plays through a second lock-free queue, which a worker thread
 // carries to the main thread. Nothing here allocates, locks, logs or waits while rendering.
 
 #include "platform/audio/engine/AudioRenderer.h"
@@ -52,6 +53,8 @@ struct VoiceCommand {
     enum class Kind {
         Play,
         Stop,
+        StopOnGrid,
+        CancelStopOnGrid,
     };
     Kind kind = Kind::Stop;
     PlayRequest play;
@@ -61,6 +64,7 @@ struct VoiceEvent {
     enum class Kind {
         ReachedEnd,
         StartedOnAudioThread,
+        StoppedOnGrid,
     };
     Kind kind = Kind::ReachedEnd;
     Voice* voice = nullptr;
@@ -102,15 +106,23 @@ public:
     bool takeEvent(VoiceEvent& event) { return m_events.pop(event); }
 
 private:
-    // A start of `play`, or with no voice, a stop of every loop; `onset` for a start.
+    // A start of `play`, or with `stopsPlay` a stop of it that waited for its line, or with no voice a
+    // stop of every loop; `onset` for a start.
     struct PendingChange {
         PlayRequest play;
         std::size_t frameOffset = 0;
         Onset onset = Onset::AfterFades;
+        bool stopsPlay = false;
     };
     // A start on the grid, and once a cycle has seen the grid, the beat of the line it waits for.
     struct WaitingStart {
         PlayRequest play;
+        std::optional<double> lineBeat;
+    };
+    // A stop on the grid of the play of `generation`, and the beat of its line as for a start.
+    struct WaitingStop {
+        Voice* voice = nullptr;
+        std::uint32_t generation = 0;
         std::optional<double> lineBeat;
     };
 
@@ -125,6 +137,8 @@ private:
     void takeGridStarts(std::optional<BeatPosition> grid) noexcept;
     // Places the start that waits on its line once the line falls in this cycle.
     void placeWaiting(std::optional<BeatPosition> grid) noexcept;
+    // The same for the stop that waits; at once when there is no grid to wait for.
+    void placeWaitingStop(std::optional<BeatPosition> grid) noexcept;
     // Begins the waiting start where the sounding loop stands at its line, when it can.
     void moveToLegato(WaitingStart&, const BeatPosition& grid) noexcept;
     void dropWaiting() noexcept;
@@ -148,6 +162,7 @@ private:
     std::array<PendingChange, 16> m_pending {};
     std::size_t m_pendingCount = 0;
     WaitingStart m_waiting;
+    WaitingStop m_waitingStop;
     LoopGrid m_ownGrid;
     // The output frames rendered since the output started, and the cycle being rendered.
     std::uint64_t m_frame = 0;

@@ -62,6 +62,10 @@ public:
     bool isPlaying() const;
     // Main thread: a play is asked for that waits for the beat grid, and neither stopped nor dropped.
     bool isWaiting() const;
+    // Main thread: a stop of the current play waits for the beat grid, or waits no more.
+    void markStopWaiting(bool waits) { m_stopWaitingGeneration = waits ? generation() : 0; }
+    // Main thread: the current play plays, and its stop waits for the beat grid.
+    bool isStopWaiting() const { return m_stopWaitingGeneration == generation() && isPlaying(); }
     // What the current play rendered, as the audio thread last published it.
     std::size_t renderedFrames() const { return m_renderedFrames.load(std::memory_order_acquire); }
 
@@ -106,6 +110,7 @@ private:
     std::atomic<std::uint32_t> m_generation = 0;
     // Main thread only.
     std::uint32_t m_stoppedGeneration = 0;
+    std::uint32_t m_stopWaitingGeneration = 0;
     // Written by the audio thread.
     std::atomic<std::uint32_t> m_overGeneration = 0;
     // The latest play asked for that waits for the grid, and the latest that began.
