@@ -29,12 +29,6 @@ namespace {
 
 constexpr double ticksPerBeat = 1920;
 
-double beatOf(const jack_position_t& position)
-{
-    return (position.bar - 1) * static_cast<double>(position.beats_per_bar) + (position.beat - 1)
-        + position.tick / position.ticks_per_beat;
-}
-
 bool hasBarsAndBeats(const RecordingClient::Cycle& cycle)
 {
     return (cycle.transport.valid & JackPositionBBT) != 0;

@@ -6,9 +6,17 @@
 // test does.
 
 #include <cstdio>
+#include <jack/transport.h>
 #include <string>
 
 namespace tilebeat {
+
+// The beats since the first beat of the first bar of a master's bars and beats.
+inline double beatOf(const jack_position_t& position)
+{
+    return (position.bar - 1) * static_cast<double>(position.beats_per_bar) + (position.beat - 1)
+        + position.tick / position.ticks_per_beat;
+}
 
 class TransportMaster {
 public:
