@@ -1,7 +1,7 @@
-// A quantised start through the engine against the JACK transport: a private dummy server,
-// `jack_transport` as the timebase master, the engine on its JACK output with the transport as its beat
-// source and its launch grid on every bar, and a recording client that hears the output with the
-// master's bars and beats in each cycle.
+// A quantised start through the engine against the JACK transport: a private server (jackd's dummy
+// driver, or a private PipeWire session through its JACK layer), `jack_transport` as the timebase
+// master, the engine on its JACK output with the transport as its beat source and its launch grid on
+// every bar, and a recording client that hears the output with the master's bars and beats in each cycle.
 
 #include "platform/audio/engine/FilePlayer.h"
 #include "platform/audio/engine/GraphEngine.h"
@@ -12,15 +12,17 @@
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/PipeWireSession.h"
 #include "tests/support/RecordedLoop.h"
 #include "tests/support/RecordingClient.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TransportMaster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,16 +33,24 @@ namespace {
 constexpr double beatsPerMinute = 240;
 constexpr unsigned beatsPerBar = 4;
 
-class JackTransportLaunchTest : public testing::Test {
+// The parameter: on PipeWire's JACK layer, else on jackd.
+class JackTransportLaunchTest : public testing::TestWithParam<bool> {
 protected:
-    JackTransportLaunchTest()
-        : server(256, 44100, JackServer::Priority::RealTime)
+    void SetUp() override
     {
+        if (GetParam()) {
+            if (!runsOnPipeWiresJackLayer())
+                GTEST_SKIP() << "runs with PipeWire's libjack";
+            pipeWire.emplace();
+            unsetenv("JACK_DEFAULT_SERVER");
+            runCommand("pw-metadata -n settings 0 clock.force-quantum 256");
+        } else {
+            jackd.emplace(256, 44100, JackServer::Priority::RealTime);
+        }
         MainQueue::install(&mainQueue);
         source = std::make_unique<JackTransportSync>(JackTransportSync::Options {});
         auto output = JackOutput::open();
-        if (output.isError())
-            throw std::runtime_error(output.error().message);
+        ASSERT_FALSE(output.isError()) << output.error().message;
         engine = std::make_unique<GraphEngine>(session, std::move(output.value()));
         // Two seconds each, longer than a bar: A still sounds when B begins.
         players = startTwoTones(*engine, directory.path(), 88200, 4, 1.0);
@@ -48,7 +58,7 @@ protected:
         engine->setLaunchGrid({ beatsPerBar, false });
     }
     // The clients leave before the server stops.
-    ~JackTransportLaunchTest() override
+    void TearDown() override
     {
         engine.reset();
         source.reset();
@@ -66,7 +76,8 @@ protected:
             std::chrono::seconds(10));
     }
 
-    JackServer server;
+    std::optional<JackServer> jackd;
+    std::optional<PipeWireSession> pipeWire;
     TemporaryDirectory directory;
     PolledMainQueue mainQueue;
     LinuxAudioSession session;
@@ -75,7 +86,7 @@ protected:
     std::vector<std::shared_ptr<FilePlayer>> players;
 };
 
-TEST_F(JackTransportLaunchTest, AStartWaitingForTheBarLineBeginsOnTheMastersBarLineWithinATick)
+TEST_P(JackTransportLaunchTest, AStartWaitingForTheBarLineBeginsOnTheMastersBarLineWithinATick)
 {
     TransportMaster master(beatsPerMinute);
     master.send("play");
@@ -131,5 +142,8 @@ TEST_F(JackTransportLaunchTest, AStartWaitingForTheBarLineBeginsOnTheMastersBarL
     }
     GTEST_SKIP() << "an xrun in every attempt";
 }
+
+INSTANTIATE_TEST_SUITE_P(Jackd, JackTransportLaunchTest, testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(OnTheJackLayer, JackTransportLaunchTest, testing::Values(true));
 
 } // namespace
