@@ -11,18 +11,15 @@
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/audio/LoopGraph.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/JackServer.h"
-#include "tests/support/PipeWireSession.h"
+#include "tests/support/JackClientsServer.h"
 #include "tests/support/RecordedLoop.h"
 #include "tests/support/RecordingClient.h"
-#include "tests/support/RunCommand.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TransportMaster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,15 +35,8 @@ class JackTransportLaunchTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        if (GetParam()) {
-            if (!runsOnPipeWiresJackLayer())
-                GTEST_SKIP() << "runs with PipeWire's libjack";
-            pipeWire.emplace();
-            unsetenv("JACK_DEFAULT_SERVER");
-            runCommand("pw-metadata -n settings 0 clock.force-quantum 256");
-        } else {
-            jackd.emplace(256, 44100, JackServer::Priority::RealTime);
-        }
+        if (!server.start(GetParam(), 256, JackServer::Priority::RealTime))
+            GTEST_SKIP() << "runs with PipeWire's libjack";
         MainQueue::install(&mainQueue);
         source = std::make_unique<JackTransportSync>(JackTransportSync::Options {});
         auto output = JackOutput::open();
@@ -76,8 +66,7 @@ protected:
             std::chrono::seconds(10));
     }
 
-    std::optional<JackServer> jackd;
-    std::optional<PipeWireSession> pipeWire;
+    JackClientsServer server;
     TemporaryDirectory directory;
     PolledMainQueue mainQueue;
     LinuxAudioSession session;

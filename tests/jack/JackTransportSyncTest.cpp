@@ -10,8 +10,7 @@
 #include "platform/linux/PolledMainQueue.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/GridReader.h"
-#include "tests/support/JackServer.h"
-#include "tests/support/PipeWireSession.h"
+#include "tests/support/JackClientsServer.h"
 #include "tests/support/RecordingClient.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TransportMaster.h"
@@ -82,15 +81,8 @@ class JackTransportSyncTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        if (GetParam()) {
-            if (!runsOnPipeWiresJackLayer())
-                GTEST_SKIP() << "runs with PipeWire's libjack";
-            pipeWire.emplace();
-            unsetenv("JACK_DEFAULT_SERVER");
-            runCommand("pw-metadata -n settings 0 clock.force-quantum 256");
-        } else {
-            jackd.emplace(1024);
-        }
+        if (!server.start(GetParam(), 1024))
+            GTEST_SKIP() << "runs with PipeWire's libjack";
         MainQueue::install(&mainQueue);
     }
     // The clients leave before the server stops.
@@ -135,8 +127,7 @@ protected:
         return same;
     }
 
-    std::optional<JackServer> jackd;
-    std::optional<PipeWireSession> pipeWire;
+    JackClientsServer server;
     PolledMainQueue mainQueue;
     std::unique_ptr<JackTransportSync> source;
     std::unique_ptr<OutputDriver> output;
